@@ -1,0 +1,51 @@
+#include "app/Application.h"
+
+#include "app/GlobalTexts.h"
+#include "app/MainWindow.h"
+#include "platform/QtAudioService.h"
+#include "platform/QtFileService.h"
+#include "platform/QtUserInterfaceService.h"
+#include "platform/SafeFileCopier.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include <memory>
+
+namespace {
+// Qt's own buttons and dialogs (确定, 取消, the folder dialog) speak Chinese like
+// the rest of the window, whatever the user's locale.
+void installChineseQtTexts(QCoreApplication& app) {
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QStringLiteral("qtbase_zh_CN"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+} // namespace
+
+int RunApplication(int argc, char** argv) {
+    // Tests and benchmarks run this inside an application they made already.
+    std::unique_ptr<QApplication> ownApp;
+    if (!QCoreApplication::instance())
+        ownApp = std::make_unique<QApplication>(argc, argv);
+    auto* app = qApp;
+
+    qAddPostRoutine(ReleaseGlobals);
+    installChineseQtTexts(*app);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/tessaroon.png")));
+
+    QtUserInterfaceService ui;
+    QtFileService files;
+    QtAudioService audio;
+    SafeFileCopier copier;
+    MainWindow window(Globals(), Services{ui, files, audio, copier});
+    window.move(50, 50);
+    window.show();
+
+    QApplication::exec();
+    return 0;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// The texts the handlers share. A null QString is an absent text; it behaves
+// like the empty text everywhere.
+struct GlobalTexts {
+    // The last game folder that passed the check, ending in the separator.
+    QString GameFolder;
+    // The folder last chosen for MP3 files; empty after a cancelled choice.
+    QString Mp3Folder;
+    // The name last returned by the search in the MP3 folder.
+    QString FoundMp3Name;
+    // The name last returned by the search in the game's music folder.
+    QString FoundTrackName;
+};
+
+// The program's one set of shared texts.
+GlobalTexts& Globals();
+
+// Releases the program's shared texts; run once when the program ends.
+void ReleaseGlobals();

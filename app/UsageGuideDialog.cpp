@@ -1,0 +1,24 @@
+#include "app/UsageGuideDialog.h"
+
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+UsageGuideDialog::UsageGuideDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("使用说明"));
+    resize(420, 340);
+
+    auto* text = new QTextBrowser(this);
+    text->setObjectName(QStringLiteral("usageGuideText"));
+    QFile guide(QStringLiteral(":/assets/guide.html"));
+    if (guide.open(QIODevice::ReadOnly))
+        text->setHtml(QString::fromUtf8(guide.readAll()));
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(text);
+    layout->addWidget(buttons);
+}

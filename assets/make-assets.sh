@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Re-makes the window's pictures and the program icon with ImageMagick 6
+# (apt-get install imagemagick fonts-dejavu-core). The results are committed, so
+# building the program does not need this script.
+set -euo pipefail
+cd "$(dirname "$0")"
+font=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
+
+# Banner, 334 x 168: a dusk gradient with the program's name and a row of notes.
+convert -size 334x168 gradient:'#1d2b53'-'#7e2553' \
+  \( -size 334x168 xc:none -fill '#ffffff22' -draw 'circle 270,40 330,40' -draw 'circle 60,150 110,150' \) \
+  -composite \
+  -font "$font" -fill white -pointsize 34 -gravity center -annotate +0-18 'Tessaroon' \
+  -pointsize 14 -fill '#ffccaa' -annotate +0+22 'game music track replacer' \
+  -fill '#ffffffaa' -pointsize 22 -gravity south -annotate +0+8 '♪  ♫  ♪  ♫  ♪' \
+  -quality 88 banner.jpg
+
+# Badge, 88 x 31, animated and looping without end: a level meter that bounces.
+frames=()
+for heights in "6 14 22 10 18" "14 22 10 18 6" "22 10 18 6 14" "10 18 6 14 22" "18 6 14 22 10"; do
+  draw=()
+  x=6
+  for h in $heights; do
+    draw+=(-draw "rectangle $x,$((27 - h)) $((x + 4)),27")
+    x=$((x + 7))
+  done
+  frame=$(mktemp --suffix=.png)
+  convert -size 88x31 xc:'#1d2b53' -fill '#ff77a8' "${draw[@]}" \
+    -font "$font" -fill white -pointsize 11 -annotate +44+20 'MP3' "$frame"
+  frames+=("$frame")
+done
+convert -delay 15 -loop 0 "${frames[@]}" badge.gif
+rm -f "${frames[@]}"
+
+# Program icon, 256 x 256: a note on a rounded square.
+convert -size 256x256 xc:none -fill '#7e2553' -draw 'roundrectangle 8,8 248,248 40,40' \
+  -font "$font" -fill white -pointsize 170 -gravity center -annotate +0+10 '♫' tessaroon.png

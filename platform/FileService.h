@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The state of one wildcard search. It belongs to the handler run that started
+// it and holds the names still to be returned.
+struct FileSearch {
+    QStringList names;
+    qsizetype next = 0;
+};
+
+// File-system commands the handlers call.
+class FileService {
+public:
+    virtual ~FileService() = default;
+
+    // True when `path` names a regular file, or a link to one.
+    virtual bool fileExists(const QString& path) = 0;
+
+    // Removes the file; true when it is gone.
+    virtual bool deleteFile(const QString& path) = 0;
+
+    // `pattern` is a folder path followed by a wildcard name such as "*.mp3".
+    // Returns the first matching file name without its folder, or the empty
+    // text when nothing matches.
+    virtual QString startSearch(FileSearch& search, const QString& pattern) = 0;
+
+    // The next matching name; the empty text once every name was returned.
+    virtual QString continueSearch(FileSearch& search) = 0;
+
+    // Frees the search; also valid on a search that was never started.
+    virtual void releaseSearch(FileSearch& search) = 0;
+};
+
+// Releases a search on every way out of the scope that owns it.
+class ScopedFileSearch {
+public:
+    explicit ScopedFileSearch(FileService& files) : m_files(files) {}
+    ~ScopedFileSearch() { m_files.releaseSearch(m_search); }
+    ScopedFileSearch(const ScopedFileSearch&) = delete;
+    ScopedFileSearch& operator=(const ScopedFileSearch&) = delete;
+
+    QString start(const QString& pattern) { return m_files.startSearch(m_search, pattern); }
+    QString next() { return m_files.continueSearch(m_search); }
+
+private:
+    FileService& m_files;
+    FileSearch m_search;
+};

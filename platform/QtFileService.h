@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/FileService.h"
+
+class QtFileService final : public FileService {
+public:
+    bool fileExists(const QString& path) override;
+    bool deleteFile(const QString& path) override;
+    QString startSearch(FileSearch& search, const QString& pattern) override;
+    QString continueSearch(FileSearch& search) override;
+    void releaseSearch(FileSearch& search) override;
+};

@@ -1,0 +1,19 @@
+#include "platform/QtUserInterfaceService.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+QString QtUserInterfaceService::browseForFolder(const QString& title) {
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title);
+}
+
+void QtUserInterfaceService::messageBox(const QString& text, int flags, const QString& title) {
+    const auto icon = (flags & kMessageError) ? QMessageBox::Critical : QMessageBox::NoIcon;
+    QMessageBox box(icon, title, text, QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}
+
+void QtUserInterfaceService::processPendingEvents() {
+    QCoreApplication::processEvents();
+}

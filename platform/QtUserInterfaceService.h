@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform/UserInterfaceService.h"
+
+class QtUserInterfaceService final : public UserInterfaceService {
+public:
+    QString browseForFolder(const QString& title) override;
+    void messageBox(const QString& text, int flags, const QString& title) override;
+    void processPendingEvents() override;
+};

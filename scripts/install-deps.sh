@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Tessaroon needs to build, test and run, but only the
+# ones that are missing, so a second run costs a dpkg query and nothing more.
+set -euo pipefail
+
+packages=(
+  build-essential cmake
+  qt6-base-dev qt6-multimedia-dev
+  # The media player's GStreamer backend: without -base the player cannot be
+  # created, without -good MP3 files do not decode.
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  # Qt's own Chinese strings (确定/取消) and a font with Chinese glyphs.
+  qt6-translations-l10n fonts-wqy-microhei
+  # A display for tests and for 'make run' on a headless machine.
+  xvfb xauth
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
+  [ "$status" = "installed" ] || missing+=("$p")
+done
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing packages. Install them with:" >&2
+  echo "  sudo apt-get update && sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
+  exit 1
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update
+apt-get install -y --no-install-recommends "${missing[@]}"

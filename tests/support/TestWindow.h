@@ -1,0 +1,65 @@
+#pragma once
+
+#include "app/GlobalTexts.h"
+#include "app/MainWindow.h"
+#include "support/FakeServices.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+
+// The real window wired to scripted dialogs, counted searches and recorded
+// playback. The copier is the caller's choice.
+class TestWindow {
+public:
+    explicit TestWindow(FileCopyService& copier)
+        : window(globals, Services{ui, files, audio, copier}) {}
+
+    GlobalTexts globals;
+    ScriptedUi ui;
+    CountingFileService files;
+    RecordingAudio audio;
+    MainWindow window;
+
+    template <typename T> T* control(const char* name) {
+        return window.findChild<T*>(QString::fromUtf8(name));
+    }
+    QLineEdit* folderEdit() { return control<QLineEdit>("编辑框1"); }
+    QComboBox* tracks() { return control<QComboBox>("组合框1"); }
+    QTreeWidget* mp3List() { return control<QTreeWidget>("超级列表框1"); }
+    QProgressBar* progress() { return control<QProgressBar>("进度条1"); }
+    QPushButton* button(int number) {
+        return control<QPushButton>(QStringLiteral("按钮%1").arg(number).toUtf8().constData());
+    }
+
+    QStringList trackNames() {
+        QStringList names;
+        for (int i = 0; i < tracks()->count(); ++i)
+            names << tracks()->itemText(i);
+        return names;
+    }
+    QStringList rows() {
+        QStringList texts;
+        for (int i = 0; i < mp3List()->topLevelItemCount(); ++i)
+            texts << mp3List()->topLevelItem(i)->text(0);
+        return texts;
+    }
+    void chooseRow(int row) { mp3List()->topLevelItem(row)->setSelected(true); }
+};
+
+// Creates `path` (and its folders) holding `bytes`.
+inline bool writeFile(const QString& path, const QByteArray& bytes = {}) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+inline QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}

@@ -1,0 +1,293 @@
+#include "app/Application.h"
+#include "app/GlobalTexts.h"
+#include "app/HyperlinkLabel.h"
+#include "app/MainWindow.h"
+#include "app/UsageGuideDialog.h"
+#include "support/TestWindow.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QMovie>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+const QString kStatement = QStringLiteral(
+    "您自愿使用本程序,表示您愿意承担使用本程序所带来的法律责任,如存在著作权方面的侵害,"
+    "由软件使用者承但,与作者无关!");
+
+// What a label shows, whether its text is plain or rich.
+QString shownText(const QLabel* label) {
+    if (label->textFormat() != Qt::RichText)
+        return label->text();
+    QTextDocument document;
+    document.setHtml(label->text());
+    return document.toPlainText().replace(QChar::LineSeparator, u'\n');
+}
+
+QString controlText(const QWidget* control) {
+    if (auto* label = qobject_cast<const QLabel*>(control))
+        return shownText(label);
+    if (auto* button = qobject_cast<const QAbstractButton*>(control))
+        return button->text();
+    if (auto* edit = qobject_cast<const QLineEdit*>(control))
+        return edit->text();
+    if (auto* group = qobject_cast<const QGroupBox*>(control))
+        return group->title();
+    if (auto* combo = qobject_cast<const QComboBox*>(control))
+        return combo->currentText();
+    return {};
+}
+
+QImage renderGlyph(const QFont& font, const QString& text) {
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(image.rect(), Qt::AlignCenter, text);
+    return image;
+}
+
+bool hasInk(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != qRgb(255, 255, 255))
+                return true;
+    return false;
+}
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void controls_data();
+    void controls();
+    void captionAndSize();
+    void startsEmpty();
+    void listViewIsOneReportColumn();
+    void tabOrderAndBuddies();
+    void pictures();
+    void chineseHasGlyphs();
+    void hyperlinkOpensUsageGuide();
+    void releaseGlobalsEmptiesAllFour();
+    void runApplicationReturnsZeroWhenClosed();
+};
+
+void MainWindowTest::controls_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<bool>("tabFocus");
+
+    auto row = [](const char* name, const char* kind, const QString& text, QRect geometry,
+                  bool tabFocus) {
+        QTest::newRow(name) << QString::fromLatin1(kind) << text << geometry << tabFocus;
+    };
+    row("标签2", "QLabel", QStringLiteral("请指定游戏目录："), {10, 5, 96, 24}, false);
+    row("编辑框1", "QLineEdit", QString(), {115, 5, 176, 20}, true);
+    row("按钮1", "QPushButton", QStringLiteral("打开"), {297, 6, 56, 19}, true);
+    row("标签1", "QLabel", QStringLiteral("请选择要替换的音乐："), {12, 36, 120, 24}, false);
+    row("组合框1", "QComboBox", QString(), {133, 37, 159, 20}, true);
+    row("按钮2", "QPushButton", QStringLiteral("试听>>"), {297, 36, 56, 20}, true);
+    row("超级列表框1", "QTreeWidget", QString(), {8, 64, 344, 120}, true);
+    row("进度条1", "QProgressBar", QString(), {1, 188, 359, 12}, false);
+    row("按钮3", "QPushButton", QStringLiteral("加入MP3到列表"), {8, 201, 104, 24}, true);
+    row("按钮4", "QPushButton", QStringLiteral("更换"), {270, 201, 80, 24}, true);
+    row("分组框1", "QGroupBox", QStringLiteral("特别声明"), {0, 228, 360, 72}, false);
+    row("标签3", "QLabel", QString(), {8, 20, 344, 48}, false); // text checked below
+    row("图片框1", "QLabel", QString(), {366, 4, 344, 176}, false);
+    row("图片框2", "QLabel", QString(), {488, 208, 96, 32}, false);
+    row("超级链接框1", "HyperlinkLabel", QStringLiteral("使用说明"), {369, 280, 144, 18}, false);
+    row("标签4", "QLabel", QString(), {512, 278, 192, 24}, false);
+}
+
+void MainWindowTest::controls() {
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QFETCH(QRect, geometry);
+    QFETCH(bool, tabFocus);
+
+    UnusedCopier copier;
+    TestWindow test(copier);
+    const QString name = QString::fromUtf8(QTest::currentDataTag());
+    auto* control = test.window.findChild<QWidget*>(name);
+    QVERIFY2(control, qPrintable(name));
+    QVERIFY2(control->inherits(kind.toLatin1()), control->metaObject()->className());
+    QCOMPARE(control->geometry(), geometry);
+    QCOMPARE(bool(control->focusPolicy() & Qt::TabFocus), tabFocus);
+    QVERIFY(control->isEnabled());
+    if (!text.isNull())
+        QCOMPARE(controlText(control), text);
+    if (auto* button = qobject_cast<QPushButton*>(control))
+        QVERIFY(!button->isDefault() && !button->autoDefault());
+}
+
+void MainWindowTest::captionAndSize() {
+    UnusedCopier copier;
+    TestWindow test(copier);
+    const QString caption = test.window.windowTitle();
+    QCOMPARE(caption, QStringLiteral("TessaroonV1.O"));
+    QCOMPARE(caption.back(), QChar(u'O')); // the letter, not a zero
+
+    QCOMPARE(test.window.minimumSize(), test.window.maximumSize());
+    QVERIFY(test.window.width() >= 710 && test.window.height() >= 302);
+    for (QWidget* child : test.window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        QVERIFY2(test.window.rect().contains(child->geometry()), qPrintable(child->objectName()));
+
+    auto* statement = test.control<QLabel>("标签3");
+    QCOMPARE(statement->parentWidget()->objectName(), QStringLiteral("分组框1"));
+    const QStringList lines = shownText(statement).split(u'\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], kStatement);
+    QCOMPARE(lines[1], QString());
+    QVERIFY(lines[2].contains(QStringLiteral("Tessaroon")));
+    QVERIFY(shownText(test.control<QLabel>("标签4")).contains(QStringLiteral("Tessaroon")));
+}
+
+void MainWindowTest::startsEmpty() {
+    UnusedCopier copier;
+    TestWindow test(copier);
+    QCOMPARE(test.tracks()->count(), 0);
+    QCOMPARE(test.tracks()->currentIndex(), -1);
+    QVERIFY(!test.tracks()->isEditable());
+    QCOMPARE(test.mp3List()->topLevelItemCount(), 0);
+    QCOMPARE(test.window.currentMp3Row(), -1);
+    QCOMPARE(test.progress()->minimum(), 0);
+    QCOMPARE(test.progress()->maximum(), 100);
+    QCOMPARE(test.progress()->value(), 0);
+    QVERIFY(test.folderEdit()->text().isEmpty());
+    QVERIFY(test.folderEdit()->isReadOnly());
+    QVERIFY(test.globals.GameFolder.isNull());
+}
+
+void MainWindowTest::listViewIsOneReportColumn() {
+    UnusedCopier copier;
+    TestWindow test(copier);
+    QTreeWidget* list = test.mp3List();
+    QCOMPARE(list->columnCount(), 1);
+    QCOMPARE(list->headerItem()->text(0), QStringLiteral("MP3列表"));
+    QCOMPARE(list->header()->sectionSize(0), 340);
+    QVERIFY(!list->rootIsDecorated());
+    QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(list->palette().color(QPalette::Base), QColor(Qt::white));
+    QCOMPARE(test.tracks()->palette().color(QPalette::Base), QColor(Qt::white));
+}
+
+void MainWindowTest::tabOrderAndBuddies() {
+    UnusedCopier copier;
+    TestWindow test(copier);
+    const QStringList expected = {QStringLiteral("编辑框1"),     QStringLiteral("按钮1"),
+                                  QStringLiteral("组合框1"),     QStringLiteral("按钮2"),
+                                  QStringLiteral("超级列表框1"), QStringLiteral("按钮3"),
+                                  QStringLiteral("按钮4")};
+    QStringList order;
+    QWidget* widget = test.folderEdit();
+    do {
+        if (widget->focusPolicy() & Qt::TabFocus)
+            order << widget->objectName();
+        widget = widget->nextInFocusChain();
+    } while (widget != test.folderEdit());
+    QCOMPARE(order, expected);
+
+    QCOMPARE(test.control<QLabel>("标签2")->buddy(), test.folderEdit());
+    QCOMPARE(test.control<QLabel>("标签1")->buddy(), test.tracks());
+}
+
+void MainWindowTest::pictures() {
+    UnusedCopier copier;
+    TestWindow test(copier);
+    auto* banner = test.control<QLabel>("图片框1");
+    QCOMPARE(banner->pixmap().size(), QSize(334, 168));
+    QVERIFY(banner->alignment() & Qt::AlignHCenter);
+
+    QMovie* badge = test.control<QLabel>("图片框2")->movie();
+    QVERIFY(badge && badge->isValid());
+    QCOMPARE(badge->frameRect().size(), QSize(88, 31));
+    QVERIFY(badge->frameCount() > 1);
+    QCOMPARE(badge->loopCount(), -1); // loops without end
+    QCOMPARE(badge->state(), QMovie::Running);
+}
+
+void MainWindowTest::chineseHasGlyphs() {
+    // A missing glyph draws the same empty box for every character.
+    UnusedCopier copier;
+    TestWindow test(copier);
+    const QFont font = test.button(3)->font();
+    const QImage you = renderGlyph(font, QStringLiteral("游"));
+    const QImage xi = renderGlyph(font, QStringLiteral("戏"));
+    QVERIFY(hasInk(you));
+    QVERIFY(hasInk(xi));
+    QVERIFY(you != xi);
+}
+
+void MainWindowTest::hyperlinkOpensUsageGuide() {
+    UnusedCopier copier;
+    TestWindow test(copier);
+    auto* link = test.control<HyperlinkLabel>("超级链接框1");
+    QVERIFY(!link->text().contains(QStringLiteral("http")));
+    QCOMPARE(link->linkColour(), HyperlinkLabel::kNormalColour);
+
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(link, &enter);
+    QCOMPARE(link->linkColour(), HyperlinkLabel::kHoverColour);
+
+    emit link->linkActivated(QStringLiteral("guide"));
+    auto* guide = test.window.findChild<UsageGuideDialog*>();
+    QVERIFY(guide && guide->isVisible());
+    auto* text = guide->findChild<QTextBrowser*>();
+    QVERIFY(text->toPlainText().contains(QStringLiteral("soul.exe")));
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(link, &leave);
+    QCOMPARE(link->linkColour(), HyperlinkLabel::kVisitedColour);
+}
+
+void MainWindowTest::releaseGlobalsEmptiesAllFour() {
+    GlobalTexts& texts = Globals();
+    texts.GameFolder = QStringLiteral("/games/orvendel/");
+    texts.Mp3Folder = QStringLiteral("/music/");
+    texts.FoundMp3Name = QStringLiteral("a.mp3");
+    ReleaseGlobals();
+    QVERIFY(texts.GameFolder.isNull());
+    QVERIFY(texts.Mp3Folder.isNull());
+    QVERIFY(texts.FoundMp3Name.isNull());
+    QVERIFY(texts.FoundTrackName.isNull());
+    ReleaseGlobals(); // nothing to release is fine too
+}
+
+void MainWindowTest::runApplicationReturnsZeroWhenClosed() {
+    QTemporaryDir workDir;
+    const QString previousDir = QDir::currentPath();
+    QDir::setCurrent(workDir.path());
+
+    bool closed = false;
+    QTimer::singleShot(100, [&closed] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == QStringLiteral("MainWindow") && top->isVisible()) {
+                closed = top->close();
+                return;
+            }
+        }
+    });
+    char name[] = "tessaroon";
+    char* argv[] = {name, nullptr};
+    const int exitCode = RunApplication(1, argv);
+    QDir::setCurrent(previousDir);
+
+    QVERIFY(closed);
+    QCOMPARE(exitCode, 0);
+    QVERIFY(QDir(workDir.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    QVERIFY(Globals().GameFolder.isNull());
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "test_main_window.moc"

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// The system's path separator: "\" on Windows, "/" elsewhere.
+QChar PathSeparator();
+
+// Ends a non-empty folder path in the system's separator, looking at its last
+// character (not its last byte). Paths are otherwise joined as they come: a
+// root folder already ends in the separator and gets no second one.
+void EnsureTrailingBackslash(QString& folder);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// The controls of the main window that the handlers read and write.
+class WindowControls {
+public:
+    virtual ~WindowControls() = default;
+
+    // The game folder edit box.
+    virtual QString gameFolderText() const = 0;
+    virtual void setGameFolderText(const QString& text) = 0;
+
+    // The drop-down list of the game's tracks.
+    virtual QString chosenTrack() const = 0;
+    virtual void clearTracks() = 0;
+    virtual void appendTrack(const QString& name) = 0;
+    virtual void setCurrentTrackIndex(int index) = 0;
+
+    // The list of MP3 files; rows are numbered from 0, -1 means none.
+    virtual int currentMp3Row() const = 0;
+    virtual int appendMp3Row() = 0;
+    virtual void setMp3RowText(int row, const QString& text) = 0;
+    // The empty text for a row that does not exist.
+    virtual QString mp3RowText(int row) const = 0;
+
+    // The copy's progress bar, 0 to 100.
+    virtual void setProgress(int percent) = 0;
+};
