@@ -3,6 +3,11 @@
 #include "app/GlobalTexts.h"
 #include "app/MainWindow.h"
 #include "support/FakeServices.h"
+#include "workflow/GameFolderSelection.h"
+#include "workflow/Mp3ListBuilding.h"
+#include "workflow/PreviewPlayback.h"
+#include "workflow/TrackReplacement.h"
+#include "workflow/WorkflowContext.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -18,13 +23,17 @@
 class TestWindow {
 public:
     explicit TestWindow(FileCopyService& copier)
-        : window(globals, Services{ui, files, audio, copier}) {}
+        : copier(copier), window(globals, Services{ui, files, audio, copier}) {}
 
     GlobalTexts globals;
     ScriptedUi ui;
     CountingFileService files;
     RecordingAudio audio;
+    FileCopyService& copier;
     MainWindow window;
+
+    // What the window hands its handlers, for calling them directly.
+    WorkflowContext context() { return {globals, window, Services{ui, files, audio, copier}}; }
 
     template <typename T> T* control(const char* name) {
         return window.findChild<T*>(QString::fromUtf8(name));
