@@ -146,7 +146,7 @@ void GameFolderAndMp3ListTest::separatorIsInPlaceBeforeOtherHandlersRun() {
 
     QString folderSeen;
     QStringList tracksSeen;
-    test.ui.onEvents = [&] {
+    test.ui.onEvents = [&](int) {
         folderSeen = test.globals.GameFolder;
         tracksSeen = test.trackNames();
     };

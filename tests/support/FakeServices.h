@@ -26,8 +26,9 @@ public:
     QStringList dialogTitles;
     std::vector<ShownMessage> messages;
     int eventTurns = 0;
-    // Runs inside processPendingEvents, as another handler would.
-    std::function<void()> onEvents;
+    // Runs inside every processPendingEvents with the turn's number (from 1),
+    // as another handler would.
+    std::function<void(int turn)> onEvents;
 
     QString browseForFolder(const QString& title) override {
         dialogTitles << title;
@@ -37,12 +38,9 @@ public:
         messages.push_back({text, flags, title});
     }
     void processPendingEvents() override {
-        ++eventTurns;
-        if (onEvents) {
-            auto hook = std::move(onEvents); // once, so a re-entered handler does not recurse
-            onEvents = nullptr;
-            hook();
-        }
+        const int turn = ++eventTurns;
+        if (onEvents)
+            onEvents(turn);
         QCoreApplication::processEvents();
     }
 };

@@ -1,0 +1,363 @@
+#include "platform/SafeFileCopier.h"
+#include "support/TestWindow.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <limits>
+#include <sys/resource.h>
+
+namespace {
+const QString kRefusalTitle = QStringLiteral("出错了兄弟");
+const QString kNoRow = QStringLiteral("老兄,请选择上面的MP3文件呀,你不选怎么替换!");
+const QByteArray kOldTrack = "the game's own track";
+
+QByteArray patterned(qsizetype size, char seed) {
+    QByteArray bytes(size, '\0');
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char(seed + i % 251);
+    return bytes;
+}
+
+// A game folder with one track, and a folder of replacement songs.
+class Scene {
+public:
+    Scene() {
+        writeFile(game + QStringLiteral("soul.exe"));
+        writeFile(track(), kOldTrack);
+    }
+    QTemporaryDir dir;
+    const QString game = dir.path() + QStringLiteral("/game/");
+    const QString music = game + QStringLiteral("music/");
+    QString track() const { return music + QStringLiteral("battle.mp3"); }
+    QString song(const char* name) const {
+        return dir.path() + QStringLiteral("/songs/") + QString::fromUtf8(name);
+    }
+    QStringList musicFolder() const {
+        return QDir(music).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+};
+
+// Lists the game, its track and the rows in the window, and chooses `row`.
+void prepare(TestWindow& test, const Scene& scene, const QStringList& rows, int row = 0,
+             const QString& trackName = QStringLiteral("battle.mp3")) {
+    test.globals.GameFolder = scene.game;
+    if (!trackName.isEmpty())
+        test.window.appendTrack(trackName);
+    for (const QString& text : rows)
+        test.window.setMp3RowText(test.window.appendMp3Row(), text);
+    if (row >= 0)
+        test.chooseRow(row);
+}
+
+} // namespace
+
+class TrackReplacementTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void refusalsTouchNothing_data();
+    void refusalsTouchNothing();
+    void replacesTheTrackWithProgress();
+    void replacesWithAnEmptyFile();
+    void progressPosition_data();
+    void progressPosition();
+    void progressRoutineLetsTheWindowRespond();
+    void failuresKeepTheTrack_data();
+    void failuresKeepTheTrack();
+    void sourceChangedDuringCopy_data();
+    void sourceChangedDuringCopy();
+    void fullDiskKeepsTheTrack();
+    void killedCopyLeavesNothingBehind();
+    void overlappingReplacementsLeaveOneWholeSource();
+    void clickRunsReplaceTrack();
+};
+
+void TrackReplacementTest::refusalsTouchNothing_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("withGameFolder");
+    QTest::addColumn<QString>("trackName");
+    QTest::addColumn<QString>("rowText"); // empty: a real song
+    QTest::addColumn<QString>("message");
+
+    const QString battle = QStringLiteral("battle.mp3");
+    QTest::newRow("no row") << -1 << true << battle << QString() << kNoRow;
+    QTest::newRow("no game folder") << 0 << false << battle << QString()
+                                    << QStringLiteral("老兄,请先点“打开”指定游戏目录,再来替换!");
+    QTest::newRow("no track") << 0 << true << QString() << QString()
+                              << QStringLiteral("老兄,请先选择要替换的音乐,再来替换!");
+    const QString same =
+        QStringLiteral("所选的MP3就是要替换的这首音乐本身,不用替换。音乐没有改动。");
+    QTest::newRow("the track itself")
+        << 0 << true << battle << QStringLiteral("music/battle.mp3") << same;
+    QTest::newRow("the track spelled otherwise")
+        << 0 << true << battle << QStringLiteral("music//./battle.mp3") << same;
+}
+
+void TrackReplacementTest::refusalsTouchNothing() {
+    QFETCH(int, row);
+    QFETCH(bool, withGameFolder);
+    QFETCH(QString, trackName);
+    QFETCH(QString, rowText);
+    QFETCH(QString, message);
+
+    Scene scene;
+    writeFile(scene.song("new.mp3"), "new song");
+    UnusedCopier copier;
+    TestWindow test(copier);
+    const QString source = rowText.isEmpty() ? scene.song("new.mp3") : scene.game + rowText;
+    prepare(test, scene, {source}, row, trackName);
+    if (!withGameFolder)
+        test.globals.GameFolder = QString();
+
+    ReplaceTrack(test.context());
+
+    QCOMPARE(test.audio.calls, QStringList{QStringLiteral("stop")});
+    QCOMPARE(test.ui.messages.size(), size_t(1));
+    QCOMPARE(test.ui.messages[0].text, message);
+    QCOMPARE(test.ui.messages[0].flags, 16);
+    QCOMPARE(test.ui.messages[0].title, kRefusalTitle);
+    QCOMPARE(copier.calls, 0);
+    QCOMPARE(readFile(scene.track()), kOldTrack);
+    QCOMPARE(test.ui.eventTurns, 0);
+}
+
+void TrackReplacementTest::replacesTheTrackWithProgress() {
+    Scene scene;
+    const QByteArray song = patterned(9 * 1024 * 1024 + 7, 'a');
+    writeFile(scene.song("new.mp3"), song);
+    SafeFileCopier copier;
+    TestWindow test(copier);
+    prepare(test, scene, {scene.song("other.mp3"), scene.song("new.mp3")}, 1);
+
+    QList<int> positions;
+    connect(test.progress(), &QProgressBar::valueChanged, this,
+            [&positions](int value) { positions << value; });
+    bool stoppedBeforeCopy = false;
+    test.ui.onEvents = [&](int) { stoppedBeforeCopy = test.audio.stops == 1; };
+
+    ReplaceTrack(test.context());
+
+    QVERIFY(stoppedBeforeCopy);
+    QCOMPARE(test.ui.messages.size(), size_t(1));
+    QCOMPARE(test.ui.messages[0].text, QStringLiteral("替换成功"));
+    QCOMPARE(test.ui.messages[0].flags, 0);
+    QCOMPARE(test.ui.messages[0].title, QStringLiteral("提示"));
+    QCOMPARE(readFile(scene.track()), song);
+    QCOMPARE(scene.musicFolder(), QStringList{QStringLiteral("battle.mp3")});
+    // 0 is the bar's value already; then the chunks' shares, 100, and back to 0.
+    QVERIFY(positions.size() >= 4);
+    QCOMPARE(positions.at(positions.size() - 2), 100);
+    QCOMPARE(positions.back(), 0);
+    for (qsizetype i = 1; i + 1 < positions.size(); ++i)
+        QVERIFY(positions[i] > positions[i - 1]);
+    QCOMPARE(test.progress()->value(), 0);
+}
+
+void TrackReplacementTest::replacesWithAnEmptyFile() {
+    Scene scene;
+    writeFile(scene.song("silence.mp3"));
+    SafeFileCopier copier;
+    TestWindow test(copier);
+    prepare(test, scene, {scene.song("silence.mp3")});
+    ReplaceTrack(test.context());
+    QCOMPARE(test.ui.messages.back().text, QStringLiteral("替换成功"));
+    QVERIFY(QFileInfo(scene.track()).isFile());
+    QCOMPARE(QFileInfo(scene.track()).size(), 0);
+}
+
+void TrackReplacementTest::progressPosition_data() {
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("transferred");
+    QTest::addColumn<int>("position");
+    const qint64 most = std::numeric_limits<qint64>::max();
+    QTest::newRow("29 of 100") << qint64(100) << qint64(29) << 28; // 28.999999999999996
+    QTest::newRow("nothing of nothing") << qint64(0) << qint64(0) << 0;
+    QTest::newRow("something of nothing") << qint64(0) << qint64(5) << 0;
+    QTest::newRow("start") << qint64(100) << qint64(0) << 0;
+    QTest::newRow("done") << qint64(100) << qint64(100) << 100;
+    QTest::newRow("a third") << qint64(3) << qint64(1) << 33;
+    QTest::newRow("half of the largest") << most << most / 2 << 50;
+    QTest::newRow("all of the largest") << most << most << 100;
+    QTest::newRow("6 GiB file, 1 byte short")
+        << qint64(6) * 1024 * 1024 * 1024 << qint64(6) * 1024 * 1024 * 1024 - 1 << 99;
+}
+
+void TrackReplacementTest::progressPosition() {
+    QFETCH(qint64, total);
+    QFETCH(qint64, transferred);
+    QFETCH(int, position);
+    QCOMPARE(ProgressPosition(total, transferred), position);
+}
+
+void TrackReplacementTest::progressRoutineLetsTheWindowRespond() {
+    UnusedCopier copier;
+    TestWindow test(copier);
+    QCOMPARE(ReportCopyProgress(test.context(), 200, 150), kProgressContinue);
+    QCOMPARE(test.progress()->value(), 75);
+    QCOMPARE(test.ui.eventTurns, 1);
+    QCOMPARE(ReportCopyProgress(test.context(), 0, 0), kProgressContinue); // never cancels
+    QCOMPARE(test.progress()->value(), 0);
+}
+
+void TrackReplacementTest::failuresKeepTheTrack_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("trackName");
+    QTest::addColumn<bool>("removeMusicFolder");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("source missing")
+        << "gone.mp3"
+        << "battle.mp3" << false << QStringLiteral("无法读取所选的MP3文件");
+    QTest::newRow("music folder missing")
+        << "new.mp3"
+        << "battle.mp3" << true << QStringLiteral("游戏目录里没有music文件夹");
+    QTest::newRow("track is a folder")
+        << "new.mp3"
+        << "folder.mp3" << false << QStringLiteral("要替换的音乐是一个文件夹");
+}
+
+void TrackReplacementTest::failuresKeepTheTrack() {
+    QFETCH(QString, source);
+    QFETCH(QString, trackName);
+    QFETCH(bool, removeMusicFolder);
+    QFETCH(QString, reason);
+
+    Scene scene;
+    writeFile(scene.song("new.mp3"), "new song");
+    QDir().mkpath(scene.music + QStringLiteral("folder.mp3"));
+    if (removeMusicFolder)
+        QDir(scene.music).removeRecursively();
+    const QStringList before = scene.musicFolder();
+
+    SafeFileCopier copier;
+    TestWindow test(copier);
+    prepare(test, scene, {scene.song(source.toUtf8().constData())}, 0, trackName);
+    ReplaceTrack(test.context());
+
+    QCOMPARE(test.ui.messages.size(), size_t(1));
+    QVERIFY2(test.ui.messages[0].text.startsWith(QStringLiteral("替换失败")),
+             qPrintable(test.ui.messages[0].text));
+    QVERIFY2(test.ui.messages[0].text.contains(reason), qPrintable(test.ui.messages[0].text));
+    QCOMPARE(test.ui.messages[0].flags, 16);
+    QCOMPARE(test.ui.messages[0].title, kRefusalTitle);
+    QCOMPARE(scene.musicFolder(), before);
+    if (!removeMusicFolder)
+        QCOMPARE(readFile(scene.track()), kOldTrack);
+    QCOMPARE(test.progress()->value(), 0);
+}
+
+void TrackReplacementTest::sourceChangedDuringCopy_data() {
+    QTest::addColumn<bool>("remove");
+    QTest::newRow("removed") << true;
+    QTest::newRow("truncated") << false;
+}
+
+void TrackReplacementTest::sourceChangedDuringCopy() {
+    QFETCH(bool, remove);
+    Scene scene;
+    const QString source = scene.song("new.mp3");
+    writeFile(source, patterned(10 * 1024 * 1024, 'x'));
+    SafeFileCopier copier;
+    TestWindow test(copier);
+    prepare(test, scene, {source});
+    // Turn 1 comes before the copy, turn 2 with the first report, turn 3 after
+    // the first chunk.
+    test.ui.onEvents = [&](int turn) {
+        if (turn != 3)
+            return;
+        if (remove)
+            QVERIFY(QFile::remove(source));
+        else
+            QVERIFY(QFile::resize(source, 1024));
+    };
+    ReplaceTrack(test.context());
+
+    QVERIFY(test.ui.eventTurns >= 3);
+    QVERIFY(test.ui.messages.back().text.startsWith(QStringLiteral("替换失败")));
+    QCOMPARE(readFile(scene.track()), kOldTrack);
+    QCOMPARE(scene.musicFolder(), QStringList{QStringLiteral("battle.mp3")});
+}
+
+void TrackReplacementTest::fullDiskKeepsTheTrack() {
+    Scene scene;
+    writeFile(scene.song("big.mp3"), patterned(3 * 1024 * 1024, 'f'));
+    QProcess child;
+    // A file size limit fails writes past 1 MiB as a full disk would.
+    child.setChildProcessModifier([] {
+        const rlimit limit{1024 * 1024, 1024 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::signal(SIGXFSZ, SIG_IGN);
+    });
+    child.start(QStringLiteral(TESSAROON_COPY_CHILD), {scene.song("big.mp3"), scene.track()});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 1);
+    QCOMPARE(child.readAllStandardOutput().trimmed().toInt(), int(CopyFailure::DiskFull));
+    QCOMPARE(readFile(scene.track()), kOldTrack);
+    QCOMPARE(scene.musicFolder(), QStringList{QStringLiteral("battle.mp3")});
+    QVERIFY(
+        ReplaceFailureText({CopyFailure::DiskFull, {}}).contains(QStringLiteral("磁盘空间不足")));
+}
+
+void TrackReplacementTest::killedCopyLeavesNothingBehind() {
+    Scene scene;
+    writeFile(scene.song("big.mp3"), patterned(64 * 1024 * 1024, 'k'));
+    QProcess child;
+    child.start(QStringLiteral(TESSAROON_COPY_CHILD),
+                {scene.song("big.mp3"), scene.track(), QStringLiteral("--hang")});
+    QVERIFY(child.waitForStarted());
+    QVERIFY(child.waitForReadyRead(60000));
+    QVERIFY2(child.readAllStandardOutput().contains("copying"),
+             qPrintable(child.readAllStandardError()));
+    child.kill(); // SIGKILL: no chance to clean up
+    QVERIFY(child.waitForFinished());
+    QCOMPARE(readFile(scene.track()), kOldTrack);
+    QCOMPARE(scene.musicFolder(), QStringList{QStringLiteral("battle.mp3")});
+}
+
+void TrackReplacementTest::overlappingReplacementsLeaveOneWholeSource() {
+    Scene scene;
+    const QByteArray first = patterned(9 * 1024 * 1024, '1');
+    const QByteArray second = patterned(9 * 1024 * 1024, '2');
+    writeFile(scene.song("first.mp3"), first);
+    writeFile(scene.song("second.mp3"), second);
+    SafeFileCopier copier;
+    TestWindow test(copier);
+    prepare(test, scene, {scene.song("first.mp3"), scene.song("second.mp3")}, 0);
+
+    // While the first copy is under way the user picks the other song and
+    // clicks "更换" again.
+    bool reentered = false;
+    test.ui.onEvents = [&](int turn) {
+        if (turn != 3 || reentered)
+            return;
+        reentered = true;
+        test.chooseRow(1);
+        ReplaceTrack(test.context());
+    };
+    ReplaceTrack(test.context());
+
+    QVERIFY(reentered);
+    QCOMPARE(test.ui.messages.size(), size_t(2));
+    for (const ShownMessage& message : test.ui.messages)
+        QCOMPARE(message.text, QStringLiteral("替换成功"));
+    const QByteArray result = readFile(scene.track());
+    QVERIFY(result == first || result == second);
+    QCOMPARE(scene.musicFolder(), QStringList{QStringLiteral("battle.mp3")});
+    QCOMPARE(test.progress()->value(), 0);
+}
+
+void TrackReplacementTest::clickRunsReplaceTrack() {
+    UnusedCopier copier;
+    TestWindow test(copier);
+    test.window.show();
+    QTest::mouseClick(test.button(4), Qt::LeftButton);
+    QCOMPARE(test.ui.messages.size(), size_t(1));
+    QCOMPARE(test.ui.messages[0].text, kNoRow);
+}
+
+QTEST_MAIN(TrackReplacementTest)
+#include "test_track_replacement.moc"
