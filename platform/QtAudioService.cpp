@@ -41,6 +41,9 @@ void QtAudioService::play(const QString& path, int count) {
         return;
     ensurePlayer();
     m_player->setLoops(count);
+    // Replaying the source just stopped can leave the pipeline stuck at its
+    // start; loading the file afresh avoids that.
+    m_player->setSource(QUrl());
     m_player->setSource(QUrl::fromLocalFile(path));
     m_player->play();
 }

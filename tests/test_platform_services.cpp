@@ -315,6 +315,11 @@ void PlatformServicesTest::audioPlaysAndStops() {
     QTest::qWait(300);
     QCOMPARE(audio.position(), stoppedAt);
     audio.stop(); // harmless when nothing plays
+
+    // The same file again right after a stop plays again.
+    audio.play(kTone, 10);
+    QTRY_VERIFY_WITH_TIMEOUT(audio.position() > 200, 10000);
+    audio.stop();
 }
 
 void PlatformServicesTest::audioSurvivesUnplayablePaths() {
