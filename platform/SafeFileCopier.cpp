@@ -14,6 +14,8 @@
 #include <unistd.h>
 #endif
 
+#include <chrono>
+#include <future>
 #include <vector>
 
 namespace {
@@ -22,6 +24,9 @@ namespace {
 // the progress routine (and with it the window) gets a turn every few
 // milliseconds.
 constexpr std::int64_t kChunkSize = 4 * 1024 * 1024;
+
+// How often the progress routine gets a turn while the copy is flushed to disk.
+constexpr std::chrono::milliseconds kFlushTurn{15};
 
 CopyResult failure(CopyFailure kind, const QString& detail) {
     return CopyResult{kind, detail};
@@ -161,8 +166,7 @@ CopyResult SafeFileCopier::copyReplacing(const QString& source, const QString& t
         }
         if (moved == 0)
             break;
-        // Start writing back now: the flush before the rename then has little
-        // left to do, and it reports no progress while it runs.
+        // Start writing back now, so less is left for the flush at the end.
         ::sync_file_range(outFd, copied, moved, SYNC_FILE_RANGE_WRITE);
         copied += moved;
         if (progress(total, copied) != kProgressContinue)
@@ -179,6 +183,21 @@ CopyResult SafeFileCopier::copyReplacing(const QString& source, const QString& t
                            after.st_size == total && copied == total;
     if (!unchanged)
         return failure(CopyFailure::SourceChanged, source);
+
+    // The flush to disk can take a good part of a second and reports nothing;
+    // it runs on a helper thread while the progress routine keeps the window
+    // answering. The commit's own flush then finds nothing left to write.
+    auto flushed = std::async(std::launch::async, [outFd] {
+        return ::fdatasync(outFd) == 0 ? 0 : errno; // errno belongs to the helper thread
+    });
+    while (flushed.wait_for(kFlushTurn) != std::future_status::ready) {
+        if (progress(total, copied) != kProgressContinue) {
+            flushed.wait();
+            return failure(CopyFailure::Cancelled, {});
+        }
+    }
+    if (const int error = flushed.get(); error != 0)
+        return failure(writeFailureFor(error), systemText(error));
 
     if (!out.commit())
         return failure(CopyFailure::WriteFailed, out.errorString());
