@@ -9,8 +9,9 @@
 inline constexpr int kProgressContinue = 0;
 
 // Called on the caller's thread with the source's total size and the bytes
-// copied so far: once before the first byte and after every chunk. Any result
-// other than kProgressContinue cancels the copy.
+// copied so far: once before the first byte, after every chunk, and again with
+// the same figures every few milliseconds while the copy is flushed to disk.
+// Any result other than kProgressContinue cancels the copy.
 using CopyProgressRoutine = std::function<int(std::int64_t total, std::int64_t copied)>;
 
 enum class CopyFailure {
