@@ -1,11 +1,13 @@
 #include "app/Application.h"
 
-#include "app/GlobalTexts.h"
 #include "app/MainWindow.h"
 #include "platform/QtAudioService.h"
 #include "platform/QtFileService.h"
 #include "platform/QtUserInterfaceService.h"
 #include "platform/SafeFileCopier.h"
+#include "platform/TagLibAudioInspector.h"
+#include "workflow/GlobalTexts.h"
+#include "workflow/OriginalsStore.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -33,6 +35,8 @@ int RunApplication(int argc, char** argv) {
     if (!QCoreApplication::instance())
         ownApp = std::make_unique<QApplication>(argc, argv);
     auto* app = qApp;
+    // Names the data folder that keeps the game's originals.
+    QCoreApplication::setApplicationName(QStringLiteral("tessaroon"));
 
     qAddPostRoutine(ReleaseGlobals);
     installChineseQtTexts(*app);
@@ -42,7 +46,9 @@ int RunApplication(int argc, char** argv) {
     QtFileService files;
     QtAudioService audio;
     SafeFileCopier copier;
-    MainWindow window(Globals(), Services{ui, files, audio, copier});
+    TagLibAudioInspector inspector;
+    OriginalsStore originals(OriginalsStore::defaultRoot());
+    MainWindow window(Globals(), Services{ui, files, audio, copier, inspector}, originals);
     window.move(50, 50);
     window.show();
 

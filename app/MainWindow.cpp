@@ -6,9 +6,15 @@
 #include "workflow/Mp3ListBuilding.h"
 #include "workflow/PreviewPlayback.h"
 #include "workflow/TrackReplacement.h"
+#include "workflow/TrackRestoring.h"
 
+#include <QCloseEvent>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMovie>
+#include <QStyle>
+
+const QString MainWindow::kReplacedTrackTip = QStringLiteral("已替换，右键可还原");
 
 // The pictures live in the core library, whose resources are not registered on
 // their own when it is linked statically.
@@ -16,17 +22,40 @@ static void registerPictures() {
     Q_INIT_RESOURCE(assets);
 }
 
-MainWindow::MainWindow(GlobalTexts& globals, const Services& services, QWidget* parent)
-    : QWidget(parent),
-      m_ui(std::make_unique<Ui::MainWindow>()), m_context{globals, *this, services} {
+MainWindow::MainWindow(GlobalTexts& globals, const Services& services, OriginalsStore& originals,
+                       QWidget* parent)
+    : QWidget(parent), m_ui(std::make_unique<Ui::MainWindow>()), m_context{globals, *this, services,
+                                                                           originals, m_session} {
     registerPictures();
     m_ui->setupUi(this);
+    // The layout is in fixed pixels made for a 12-pixel interface font; the
+    // desktop's point size would clip the labels. The family stays the
+    // system's, and high-DPI scaling still scales the whole window.
+    QFont layoutFont = font();
+    layoutFont.setPixelSize(12);
+    setFont(layoutFont);
+    // White through the palette, not a style sheet: a style sheet would also
+    // reach the drop-down's popup and the scroll bars and hide the highlight.
+    for (QWidget* white :
+         {static_cast<QWidget*>(m_ui->组合框1), static_cast<QWidget*>(m_ui->超级列表框1)}) {
+        QPalette palette = white->palette();
+        palette.setColor(QPalette::Base, Qt::white);
+        white->setPalette(palette);
+    }
     // Designer keeps no width for a tree widget's column.
     m_ui->超级列表框1->header()->resizeSection(0, 340);
+    m_ui->超级列表框1->setInspector(&services.inspector);
 
     auto* badge = new QMovie(QStringLiteral(":/assets/badge.gif"), {}, this);
     m_ui->图片框2->setMovie(badge);
     badge->start();
+
+    m_trackMenu = new QMenu(this);
+    m_restoreTrack = m_trackMenu->addAction(QStringLiteral("还原原始音乐"));
+    m_restoreTrack->setObjectName(QStringLiteral("restoreTrackAction"));
+    m_restoreAll = m_trackMenu->addAction(QStringLiteral("还原全部原始音乐"));
+    m_restoreAll->setObjectName(QStringLiteral("restoreAllAction"));
+    m_ui->组合框1->setContextMenuPolicy(Qt::CustomContextMenu);
 
     bindEvents();
 }
@@ -44,6 +73,9 @@ void MainWindow::bindEvents() {
             [&context] { PreviewListedMp3(context); });
     connect(m_ui->超级列表框1, &Mp3ListView::mousePressed, this,
             [&context] { StopPreview(context); });
+    connect(m_ui->组合框1, &QWidget::customContextMenuRequested, this, &MainWindow::showTrackMenu);
+    connect(m_restoreTrack, &QAction::triggered, this, [&context] { RestoreChosenTrack(context); });
+    connect(m_restoreAll, &QAction::triggered, this, [&context] { RestoreAllTracks(context); });
     connect(m_ui->超级链接框1, &QLabel::linkActivated, this, &MainWindow::showUsageGuide);
 }
 
@@ -53,6 +85,24 @@ void MainWindow::showUsageGuide() {
     m_usageGuide->show();
     m_usageGuide->raise();
     m_usageGuide->activateWindow();
+}
+
+QMenu* MainWindow::trackMenu() {
+    m_restoreTrack->setEnabled(CanRestoreChosenTrack(m_context));
+    m_restoreAll->setEnabled(CanRestoreAnyTrack(m_context));
+    return m_trackMenu;
+}
+
+void MainWindow::showTrackMenu(const QPoint& position) {
+    trackMenu()->popup(m_ui->组合框1->mapToGlobal(position));
+}
+
+// Closing while a track is written stops the copy between two chunks; the
+// track stays as it was and the program ends as usual.
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (m_session.busy)
+        m_session.closeRequested = true;
+    QWidget::closeEvent(event);
 }
 
 QString MainWindow::gameFolderText() const {
@@ -79,6 +129,17 @@ void MainWindow::setCurrentTrackIndex(int index) {
     m_ui->组合框1->setCurrentIndex(index);
 }
 
+void MainWindow::markReplacedTracks(const QStringList& replaced) {
+    QComboBox* tracks = m_ui->组合框1;
+    const QIcon mark = style()->standardIcon(QStyle::SP_BrowserReload);
+    for (int i = 0; i < tracks->count(); ++i) {
+        const bool isReplaced = replaced.contains(tracks->itemText(i));
+        tracks->setItemData(i, isReplaced ? QVariant(mark) : QVariant(), Qt::DecorationRole);
+        tracks->setItemData(i, isReplaced ? QVariant(kReplacedTrackTip) : QVariant(),
+                            Qt::ToolTipRole);
+    }
+}
+
 int MainWindow::currentMp3Row() const {
     const QList<QTreeWidgetItem*> chosen = m_ui->超级列表框1->selectedItems();
     return chosen.isEmpty() ? -1 : m_ui->超级列表框1->indexOfTopLevelItem(chosen.first());
@@ -102,4 +163,12 @@ QString MainWindow::mp3RowText(int row) const {
 
 void MainWindow::setProgress(int percent) {
     m_ui->进度条1->setValue(percent);
+}
+
+void MainWindow::setWorking(bool working) {
+    for (QWidget* control :
+         {static_cast<QWidget*>(m_ui->按钮1), static_cast<QWidget*>(m_ui->按钮2),
+          static_cast<QWidget*>(m_ui->按钮3), static_cast<QWidget*>(m_ui->按钮4),
+          static_cast<QWidget*>(m_ui->组合框1), static_cast<QWidget*>(m_ui->超级列表框1)})
+        control->setEnabled(!working);
 }

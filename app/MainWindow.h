@@ -1,6 +1,7 @@
 #pragma once
 
 #include "workflow/WindowControls.h"
+#include "workflow/WorkSession.h"
 #include "workflow/WorkflowContext.h"
 
 #include <QWidget>
@@ -10,6 +11,8 @@
 namespace Ui {
 class MainWindow;
 }
+class QAction;
+class QMenu;
 class UsageGuideDialog;
 
 // The program's one window. Its layout comes from MainWindow.ui; this class
@@ -18,7 +21,8 @@ class UsageGuideDialog;
 class MainWindow final : public QWidget, public WindowControls {
     Q_OBJECT
 public:
-    MainWindow(GlobalTexts& globals, const Services& services, QWidget* parent = nullptr);
+    MainWindow(GlobalTexts& globals, const Services& services, OriginalsStore& originals,
+               QWidget* parent = nullptr);
     ~MainWindow() override;
 
     QString gameFolderText() const override;
@@ -27,17 +31,33 @@ public:
     void clearTracks() override;
     void appendTrack(const QString& name) override;
     void setCurrentTrackIndex(int index) override;
+    void markReplacedTracks(const QStringList& replaced) override;
     int currentMp3Row() const override;
     int appendMp3Row() override;
     void setMp3RowText(int row, const QString& text) override;
     QString mp3RowText(int row) const override;
     void setProgress(int percent) override;
+    void setWorking(bool working) override;
+
+    // The track list's context menu, with its entries enabled as they apply now.
+    QMenu* trackMenu();
+
+    // The tooltip of a track that holds a replacement.
+    static const QString kReplacedTrackTip;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void bindEvents();
     void showUsageGuide();
+    void showTrackMenu(const QPoint& position);
 
     std::unique_ptr<Ui::MainWindow> m_ui;
+    WorkSession m_session;
     WorkflowContext m_context;
     UsageGuideDialog* m_usageGuide = nullptr;
+    QMenu* m_trackMenu = nullptr;
+    QAction* m_restoreTrack = nullptr;
+    QAction* m_restoreAll = nullptr;
 };

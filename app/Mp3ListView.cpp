@@ -1,6 +1,28 @@
 #include "app/Mp3ListView.h"
 
+#include "platform/AudioFileInspector.h"
+#include "workflow/Mp3ListBuilding.h"
+
+#include <QHelpEvent>
+
 void Mp3ListView::mousePressEvent(QMouseEvent* event) {
     emit mousePressed();
     QTreeWidget::mousePressEvent(event);
+}
+
+QString Mp3ListView::rowToolTip(int row) {
+    QTreeWidgetItem* item = topLevelItem(row);
+    if (!item || !m_inspector)
+        return {};
+    if (item->toolTip(0).isEmpty())
+        item->setToolTip(0, DescribeMp3(m_inspector->inspect(item->text(0))));
+    return item->toolTip(0);
+}
+
+bool Mp3ListView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        if (QTreeWidgetItem* item = itemAt(static_cast<QHelpEvent*>(event)->pos()))
+            rowToolTip(indexOfTopLevelItem(item));
+    }
+    return QTreeWidget::viewportEvent(event);
 }

@@ -8,10 +8,9 @@
 // What a progress routine returns to let the copy go on.
 inline constexpr int kProgressContinue = 0;
 
-// Called on the caller's thread with the source's total size and the bytes
-// copied so far: once before the first byte, after every chunk, and again with
-// the same figures every few milliseconds while the copy is flushed to disk.
-// Any result other than kProgressContinue cancels the copy.
+// Called on the copying thread with the source's total size and the bytes
+// copied so far: once before the first byte and after every chunk. Any result
+// other than kProgressContinue cancels the copy before the next chunk.
 using CopyProgressRoutine = std::function<int(std::int64_t total, std::int64_t copied)>;
 
 enum class CopyFailure {
@@ -20,6 +19,8 @@ enum class CopyFailure {
     SourceChanged,       // removed, replaced, shortened or grown during the copy
     TargetFolderMissing, // the folder that should hold the target does not exist
     TargetIsFolder,      // the target names a folder
+    TargetReadOnly,      // the target file itself may not be written
+    PathTooLong,         // a path or a name is longer than the system allows
     DiskFull,            // no space or file size limit reached
     Cancelled,           // the progress routine asked to stop
     WriteFailed,         // any other failure to write or commit the target
@@ -32,13 +33,19 @@ struct CopyResult {
     bool succeeded() const { return failure == CopyFailure::None; }
 };
 
-// Copies a file over another one with progress reports.
+// Replaces a file with a copy of another one, or with a symbolic link.
 class FileCopyService {
 public:
     virtual ~FileCopyService() = default;
 
-    // Makes `target` a copy of `source`. The target is replaced only once the
-    // whole copy is on disk; on any failure it is left exactly as it was.
+    // Makes `target` a regular file holding a copy of `source`. The new file is
+    // written beside the target and renamed over the target's name only once it
+    // is whole on disk; on any failure the target is left exactly as it was. A
+    // target that is a symbolic link is replaced itself: the file it points to
+    // is never written. The target's mode and owner are kept where allowed.
     virtual CopyResult copyReplacing(const QString& source, const QString& target,
                                      const CopyProgressRoutine& progress) = 0;
+
+    // Makes `target` a symbolic link holding `linkText`, atomically as above.
+    virtual CopyResult linkReplacing(const QString& linkText, const QString& target) = 0;
 };

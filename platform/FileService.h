@@ -8,6 +8,9 @@
 struct FileSearch {
     QStringList names;
     qsizetype next = 0;
+    // Matching files whose names are not valid UTF-8: a QString cannot carry
+    // them, so they are counted instead of listed.
+    int unlistableNames = 0;
 };
 
 // File-system commands the handlers call.
@@ -18,8 +21,10 @@ public:
     // True when `path` names a regular file, or a link to one.
     virtual bool fileExists(const QString& path) = 0;
 
-    // Removes the file; true when it is gone.
-    virtual bool deleteFile(const QString& path) = 0;
+    // The name under which `folder` holds an entry called `name` when letter
+    // case is ignored, as the game's own system does. The exact spelling wins
+    // when several entries match; the empty text when none does.
+    virtual QString entryNameIgnoringCase(const QString& folder, const QString& name) = 0;
 
     // `pattern` is a folder path followed by a wildcard name such as "*.mp3".
     // Returns the first matching file name without its folder, or the empty
@@ -43,6 +48,8 @@ public:
 
     QString start(const QString& pattern) { return m_files.startSearch(m_search, pattern); }
     QString next() { return m_files.continueSearch(m_search); }
+    // How many matching names the search could not return (see FileSearch).
+    int unlistableNames() const { return m_search.unlistableNames; }
 
 private:
     FileService& m_files;

@@ -4,63 +4,97 @@
 #include <QMediaPlayer>
 #include <QUrl>
 
+// Lives on the player thread and owns the player there.
+class AudioPlayerWorker final : public QObject {
+public:
+    explicit AudioPlayerWorker(QtAudioService::Shared& shared) : m_shared(shared) {}
+    ~AudioPlayerWorker() override { discard(); }
+
+    void play(const QString& path, int count, quint64 request) {
+        discard();
+        if (request != m_shared.request || path.isEmpty())
+            return; // a newer request came meanwhile
+        m_output = std::make_unique<QAudioOutput>();
+        m_player = std::make_unique<QMediaPlayer>();
+        // Without an audio output the player never advances.
+        m_player->setAudioOutput(m_output.get());
+        m_player->setLoops(count);
+        QMediaPlayer* player = m_player.get();
+        QObject::connect(player, &QMediaPlayer::positionChanged, player,
+                         [this, request](qint64 position) {
+                             if (request == m_shared.request)
+                                 m_shared.position = position;
+                         });
+        QObject::connect(player, &QMediaPlayer::playbackStateChanged, player,
+                         [this, request](QMediaPlayer::PlaybackState state) {
+                             if (request == m_shared.request)
+                                 m_shared.playing = state == QMediaPlayer::PlayingState;
+                         });
+        m_player->setSource(QUrl::fromLocalFile(path));
+        m_player->play();
+    }
+
+    void stop() { discard(); }
+
+private:
+    // Stopping and deleting a pipeline that failed can block for a while;
+    // that is this thread's business only.
+    void discard() {
+        if (m_player) {
+            m_player->disconnect();
+            m_player->stop();
+        }
+        m_player.reset();
+        m_output.reset();
+    }
+
+    QtAudioService::Shared& m_shared;
+    std::unique_ptr<QAudioOutput> m_output;
+    std::unique_ptr<QMediaPlayer> m_player;
+};
+
 QtAudioService::QtAudioService() = default;
 
 QtAudioService::~QtAudioService() {
-    discardPlayer();
-}
-
-void QtAudioService::ensurePlayer() {
-    if (m_player)
+    if (!m_worker)
         return;
-    m_player = std::make_unique<QMediaPlayer>();
-    // Without an audio output the player never advances.
-    m_output = std::make_unique<QAudioOutput>();
-    m_player->setAudioOutput(m_output.get());
-    m_failed = false;
-    QObject::connect(m_player.get(), &QMediaPlayer::errorOccurred, m_player.get(),
-                     [this](QMediaPlayer::Error error) {
-                         if (error != QMediaPlayer::NoError)
-                             m_failed = true;
-                     });
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker] { delete worker; });
+    m_thread.quit();
+    m_thread.wait();
 }
 
-// After a playback error the GStreamer pipeline can take about a second to
-// stop; a fresh player later costs less than making the user wait now.
-void QtAudioService::discardPlayer() {
-    if (m_player)
-        m_player->disconnect();
-    m_player.reset();
-    m_output.reset();
-    m_failed = false;
+void QtAudioService::ensureThread() {
+    if (m_worker)
+        return;
+    m_thread.setObjectName(QStringLiteral("tessaroon-audio"));
+    m_thread.start();
+    m_worker = new AudioPlayerWorker(m_shared);
+    m_worker->moveToThread(&m_thread);
 }
 
 void QtAudioService::play(const QString& path, int count) {
-    stop();
-    if (path.isEmpty())
+    const quint64 request = ++m_shared.request;
+    m_shared.playing = false;
+    m_shared.position = 0;
+    if (path.isEmpty() && !m_worker)
         return;
-    ensurePlayer();
-    m_player->setLoops(count);
-    // Replaying the source just stopped can leave the pipeline stuck at its
-    // start; loading the file afresh avoids that.
-    m_player->setSource(QUrl());
-    m_player->setSource(QUrl::fromLocalFile(path));
-    m_player->play();
+    ensureThread();
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, path, count, request] {
+        worker->play(path, count, request);
+    });
 }
 
 void QtAudioService::stop() {
-    if (!m_player)
-        return;
-    if (m_failed)
-        discardPlayer();
-    else
-        m_player->stop();
+    ++m_shared.request;
+    m_shared.playing = false;
+    if (m_worker)
+        QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->stop(); });
 }
 
 qint64 QtAudioService::position() const {
-    return m_player ? m_player->position() : 0;
+    return m_shared.position;
 }
 
 bool QtAudioService::isPlaying() const {
-    return m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
+    return m_shared.playing;
 }

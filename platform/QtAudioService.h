@@ -2,13 +2,19 @@
 
 #include "platform/AudioService.h"
 
+#include <QThread>
+
+#include <atomic>
 #include <memory>
 
-class QAudioOutput;
-class QMediaPlayer;
+class AudioPlayerWorker;
 
-// Plays through Qt Multimedia. The player is made on the first request, not at
-// start, because creating it costs the window's start-up a noticeable moment.
+// Plays through Qt Multimedia on a thread of its own. Making, starting and
+// especially tearing down a GStreamer pipeline that failed can take up to a
+// second; on this thread that never holds up the window. Every request gets a
+// fresh player, so an error that a pipeline reports late can never spoil the
+// next preview. The thread and the first player are made on the first request,
+// not at start.
 class QtAudioService final : public AudioService {
 public:
     QtAudioService();
@@ -17,16 +23,23 @@ public:
     void play(const QString& path, int count) override;
     void stop() override;
 
-    // For tests: the position of the current playback in milliseconds, and
-    // whether something is playing now.
+    // For tests and benchmarks, safe from any thread: the position of the
+    // current playback in milliseconds, and whether something is playing now.
     qint64 position() const;
     bool isPlaying() const;
 
-private:
-    void ensurePlayer();
-    void discardPlayer();
+    // Figures the player thread hands back, tagged with the request they
+    // belong to; figures of an older request are dropped.
+    struct Shared {
+        std::atomic<quint64> request{0};
+        std::atomic<qint64> position{0};
+        std::atomic<bool> playing{false};
+    };
 
-    std::unique_ptr<QAudioOutput> m_output;
-    std::unique_ptr<QMediaPlayer> m_player;
-    bool m_failed = false;
+private:
+    void ensureThread();
+
+    Shared m_shared;
+    QThread m_thread;
+    AudioPlayerWorker* m_worker = nullptr;
 };

@@ -5,27 +5,91 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QStringDecoder>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A name as the file system holds it, and whether it is valid UTF-8. Qt turns
+// names into QStrings lossily, so the check needs the raw bytes.
+struct RawName {
+    QString text;
+    bool valid = true;
+};
+
+RawName decodeName(const fs::path& name) {
+#ifdef Q_OS_WIN
+    return {QString::fromStdWString(name.native()), true};
+#else
+    const std::string& bytes = name.native();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    return {text, !utf8.hasError()};
+#endif
+}
+
+fs::path toPath(const QString& folder) {
+    return QFileInfo(folder.isEmpty() ? QStringLiteral(".") : folder).filesystemFilePath();
+}
+
+} // namespace
 
 bool QtFileService::fileExists(const QString& path) {
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
-bool QtFileService::deleteFile(const QString& path) {
-    return QFile::remove(path);
+QString QtFileService::entryNameIgnoringCase(const QString& folder, const QString& name) {
+    if (name.isEmpty())
+        return {};
+    if (QFileInfo::exists(QDir(folder).filePath(name)))
+        return name;
+    // Without an exact match, the first spelling in code-point order, so the
+    // answer does not depend on the order the directory happens to hold.
+    QString found;
+    std::error_code error;
+    for (fs::directory_iterator it(toPath(folder), error), end; !error && it != end;
+         it.increment(error)) {
+        const RawName entry = decodeName(it->path().filename());
+        if (entry.valid && entry.text.compare(name, Qt::CaseInsensitive) == 0 &&
+            (found.isEmpty() || entry.text < found))
+            found = entry.text;
+    }
+    return found;
 }
 
 QString QtFileService::startSearch(FileSearch& search, const QString& pattern) {
     const QString portable = QDir::fromNativeSeparators(pattern);
     const qsizetype cut = portable.lastIndexOf(u'/');
     const QString folder = cut < 0 ? QStringLiteral(".") : portable.left(cut + 1);
-    const QString wildcard = portable.mid(cut + 1);
+    const QRegularExpression wildcard(
+        QRegularExpression::wildcardToRegularExpression(portable.mid(cut + 1)),
+        QRegularExpression::CaseInsensitiveOption);
 
-    // Regular files only, matched without regard to letter case, as a game's
-    // BATTLE.MP3 is as much a track as battle.mp3.
-    QDir dir(folder);
-    search.names = dir.entryList({wildcard}, QDir::Files, QDir::NoSort);
+    // Regular files (or links to them) only, matched without regard to letter
+    // case, as a game's BATTLE.MP3 is as much a track as battle.mp3. Hidden
+    // files stay hidden, as in a file manager.
+    search.names.clear();
+    search.unlistableNames = 0;
+    std::error_code error;
+    for (fs::directory_iterator it(toPath(folder), error), end; !error && it != end;
+         it.increment(error)) {
+        const RawName entry = decodeName(it->path().filename());
+        if (entry.text.startsWith(u'.') || !wildcard.match(entry.text).hasMatch())
+            continue;
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError))
+            continue;
+        if (entry.valid)
+            search.names << entry.text;
+        else
+            ++search.unlistableNames;
+    }
 
     // Ordered as a file manager lists them: letter case ignored, runs of digits
     // compared as numbers (track2 before track10).
@@ -55,4 +119,5 @@ QString QtFileService::continueSearch(FileSearch& search) {
 void QtFileService::releaseSearch(FileSearch& search) {
     search.names.clear();
     search.next = 0;
+    search.unlistableNames = 0;
 }

@@ -3,47 +3,59 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
-#ifdef Q_OS_LINUX
+#include <filesystem>
+#include <system_error>
+
+// The Linux branch copies in the kernel, replaces links by name and keeps the
+// owner; the portable branch uses only Qt and the standard library. Building
+// with TESSAROON_PORTABLE_COPY runs the portable one on Linux too, so both are
+// tested here.
+#if defined(Q_OS_LINUX) && !defined(TESSAROON_PORTABLE_COPY)
+#define TESSAROON_LINUX_COPY 1
+#endif
+
+#ifdef TESSAROON_LINUX_COPY
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
-
-#include <chrono>
-#include <future>
 #include <vector>
+#else
+#include <QTemporaryFile>
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+#endif
 
 namespace {
 
 // Large enough for copy_file_range to run at the speed of cp, small enough that
-// the progress routine (and with it the window) gets a turn every few
-// milliseconds.
+// a cancellation is noticed within a moment.
 constexpr std::int64_t kChunkSize = 4 * 1024 * 1024;
 
-// How often the progress routine gets a turn while the copy is flushed to disk.
-constexpr std::chrono::milliseconds kFlushTurn{15};
+// The temporary name's prefix: hidden, and plainly ours if one is ever left.
+const QString kTemporaryPrefix = QStringLiteral(".tessaroon-");
 
 CopyResult failure(CopyFailure kind, const QString& detail) {
     return CopyResult{kind, detail};
 }
 
-// Checks made before the temporary file exists, so that the user learns why in
-// plain words instead of through QSaveFile's generic error.
-CopyResult checkTarget(const QString& target) {
-    const QFileInfo info(target);
-    if (info.isDir())
-        return failure(CopyFailure::TargetIsFolder, target);
-    if (!info.absoluteDir().exists())
-        return failure(CopyFailure::TargetFolderMissing, info.absolutePath());
-    return {};
+QString temporaryNameBeside(const QString& target) {
+    return QFileInfo(target).absolutePath() + u'/' + kTemporaryPrefix +
+           QString::number(QRandomGenerator::global()->generate64(), 16);
 }
 
-#ifdef Q_OS_LINUX
+#ifdef TESSAROON_LINUX_COPY
+
+QString systemText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 CopyFailure writeFailureFor(int error) {
     switch (error) {
@@ -51,18 +63,16 @@ CopyFailure writeFailureFor(int error) {
     case EDQUOT:
     case EFBIG:
         return CopyFailure::DiskFull;
+    case ENAMETOOLONG:
+        return CopyFailure::PathTooLong;
     default:
         return CopyFailure::WriteFailed;
     }
 }
 
-QString systemText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
     ~FileDescriptor() {
         if (m_fd >= 0)
             ::close(m_fd);
@@ -70,10 +80,111 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return m_fd; }
+    void reset(int fd) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
 
 private:
     int m_fd;
 };
+
+// A named file that is removed again unless it was renamed into place.
+class TemporaryName {
+public:
+    ~TemporaryName() {
+        if (!m_path.isEmpty())
+            ::unlink(m_path.constData());
+    }
+    void set(const QByteArray& path) { m_path = path; }
+    const QByteArray& path() const { return m_path; }
+    void release() { m_path.clear(); }
+
+private:
+    QByteArray m_path;
+};
+
+// What the target is now, so the new file can take its place as the same kind
+// of file with the same owner and mode.
+struct TargetFacts {
+    bool exists = false;
+    bool hasMode = false;
+    mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+};
+
+CopyResult inspectTarget(const QString& target, TargetFacts& facts) {
+    const QByteArray path = QFile::encodeName(target);
+    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
+    struct stat own {};
+    if (::lstat(path.constData(), &own) != 0) {
+        const int error = errno;
+        if (error == ENAMETOOLONG)
+            return failure(CopyFailure::PathTooLong, systemText(error));
+        struct stat dir {};
+        if (::stat(folder.constData(), &dir) != 0 || !S_ISDIR(dir.st_mode))
+            return failure(CopyFailure::TargetFolderMissing, QFileInfo(target).absolutePath());
+        if (error != ENOENT)
+            return failure(CopyFailure::WriteFailed, systemText(error));
+        return {};
+    }
+    if (S_ISDIR(own.st_mode))
+        return failure(CopyFailure::TargetIsFolder, target);
+    facts.exists = true;
+    facts.owner = own.st_uid;
+    facts.group = own.st_gid;
+    if (S_ISREG(own.st_mode)) {
+        facts.hasMode = true;
+        facts.mode = own.st_mode & 07777;
+        // Renaming over a file needs only the folder's permission; a track the
+        // user made read-only is still respected.
+        if (::access(path.constData(), W_OK) != 0 && errno == EACCES)
+            return failure(CopyFailure::TargetReadOnly, target);
+    } else if (S_ISLNK(own.st_mode)) {
+        // The new regular file takes the mode of what the link showed.
+        struct stat shown {};
+        if (::stat(path.constData(), &shown) == 0 && S_ISREG(shown.st_mode)) {
+            facts.hasMode = true;
+            facts.mode = shown.st_mode & 07777;
+        }
+    }
+    return {};
+}
+
+// Gives the anonymous file `fd` a temporary name beside the target.
+CopyResult nameAnonymousFile(int fd, const QString& target, TemporaryName& name) {
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray candidate = QFile::encodeName(temporaryNameBeside(target));
+        int linked = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, candidate.constData(),
+                              AT_SYMLINK_FOLLOW);
+        if (linked != 0 && errno == ENOENT) // no /proc: the privileged way
+            linked = ::linkat(fd, "", AT_FDCWD, candidate.constData(), AT_EMPTY_PATH);
+        if (linked == 0) {
+            name.set(candidate);
+            return {};
+        }
+        if (errno != EEXIST)
+            return failure(writeFailureFor(errno), systemText(errno));
+    }
+    return failure(CopyFailure::WriteFailed, QStringLiteral("no free temporary name"));
+}
+
+// Renames the finished temporary file over the target and makes the rename
+// itself lasting.
+CopyResult commitOver(TemporaryName& name, const QString& target) {
+    const QByteArray path = QFile::encodeName(target);
+    if (::rename(name.path().constData(), path.constData()) != 0)
+        return failure(writeFailureFor(errno), systemText(errno));
+    name.release();
+    FileDescriptor folder(::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
+                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() >= 0)
+        ::fsync(folder.get());
+    return {};
+}
 
 enum class Transfer { CopyFileRange, SendFile, ReadWrite };
 
@@ -112,24 +223,44 @@ ssize_t readWriteChunk(int in, int out, std::vector<char>& buffer, bool& readFai
 
 } // namespace
 
+#ifdef TESSAROON_LINUX_COPY
+
 CopyResult SafeFileCopier::copyReplacing(const QString& source, const QString& target,
                                          const CopyProgressRoutine& progress) {
-#ifdef Q_OS_LINUX
     const QByteArray sourcePath = QFile::encodeName(source);
     FileDescriptor in(::open(sourcePath.constData(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
-        return failure(CopyFailure::SourceUnreadable, systemText(errno));
+        return failure(errno == ENAMETOOLONG ? CopyFailure::PathTooLong
+                                             : CopyFailure::SourceUnreadable,
+                       systemText(errno));
     struct stat before {};
     if (::fstat(in.get(), &before) != 0 || !S_ISREG(before.st_mode))
         return failure(CopyFailure::SourceUnreadable, source);
     const std::int64_t total = before.st_size;
 
-    if (CopyResult checked = checkTarget(target); !checked.succeeded())
+    TargetFacts facts;
+    if (CopyResult checked = inspectTarget(target, facts); !checked.succeeded())
         return checked;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return failure(CopyFailure::WriteFailed, out.errorString());
-    const int outFd = out.handle();
+
+    // An unnamed file first, so a killed process leaves nothing in the game's
+    // folder; a named one where the file system cannot make unnamed files.
+    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
+    TemporaryName name;
+    FileDescriptor out(::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    const bool anonymous = out.get() >= 0;
+    if (!anonymous) {
+        QByteArray pattern = QFile::encodeName(QFileInfo(target).absolutePath() + u'/' +
+                                               kTemporaryPrefix + QStringLiteral("XXXXXX"));
+        out.reset(::mkostemp(pattern.data(), O_CLOEXEC));
+        if (out.get() < 0)
+            return failure(writeFailureFor(errno), systemText(errno));
+        name.set(pattern);
+        if (!facts.hasMode) {
+            facts.hasMode = true;
+            facts.mode = 0644;
+        }
+    }
+    const int outFd = out.get();
 
     if (progress(total, 0) != kProgressContinue)
         return failure(CopyFailure::Cancelled, {});
@@ -184,25 +315,85 @@ CopyResult SafeFileCopier::copyReplacing(const QString& source, const QString& t
     if (!unchanged)
         return failure(CopyFailure::SourceChanged, source);
 
-    // The flush to disk can take a good part of a second and reports nothing;
-    // it runs on a helper thread while the progress routine keeps the window
-    // answering. The commit's own flush then finds nothing left to write.
-    auto flushed = std::async(std::launch::async, [outFd] {
-        return ::fdatasync(outFd) == 0 ? 0 : errno; // errno belongs to the helper thread
-    });
-    while (flushed.wait_for(kFlushTurn) != std::future_status::ready) {
-        if (progress(total, copied) != kProgressContinue) {
-            flushed.wait();
-            return failure(CopyFailure::Cancelled, {});
-        }
-    }
-    if (const int error = flushed.get(); error != 0)
-        return failure(writeFailureFor(error), systemText(error));
+    // The game's files stay the game's: same owner (where allowed; running
+    // through sudo would otherwise hand the track to root) and the same mode.
+    // The mode goes last, as a change of owner can clear some of its bits.
+    if (facts.exists && ::fchown(outFd, facts.owner, facts.group) != 0 && errno != EPERM)
+        return failure(CopyFailure::WriteFailed, systemText(errno));
+    if (facts.hasMode && ::fchmod(outFd, facts.mode) != 0)
+        return failure(CopyFailure::WriteFailed, systemText(errno));
 
-    if (!out.commit())
-        return failure(CopyFailure::WriteFailed, out.errorString());
-    return {};
+    if (::fdatasync(outFd) != 0)
+        return failure(writeFailureFor(errno), systemText(errno));
+    if (anonymous) {
+        if (CopyResult named = nameAnonymousFile(outFd, target, name); !named.succeeded())
+            return named;
+    }
+    return commitOver(name, target);
+}
+
+CopyResult SafeFileCopier::linkReplacing(const QString& linkText, const QString& target) {
+    TargetFacts facts;
+    if (CopyResult checked = inspectTarget(target, facts); !checked.succeeded()) {
+        if (checked.failure != CopyFailure::TargetReadOnly)
+            return checked;
+    }
+    const QByteArray text = QFile::encodeName(linkText);
+    TemporaryName name;
+    for (int attempt = 0; attempt < 100 && name.path().isEmpty(); ++attempt) {
+        const QByteArray candidate = QFile::encodeName(temporaryNameBeside(target));
+        if (::symlink(text.constData(), candidate.constData()) == 0)
+            name.set(candidate);
+        else if (errno != EEXIST)
+            return failure(writeFailureFor(errno), systemText(errno));
+    }
+    if (name.path().isEmpty())
+        return failure(CopyFailure::WriteFailed, QStringLiteral("no free temporary name"));
+    if (facts.exists)
+        ::lchown(name.path().constData(), facts.owner, facts.group); // where allowed
+    return commitOver(name, target);
+}
+
 #else
+
+namespace {
+
+CopyResult checkTarget(const QString& target) {
+    const QFileInfo info(target);
+    if (info.isDir() && !info.isSymLink())
+        return failure(CopyFailure::TargetIsFolder, target);
+    if (!info.absoluteDir().exists())
+        return failure(CopyFailure::TargetFolderMissing, info.absolutePath());
+    if (info.isFile() && !info.isSymLink() && !info.isWritable())
+        return failure(CopyFailure::TargetReadOnly, target);
+    return {};
+}
+
+// std::filesystem::rename replaces the target's name itself, a link included,
+// where QFile::rename refuses an existing target.
+CopyResult renameOver(const QString& from, const QString& target) {
+    std::error_code error;
+    std::filesystem::rename(QFileInfo(from).filesystemFilePath(),
+                            QFileInfo(target).filesystemFilePath(), error);
+    if (error)
+        return failure(CopyFailure::WriteFailed, QString::fromStdString(error.message()));
+    return {};
+}
+
+bool flushToDisk(QFile& file) {
+    if (!file.flush())
+        return false;
+#ifdef Q_OS_WIN
+    return ::_commit(file.handle()) == 0;
+#else
+    return ::fsync(file.handle()) == 0;
+#endif
+}
+
+} // namespace
+
+CopyResult SafeFileCopier::copyReplacing(const QString& source, const QString& target,
+                                         const CopyProgressRoutine& progress) {
     QFile in(source);
     if (!QFileInfo(source).isFile() || !in.open(QIODevice::ReadOnly))
         return failure(CopyFailure::SourceUnreadable, in.errorString());
@@ -210,8 +401,13 @@ CopyResult SafeFileCopier::copyReplacing(const QString& source, const QString& t
 
     if (CopyResult checked = checkTarget(target); !checked.succeeded())
         return checked;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    const QFileInfo targetInfo(target);
+    const QFile::Permissions mode = targetInfo.isFile() ? QFile::permissions(target)
+                                                        : QFile::ReadOwner | QFile::WriteOwner |
+                                                              QFile::ReadUser | QFile::WriteUser |
+                                                              QFile::ReadGroup | QFile::ReadOther;
+    QTemporaryFile out(temporaryNameBeside(target) + QStringLiteral("XXXXXX"));
+    if (!out.open())
         return failure(CopyFailure::WriteFailed, out.errorString());
 
     if (progress(total, 0) != kProgressContinue)
@@ -225,15 +421,35 @@ CopyResult SafeFileCopier::copyReplacing(const QString& source, const QString& t
             break;
         }
         if (out.write(chunk) != chunk.size())
-            return failure(CopyFailure::WriteFailed, out.errorString());
+            return failure(out.error() == QFile::ResourceError ? CopyFailure::DiskFull
+                                                               : CopyFailure::WriteFailed,
+                           out.errorString());
         copied += chunk.size();
         if (progress(total, copied) != kProgressContinue)
             return failure(CopyFailure::Cancelled, {});
     }
     if (copied != total || !QFileInfo::exists(source) || QFileInfo(source).size() != total)
         return failure(CopyFailure::SourceChanged, source);
-    if (!out.commit())
-        return failure(CopyFailure::WriteFailed, out.errorString());
-    return {};
-#endif
+    if (!flushToDisk(out))
+        return failure(CopyFailure::DiskFull, out.errorString());
+    out.setPermissions(mode);
+    out.close();
+    return renameOver(out.fileName(), target);
 }
+
+CopyResult SafeFileCopier::linkReplacing(const QString& linkText, const QString& target) {
+    if (!QFileInfo(target).absoluteDir().exists())
+        return failure(CopyFailure::TargetFolderMissing, QFileInfo(target).absolutePath());
+    const QString temporary = temporaryNameBeside(target);
+    std::error_code error;
+    std::filesystem::create_symlink(std::filesystem::path(linkText.toStdU16String()),
+                                    QFileInfo(temporary).filesystemFilePath(), error);
+    if (error)
+        return failure(CopyFailure::WriteFailed, QString::fromStdString(error.message()));
+    CopyResult renamed = renameOver(temporary, target);
+    if (!renamed.succeeded())
+        QFile::remove(temporary);
+    return renamed;
+}
+
+#endif

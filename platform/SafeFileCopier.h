@@ -2,11 +2,12 @@
 
 #include "platform/FileCopyService.h"
 
-// Copies into a temporary file beside the target (QSaveFile) and renames it over
-// the target only once the whole copy has been flushed to disk, so a failure at
-// any point, a killed process included, leaves the target as it was.
+// Copies into a temporary file beside the target and renames it over the
+// target's name only once the whole copy has been flushed to disk, so a failure
+// at any point, a killed process included, leaves the target as it was.
 class SafeFileCopier final : public FileCopyService {
 public:
     CopyResult copyReplacing(const QString& source, const QString& target,
                              const CopyProgressRoutine& progress) override;
+    CopyResult linkReplacing(const QString& linkText, const QString& target) override;
 };

@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
+
 namespace {
 const QString kEmptyFolder = QStringLiteral("游戏目录不正确或者为空！");
 const QString kWrongFolder = QStringLiteral("游戏目录错误！");
@@ -26,6 +28,8 @@ private slots:
     void addMp3s();
     void mp3RowsAccumulateAcrossFolders();
     void buttonsRunTheirHandlers();
+    void namesThatAreNotUtf8AreCounted_data();
+    void namesThatAreNotUtf8AreCounted();
 
 private:
     QString path(const char* relative) const {
@@ -220,6 +224,42 @@ void GameFolderAndMp3ListTest::buttonsRunTheirHandlers() {
     QCOMPARE(test.ui.dialogTitles, (QStringList{kGameDialogTitle, kMp3DialogTitle}));
     QCOMPARE(test.tracks()->currentText(), QStringLiteral("Battle.MP3"));
     QCOMPARE(test.rows().size(), 3);
+}
+
+void GameFolderAndMp3ListTest::namesThatAreNotUtf8AreCounted_data() {
+    QTest::addColumn<bool>("gameFolder");
+    QTest::newRow("game's music folder") << true;
+    QTest::newRow("MP3 folder") << false;
+}
+
+void GameFolderAndMp3ListTest::namesThatAreNotUtf8AreCounted() {
+    QFETCH(bool, gameFolder);
+    QTemporaryDir dir;
+    const QString folder = gameFolder ? dir.filePath(QStringLiteral("music")) : dir.path();
+    writeFile(dir.filePath(QStringLiteral("soul.exe")));
+    writeFile(folder + QStringLiteral("/战斗.mp3"));
+    for (const char* raw : {"\xd5\xbd\xb6\xb7.mp3", "\xd2\xf4\xc0\xd6.MP3"}) {
+        const QByteArray path = QFile::encodeName(folder) + '/' + raw;
+        FILE* created = std::fopen(path.constData(), "w");
+        QVERIFY(created);
+        std::fclose(created);
+    }
+    UnusedCopier copier;
+    TestWindow test(copier);
+    test.ui.folderAnswers << dir.path();
+    if (gameFolder)
+        ChooseGameFolder(test.context());
+    else
+        AddMp3sToList(test.context());
+
+    const QString listed = (gameFolder ? test.trackNames() : test.rows()).join(u',');
+    QVERIFY2(listed.endsWith(QStringLiteral("战斗.mp3")) && !listed.contains(u','),
+             qPrintable(listed));
+    QCOMPARE(test.ui.messages.size(), size_t(1));
+    QCOMPARE(test.ui.messages[0].text,
+             QStringLiteral("有2个文件的名字不是UTF-8编码，无法列出。请先把它们改名。"));
+    QCOMPARE(test.ui.messages[0].flags, 0);
+    QCOMPARE(test.ui.messages[0].title, QStringLiteral("提示"));
 }
 
 QTEST_MAIN(GameFolderAndMp3ListTest)

@@ -1,9 +1,10 @@
 #include "app/Application.h"
-#include "app/GlobalTexts.h"
 #include "app/HyperlinkLabel.h"
 #include "app/MainWindow.h"
+#include "app/Mp3ListView.h"
 #include "app/UsageGuideDialog.h"
 #include "support/TestWindow.h"
+#include "workflow/GlobalTexts.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -75,6 +76,10 @@ private slots:
     void startsEmpty();
     void listViewIsOneReportColumn();
     void tabOrderAndBuddies();
+    void textsFitAtDesktopFontSizes_data();
+    void textsFitAtDesktopFontSizes();
+    void dropDownShowsItsHighlight();
+    void listRowsDescribeTheirSong();
     void pictures();
     void chineseHasGlyphs();
     void hyperlinkOpensUsageGuide();
@@ -180,6 +185,83 @@ void MainWindowTest::listViewIsOneReportColumn() {
     QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
     QCOMPARE(list->palette().color(QPalette::Base), QColor(Qt::white));
     QCOMPARE(test.tracks()->palette().color(QPalette::Base), QColor(Qt::white));
+}
+
+void MainWindowTest::textsFitAtDesktopFontSizes_data() {
+    QTest::addColumn<int>("points");
+    for (int points : {9, 10, 11, 14})
+        QTest::newRow(qPrintable(QStringLiteral("%1 pt").arg(points))) << points;
+}
+
+void MainWindowTest::textsFitAtDesktopFontSizes() {
+    QFETCH(int, points);
+    const QFont desktop = QApplication::font();
+    QFont font = desktop;
+    font.setPointSize(points);
+    QApplication::setFont(font);
+    UnusedCopier copier;
+    TestWindow test(copier);
+    QApplication::setFont(desktop);
+
+    for (const char* name : {"标签1", "标签2", "标签4", "超级链接框1"}) {
+        auto* label = test.control<QLabel>(name);
+        QTextDocument html;
+        html.setHtml(label->text());
+        const int width = label->fontMetrics().horizontalAdvance(html.toPlainText());
+        QVERIFY2(width <= label->contentsRect().width(),
+                 qPrintable(QStringLiteral("%1: %2 > %3")
+                                .arg(QString::fromUtf8(name))
+                                .arg(width)
+                                .arg(label->contentsRect().width())));
+    }
+    for (int number = 1; number <= 4; ++number) {
+        QPushButton* button = test.button(number);
+        const int needed = button->fontMetrics().horizontalAdvance(button->text()) + 6;
+        QVERIFY2(needed <= button->width(), qPrintable(button->text()));
+    }
+    auto* statement = test.control<QLabel>("标签3");
+    QVERIFY2(statement->heightForWidth(statement->width()) <= statement->height(),
+             qPrintable(QString::number(statement->heightForWidth(statement->width()))));
+}
+
+void MainWindowTest::dropDownShowsItsHighlight() {
+    UnusedCopier copier;
+    TestWindow test(copier);
+    for (const char* name : {"a.mp3", "b.mp3"})
+        test.window.appendTrack(QString::fromLatin1(name));
+    test.window.show();
+    QVERIFY(test.tracks()->styleSheet().isEmpty());
+    QVERIFY(test.mp3List()->styleSheet().isEmpty());
+    test.tracks()->showPopup();
+    QAbstractItemView* popup = test.tracks()->view();
+    QTRY_VERIFY(popup->isVisible());
+    // The chosen entry is drawn in the highlight, which must stand out from
+    // the popup's white.
+    const QPalette colours = popup->palette();
+    QVERIFY(colours.color(QPalette::Highlight) != colours.color(QPalette::Base));
+    QVERIFY(colours.color(QPalette::HighlightedText) != colours.color(QPalette::Highlight));
+    const QImage shot = popup->grab().toImage();
+    const QRect chosen = popup->visualRect(popup->model()->index(0, 0));
+    QCOMPARE(shot.pixelColor(chosen.center() * shot.devicePixelRatio()).rgb(),
+             colours.color(QPalette::Highlight).rgb());
+    test.tracks()->hidePopup();
+}
+
+void MainWindowTest::listRowsDescribeTheirSong() {
+    UnusedCopier copier;
+    TestWindow test(copier);
+    test.window.setMp3RowText(test.window.appendMp3Row(),
+                              QStringLiteral(TESSAROON_FIXTURES "/tagged.mp3"));
+    test.window.setMp3RowText(test.window.appendMp3Row(),
+                              QStringLiteral(TESSAROON_FIXTURES "/missing.mp3"));
+    auto* list = test.control<Mp3ListView>("超级列表框1");
+    const QString tip = list->rowToolTip(0);
+    QVERIFY2(tip.contains(QStringLiteral("时长：0:02")) && tip.contains(QStringLiteral("kbps")) &&
+                 tip.contains(QStringLiteral("标题：晨曦")) &&
+                 tip.contains(QStringLiteral("艺术家：Tessaroon 测试")),
+             qPrintable(tip));
+    QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral(TESSAROON_FIXTURES "/tagged.mp3"));
+    QCOMPARE(list->rowToolTip(1), QStringLiteral("不是有效的MP3音乐"));
 }
 
 void MainWindowTest::tabOrderAndBuddies() {

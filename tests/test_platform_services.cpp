@@ -2,15 +2,21 @@
 #include "platform/QtFileService.h"
 #include "platform/QtUserInterfaceService.h"
 #include "platform/SafeFileCopier.h"
+#include "platform/TagLibAudioInspector.h"
 #include "support/TestWindow.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFileDialog>
+#include <QImage>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -58,7 +64,11 @@ private slots:
     void searchReleaseIsSafeAnytime();
     void fileExists_data();
     void fileExists();
-    void deleteFile();
+    void entryNameIgnoringCase_data();
+    void entryNameIgnoringCase();
+    void searchCountsNamesThatAreNotUtf8();
+    void inspectorTellsMp3FromOtherFiles_data();
+    void inspectorTellsMp3FromOtherFiles();
     void messageBoxStyles_data();
     void messageBoxStyles();
     void cancelledFolderDialogGivesEmptyText();
@@ -69,6 +79,11 @@ private slots:
     void copyFailuresLeaveTargetAlone_data();
     void copyFailuresLeaveTargetAlone();
     void copyAcrossFileSystems();
+    void copyReplacesLinksByName_data();
+    void copyReplacesLinksByName();
+    void copyKeepsOwnerAndMode();
+    void copyRefusesOverlongPath();
+    void linkReplacingMakesTheLink();
     void audioPlaysAndStops();
     void audioSurvivesUnplayablePaths();
 
@@ -143,13 +158,96 @@ void PlatformServicesTest::fileExists() {
     QCOMPARE(files.fileExists(path), exists);
 }
 
-void PlatformServicesTest::deleteFile() {
+void PlatformServicesTest::entryNameIgnoringCase_data() {
+    QTest::addColumn<QStringList>("entries"); // a trailing '/' makes a folder
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("found");
+    const QString exe = QStringLiteral("soul.exe");
+    QTest::newRow("exact") << QStringList{exe} << exe << exe;
+    QTest::newRow("capitalised") << QStringList{"Soul.exe"} << exe << QStringLiteral("Soul.exe");
+    QTest::newRow("upper case") << QStringList{"SOUL.EXE"} << exe << QStringLiteral("SOUL.EXE");
+    QTest::newRow("both spellings") << QStringList{"Soul.exe", "soul.exe"} << exe << exe;
+    QTest::newRow("two other spellings")
+        << QStringList{"SOUL.EXE", "Soul.exe"} << exe << QStringLiteral("SOUL.EXE");
+    QTest::newRow("folder") << QStringList{"Music/"} << QStringLiteral("music")
+                            << QStringLiteral("Music");
+    QTest::newRow("none") << QStringList{"soul.exe.bak"} << exe << QString();
+}
+
+void PlatformServicesTest::entryNameIgnoringCase() {
+    QFETCH(QStringList, entries);
+    QFETCH(QString, asked);
+    QFETCH(QString, found);
+    QTemporaryDir folder;
+    for (const QString& entry : entries) {
+        if (entry.endsWith(u'/'))
+            QVERIFY(QDir(folder.path()).mkpath(entry));
+        else
+            QVERIFY(writeFile(folder.filePath(entry)));
+    }
     QtFileService files;
-    const QString path = m_dir.path() + QStringLiteral("/delete/battle.mp3");
-    writeFile(path, "abc");
-    QVERIFY(files.deleteFile(path));
-    QVERIFY(!QFileInfo::exists(path));
-    QVERIFY(!files.deleteFile(path)); // already gone: reported, nothing else
+    QCOMPARE(files.entryNameIgnoringCase(folder.path(), asked), found);
+}
+
+void PlatformServicesTest::searchCountsNamesThatAreNotUtf8() {
+    QTemporaryDir folder;
+    QVERIFY(writeFile(folder.filePath(QStringLiteral("音乐.mp3"))));
+    // GBK names, as an archive unpacked on Linux leaves them, and one that is
+    // not a track at all.
+    for (const char* raw : {"\xd2\xf4\xc0\xd6.mp3", "\xb2\xe2\xca\xd4.MP3", "x\xff.txt"}) {
+        const QByteArray path = QFile::encodeName(folder.path()) + '/' + raw;
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+    QtFileService files;
+    FileSearch search;
+    QCOMPARE(files.startSearch(search, folder.path() + QStringLiteral("/*.mp3")),
+             QStringLiteral("音乐.mp3"));
+    QCOMPARE(files.continueSearch(search), QString());
+    QCOMPARE(search.unlistableNames, 2);
+}
+
+void PlatformServicesTest::inspectorTellsMp3FromOtherFiles_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("isMp3");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("artist");
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPG");
+
+    QTest::newRow("0 bytes") << QByteArray() << false << QString() << QString();
+    QTest::newRow("text") << QByteArray("这不是音乐, just a note.\n").repeated(200) << false
+                          << QString() << QString();
+    QTest::newRow("JPEG") << jpeg << false << QString() << QString();
+    QTest::newRow("MP3 with ID3 tag")
+        << readFile(QStringLiteral(TESSAROON_FIXTURES "/tagged.mp3")) << true
+        << QStringLiteral("晨曦") << QStringLiteral("Tessaroon 测试");
+    QTest::newRow("MP3 without tags") << readFile(kTone) << true << QString() << QString();
+}
+
+void PlatformServicesTest::inspectorTellsMp3FromOtherFiles() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, isMp3);
+    QFETCH(QString, title);
+    QFETCH(QString, artist);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("song.mp3"));
+    QVERIFY(writeFile(path, bytes));
+    TagLibAudioInspector inspector;
+    const AudioFileFacts facts = inspector.inspect(path);
+    QCOMPARE(facts.isMpegAudio, isMp3);
+    QCOMPARE(facts.title, title);
+    QCOMPARE(facts.artist, artist);
+    if (isMp3) {
+        QVERIFY(facts.lengthMs > 500);
+        QVERIFY(facts.bitrateKbps > 0);
+    }
+    QVERIFY(!inspector.inspect(folder.path()).isMpegAudio); // a folder
 }
 
 void PlatformServicesTest::messageBoxStyles_data() {
@@ -302,6 +400,98 @@ void PlatformServicesTest::copyAcrossFileSystems() {
     copyWithReports(source, ram.path() + QStringLiteral("/battle.mp3"), result);
     QVERIFY2(result.succeeded(), qPrintable(result.detail));
     QCOMPARE(readFile(ram.path() + QStringLiteral("/battle.mp3")), content);
+}
+
+void PlatformServicesTest::copyReplacesLinksByName_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("link to a file outside the game") << QStringLiteral("absolute");
+    QTest::newRow("relative link") << QStringLiteral("relative");
+    QTest::newRow("hard link") << QStringLiteral("hard");
+}
+
+void PlatformServicesTest::copyReplacesLinksByName() {
+    QFETCH(QString, kind);
+    QTemporaryDir root;
+    const QString library = root.filePath(QStringLiteral("library/favourite.mp3"));
+    const QString music = root.filePath(QStringLiteral("game/music/"));
+    const QString track = music + QStringLiteral("battle.mp3");
+    const QString source = root.filePath(QStringLiteral("new.mp3"));
+    QVERIFY(writeFile(library, "the user's own song"));
+    QVERIFY(writeFile(source, "the new song"));
+    QVERIFY(QDir().mkpath(music));
+    const QByteArray trackBytes = QFile::encodeName(track);
+    if (kind == u"absolute")
+        QVERIFY(QFile::link(library, track));
+    else if (kind == u"relative")
+        QCOMPARE(::symlink("../../library/favourite.mp3", trackBytes.constData()), 0);
+    else
+        QCOMPARE(::link(QFile::encodeName(library).constData(), trackBytes.constData()), 0);
+
+    CopyResult result;
+    copyWithReports(source, track, result);
+    QVERIFY2(result.succeeded(), qPrintable(result.detail));
+    QCOMPARE(readFile(library), QByteArray("the user's own song"));
+    QVERIFY(!QFileInfo(track).isSymLink());
+    QCOMPARE(readFile(track), QByteArray("the new song"));
+    QCOMPARE(QDir(music).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("battle.mp3")});
+}
+
+void PlatformServicesTest::copyKeepsOwnerAndMode() {
+    QTemporaryDir root;
+    const QString track = root.filePath(QStringLiteral("battle.mp3"));
+    const QString source = root.filePath(QStringLiteral("new.mp3"));
+    QVERIFY(writeFile(track, "old"));
+    QVERIFY(writeFile(source, "new"));
+    const QByteArray path = QFile::encodeName(track);
+    QCOMPARE(::chmod(path.constData(), 0444), 0); // read-only for everybody
+    const bool canChown = ::chown(path.constData(), 4321, 4321) == 0;
+
+    CopyResult result;
+    copyWithReports(source, track, result);
+    struct stat after {};
+    QCOMPARE(::stat(path.constData(), &after), 0);
+    if (::geteuid() == 0) {
+        // Root may write a read-only file: the game's owner and mode stay.
+        QVERIFY2(result.succeeded(), qPrintable(result.detail));
+        QCOMPARE(readFile(track), QByteArray("new"));
+        QCOMPARE(after.st_mode & 07777, mode_t(0444));
+        if (canChown) {
+            QCOMPARE(after.st_uid, uid_t(4321));
+            QCOMPARE(after.st_gid, gid_t(4321));
+        }
+    } else {
+        QCOMPARE(int(result.failure), int(CopyFailure::TargetReadOnly));
+        QCOMPARE(readFile(track), QByteArray("old"));
+    }
+}
+
+void PlatformServicesTest::copyRefusesOverlongPath() {
+    QTemporaryDir root;
+    const QString source = root.filePath(QStringLiteral("new.mp3"));
+    QVERIFY(writeFile(source, "new"));
+    const QString track = root.filePath(QString(300, u'a') + QStringLiteral(".mp3"));
+    CopyResult result;
+    copyWithReports(source, track, result);
+    QCOMPARE(int(result.failure), int(CopyFailure::PathTooLong));
+    QCOMPARE(QDir(root.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("new.mp3")});
+}
+
+void PlatformServicesTest::linkReplacingMakesTheLink() {
+    QTemporaryDir root;
+    const QString track = root.filePath(QStringLiteral("battle.mp3"));
+    QVERIFY(writeFile(track, "a replacement"));
+    SafeFileCopier copier;
+    const CopyResult result = copier.linkReplacing(QStringLiteral("../shared/battle.mp3"), track);
+    QVERIFY2(result.succeeded(), qPrintable(result.detail));
+    QVERIFY(QFileInfo(track).isSymLink());
+    char text[256] = {};
+    QVERIFY(::readlink(QFile::encodeName(track).constData(), text, sizeof text - 1) > 0);
+    QCOMPARE(QByteArray(text), QByteArray("../shared/battle.mp3"));
+    QCOMPARE(QDir(root.path())
+                 .entryList(QDir::System | QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("battle.mp3")});
 }
 
 void PlatformServicesTest::audioPlaysAndStops() {

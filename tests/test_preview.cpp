@@ -15,14 +15,22 @@ QPoint rowCentre(QTreeWidget* list, int row) {
 // The real window with real playback, for what only a real player shows.
 class PlayingWindow {
 public:
-    explicit PlayingWindow() : window(globals, Services{ui, files, audio, copier}) {}
+    explicit PlayingWindow()
+        : originals(dataDir.path()),
+          window(globals, Services{ui, files, audio, copier, inspector}, originals) {}
     GlobalTexts globals;
     ScriptedUi ui;
     CountingFileService files;
     QtAudioService audio;
     SafeFileCopier copier;
+    TagLibAudioInspector inspector;
+    QTemporaryDir dataDir;
+    OriginalsStore originals;
     MainWindow window;
-    WorkflowContext context() { return {globals, window, Services{ui, files, audio, copier}}; }
+    WorkSession session;
+    WorkflowContext context() {
+        return {globals, window, Services{ui, files, audio, copier, inspector}, originals, session};
+    }
     QTreeWidget* list() { return window.findChild<QTreeWidget*>(); }
     void chooseRow(int row) {
         list()->clearSelection();
@@ -147,7 +155,8 @@ void PreviewTest::realPlaybackStartsAndStops() {
     QTemporaryDir dir;
     const QString game = dir.path() + QStringLiteral("/game/");
     QVERIFY(writeFile(game + QStringLiteral("music/battle.mp3"), readFile(kTone)));
-    QVERIFY(writeFile(dir.path() + QStringLiteral("/new.mp3"), "replacement"));
+    const QByteArray replacement = readFile(QStringLiteral(TESSAROON_FIXTURES "/tagged.mp3"));
+    QVERIFY(writeFile(dir.path() + QStringLiteral("/new.mp3"), replacement));
     PlayingWindow test;
     test.globals.GameFolder = game;
     test.window.appendTrack(QStringLiteral("battle.mp3"));
@@ -164,7 +173,7 @@ void PreviewTest::realPlaybackStartsAndStops() {
     ReplaceTrack(test.context());
     QVERIFY(!test.audio.isPlaying());
     QCOMPARE(test.ui.messages.back().text, QStringLiteral("替换成功"));
-    QCOMPARE(readFile(game + QStringLiteral("music/battle.mp3")), QByteArray("replacement"));
+    QCOMPARE(readFile(game + QStringLiteral("music/battle.mp3")), replacement);
 }
 
 void PreviewTest::unplayablePathsStaySilent() {

@@ -1,6 +1,9 @@
 #include "platform/SafeFileCopier.h"
 #include "support/TestWindow.h"
+#include "workflow/BackgroundJob.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -8,6 +11,7 @@
 #include <csignal>
 #include <limits>
 #include <sys/resource.h>
+#include <thread>
 
 namespace {
 const QString kRefusalTitle = QStringLiteral("出错了兄弟");
@@ -61,7 +65,9 @@ private slots:
     void refusalsTouchNothing_data();
     void refusalsTouchNothing();
     void replacesTheTrackWithProgress();
-    void replacesWithAnEmptyFile();
+    void refusesSourcesThatAreNotMp3_data();
+    void refusesSourcesThatAreNotMp3();
+    void progressComesOnTheCallersThreadInOrder();
     void progressPosition_data();
     void progressPosition();
     void progressRoutineLetsTheWindowRespond();
@@ -71,7 +77,14 @@ private slots:
     void sourceChangedDuringCopy();
     void fullDiskKeepsTheTrack();
     void killedCopyLeavesNothingBehind();
-    void overlappingReplacementsLeaveOneWholeSource();
+    void controlsAreDisabledWhileCopying_data();
+    void controlsAreDisabledWhileCopying();
+    void clicksDuringACopyStartNothing();
+    void closingDuringACopyKeepsTheTrack();
+    void replacesThroughCaseInsensitiveNames_data();
+    void replacesThroughCaseInsensitiveNames();
+    void replacesALinkedTrackByName();
+    void readOnlyAndOverlongFailuresNameTheCause();
     void clickRunsReplaceTrack();
 };
 
@@ -104,7 +117,7 @@ void TrackReplacementTest::refusalsTouchNothing() {
     QFETCH(QString, message);
 
     Scene scene;
-    writeFile(scene.song("new.mp3"), "new song");
+    writeFile(scene.song("new.mp3"), mp3Bytes());
     UnusedCopier copier;
     TestWindow test(copier);
     const QString source = rowText.isEmpty() ? scene.song("new.mp3") : scene.game + rowText;
@@ -126,9 +139,11 @@ void TrackReplacementTest::refusalsTouchNothing() {
 
 void TrackReplacementTest::replacesTheTrackWithProgress() {
     Scene scene;
-    const QByteArray song = patterned(9 * 1024 * 1024 + 7, 'a');
+    const QByteArray song = mp3Bytes(9 * 1024 * 1024 + 7, 'a');
     writeFile(scene.song("new.mp3"), song);
-    SafeFileCopier copier;
+    // Each chunk takes longer than a turn, so every chunk's share shows.
+    SlowCopier copier;
+    copier.chunkDelay = std::chrono::milliseconds(60);
     TestWindow test(copier);
     prepare(test, scene, {scene.song("other.mp3"), scene.song("new.mp3")}, 1);
 
@@ -148,7 +163,7 @@ void TrackReplacementTest::replacesTheTrackWithProgress() {
     QCOMPARE(readFile(scene.track()), song);
     QCOMPARE(scene.musicFolder(), QStringList{QStringLiteral("battle.mp3")});
     // 0 is the bar's value already; then the chunks' shares, 100, and back to 0.
-    QVERIFY(positions.size() >= 4);
+    QVERIFY2(positions.size() >= 4, qPrintable(QString::number(positions.size())));
     QCOMPARE(positions.at(positions.size() - 2), 100);
     QCOMPARE(positions.back(), 0);
     for (qsizetype i = 1; i + 1 < positions.size(); ++i)
@@ -156,16 +171,70 @@ void TrackReplacementTest::replacesTheTrackWithProgress() {
     QCOMPARE(test.progress()->value(), 0);
 }
 
-void TrackReplacementTest::replacesWithAnEmptyFile() {
+void TrackReplacementTest::refusesSourcesThatAreNotMp3_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QImage picture(32, 32, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPG");
+    QTest::newRow("0 bytes") << QByteArray();
+    QTest::newRow("text") << QByteArray("lyrics, not music\n").repeated(100);
+    QTest::newRow("JPEG") << jpeg;
+}
+
+void TrackReplacementTest::refusesSourcesThatAreNotMp3() {
+    QFETCH(QByteArray, bytes);
     Scene scene;
-    writeFile(scene.song("silence.mp3"));
-    SafeFileCopier copier;
+    writeFile(scene.song("fake.mp3"), bytes);
+    UnusedCopier copier;
     TestWindow test(copier);
-    prepare(test, scene, {scene.song("silence.mp3")});
+    prepare(test, scene, {scene.song("fake.mp3")});
     ReplaceTrack(test.context());
-    QCOMPARE(test.ui.messages.back().text, QStringLiteral("替换成功"));
-    QVERIFY(QFileInfo(scene.track()).isFile());
-    QCOMPARE(QFileInfo(scene.track()).size(), 0);
+    QCOMPARE(test.ui.messages.size(), size_t(1));
+    QCOMPARE(test.ui.messages[0].text,
+             QStringLiteral("替换失败：所选的文件不是有效的MP3音乐。原来的音乐没有改动。"));
+    QCOMPARE(test.ui.messages[0].flags, 16);
+    QCOMPARE(test.ui.messages[0].title, kRefusalTitle);
+    QCOMPARE(copier.calls, 0);
+    QCOMPARE(readFile(scene.track()), kOldTrack);
+    QVERIFY(test.originals.keptTracks(scene.game).isEmpty());
+}
+
+void TrackReplacementTest::progressComesOnTheCallersThreadInOrder() {
+    const auto caller = std::this_thread::get_id();
+    std::vector<std::pair<std::int64_t, std::int64_t>> seen;
+    bool otherThread = false;
+    std::thread::id worker;
+    const int result = RunJobWhileWaiting<int>(
+        [&worker](JobProgress& job) {
+            worker = std::this_thread::get_id();
+            std::this_thread::sleep_for(std::chrono::milliseconds(40)); // before any copy
+            const CopyProgressRoutine report = job.copyRoutine();
+            for (std::int64_t copied : {0, 10, 20, 30, 40, 50}) {
+                report(50, copied);
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
+            return 7;
+        },
+        [&](std::int64_t total, std::int64_t copied) {
+            otherThread |= std::this_thread::get_id() != caller;
+            seen.emplace_back(total, copied);
+            return kProgressContinue;
+        },
+        [&] {
+            otherThread |= std::this_thread::get_id() != caller;
+            return kProgressContinue;
+        });
+    QCOMPARE(result, 7);
+    QVERIFY(worker != caller);
+    QVERIFY(!otherThread);
+    QVERIFY(seen.size() >= 3);
+    QCOMPARE(seen.front(), std::make_pair(std::int64_t(50), std::int64_t(0)));
+    QCOMPARE(seen.back(), std::make_pair(std::int64_t(50), std::int64_t(50)));
+    for (size_t i = 1; i < seen.size(); ++i)
+        QVERIFY(seen[i].second >= seen[i - 1].second);
 }
 
 void TrackReplacementTest::progressPosition_data() {
@@ -226,7 +295,7 @@ void TrackReplacementTest::failuresKeepTheTrack() {
     QFETCH(QString, reason);
 
     Scene scene;
-    writeFile(scene.song("new.mp3"), "new song");
+    writeFile(scene.song("new.mp3"), mp3Bytes());
     QDir().mkpath(scene.music + QStringLiteral("folder.mp3"));
     if (removeMusicFolder)
         QDir(scene.music).removeRecursively();
@@ -259,26 +328,28 @@ void TrackReplacementTest::sourceChangedDuringCopy() {
     QFETCH(bool, remove);
     Scene scene;
     const QString source = scene.song("new.mp3");
-    writeFile(source, patterned(10 * 1024 * 1024, 'x'));
-    SafeFileCopier copier;
+    writeFile(source, mp3Bytes(10 * 1024 * 1024, 'x'));
+    SlowCopier copier; // holds the copy after each chunk until released
     TestWindow test(copier);
     prepare(test, scene, {source});
-    // Turn 1 comes before the copy, turn 2 with the first report, turn 3 after
-    // the first chunk.
-    test.ui.onEvents = [&](int turn) {
-        if (turn != 3)
+    bool changed = false;
+    test.ui.onEvents = [&](int) {
+        if (changed || copier.chunks < 1) // the first chunk is through
             return;
+        changed = true;
         if (remove)
             QVERIFY(QFile::remove(source));
         else
             QVERIFY(QFile::resize(source, 1024));
+        copier.released = true;
     };
     ReplaceTrack(test.context());
 
-    QVERIFY(test.ui.eventTurns >= 3);
+    QVERIFY(changed);
     QVERIFY(test.ui.messages.back().text.startsWith(QStringLiteral("替换失败")));
     QCOMPARE(readFile(scene.track()), kOldTrack);
     QCOMPARE(scene.musicFolder(), QStringList{QStringLiteral("battle.mp3")});
+    QVERIFY(test.originals.keptTracks(scene.game).isEmpty());
 }
 
 void TrackReplacementTest::fullDiskKeepsTheTrack() {
@@ -318,36 +389,171 @@ void TrackReplacementTest::killedCopyLeavesNothingBehind() {
     QCOMPARE(scene.musicFolder(), QStringList{QStringLiteral("battle.mp3")});
 }
 
-void TrackReplacementTest::overlappingReplacementsLeaveOneWholeSource() {
+void TrackReplacementTest::controlsAreDisabledWhileCopying_data() {
+    QTest::addColumn<QString>("name");
+    for (const char* name : {"按钮1", "按钮2", "按钮3", "按钮4", "组合框1", "超级列表框1"})
+        QTest::newRow(name) << QString::fromUtf8(name);
+}
+
+void TrackReplacementTest::controlsAreDisabledWhileCopying() {
+    QFETCH(QString, name);
     Scene scene;
-    const QByteArray first = patterned(9 * 1024 * 1024, '1');
-    const QByteArray second = patterned(9 * 1024 * 1024, '2');
-    writeFile(scene.song("first.mp3"), first);
-    writeFile(scene.song("second.mp3"), second);
-    SafeFileCopier copier;
+    writeFile(scene.song("new.mp3"), mp3Bytes(6 * 1024 * 1024));
+    SlowCopier copier;
     TestWindow test(copier);
+    prepare(test, scene, {scene.song("new.mp3")});
+    auto* control = test.window.findChild<QWidget*>(name);
+    QVERIFY(control);
+    QVERIFY(control->isEnabled());
+    bool disabledMeanwhile = false;
+    bool disabledWhileTelling = false;
+    test.ui.onEvents = [&](int) {
+        if (!copier.started)
+            return;
+        disabledMeanwhile = !control->isEnabled();
+        copier.released = true;
+    };
+    test.ui.onMessage = [&] { disabledWhileTelling = !control->isEnabled(); };
+    ReplaceTrack(test.context());
+    QVERIFY(disabledMeanwhile);
+    QVERIFY(disabledWhileTelling); // they come back once the message is answered
+    QVERIFY(control->isEnabled());
+}
+
+void TrackReplacementTest::clicksDuringACopyStartNothing() {
+    Scene scene;
+    writeFile(scene.song("first.mp3"), mp3Bytes(6 * 1024 * 1024, '1'));
+    writeFile(scene.song("second.mp3"), mp3Bytes(6 * 1024 * 1024, '2'));
+    SlowCopier copier;
+    TestWindow test(copier);
+    test.window.show();
     prepare(test, scene, {scene.song("first.mp3"), scene.song("second.mp3")}, 0);
 
-    // While the first copy is under way the user picks the other song and
-    // clicks "更换" again.
-    bool reentered = false;
-    test.ui.onEvents = [&](int turn) {
-        if (turn != 3 || reentered)
+    // While the copy is under way the user picks the other song, clicks 更换
+    // again and clicks 打开; a queued click reaches the handler as well.
+    bool clicked = false;
+    test.ui.onEvents = [&](int) {
+        if (clicked || !copier.started)
             return;
-        reentered = true;
+        clicked = true;
         test.chooseRow(1);
-        ReplaceTrack(test.context());
+        QTest::mouseClick(test.button(4), Qt::LeftButton);
+        QTest::mouseClick(test.button(1), Qt::LeftButton);
+        emit test.button(4)->clicked();
+        emit test.button(1)->clicked();
+        copier.released = true;
     };
-    ReplaceTrack(test.context());
+    QTest::mouseClick(test.button(4), Qt::LeftButton);
 
-    QVERIFY(reentered);
-    QCOMPARE(test.ui.messages.size(), size_t(2));
-    for (const ShownMessage& message : test.ui.messages)
-        QCOMPARE(message.text, QStringLiteral("替换成功"));
-    const QByteArray result = readFile(scene.track());
-    QVERIFY(result == first || result == second);
+    QVERIFY(clicked);
+    QCOMPARE(test.ui.messages.size(), size_t(1));
+    QCOMPARE(test.ui.messages[0].text, QStringLiteral("替换成功"));
+    QVERIFY(test.ui.dialogTitles.isEmpty());
+    QCOMPARE(readFile(scene.track()), mp3Bytes(6 * 1024 * 1024, '1'));
     QCOMPARE(scene.musicFolder(), QStringList{QStringLiteral("battle.mp3")});
     QCOMPARE(test.progress()->value(), 0);
+}
+
+void TrackReplacementTest::closingDuringACopyKeepsTheTrack() {
+    Scene scene;
+    writeFile(scene.song("new.mp3"), mp3Bytes(12 * 1024 * 1024));
+    SlowCopier copier;
+    TestWindow test(copier);
+    prepare(test, scene, {scene.song("new.mp3")});
+    test.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&test.window));
+    bool closed = false;
+    test.ui.onEvents = [&](int) {
+        if (closed || copier.chunks < 1)
+            return;
+        closed = true;
+        test.window.close(); // the copier is never released: only the close ends it
+    };
+    // As the program runs it: the event loop ends when the window is closed.
+    QTimer::singleShot(0, test.button(4),
+                       [&] { QTest::mouseClick(test.button(4), Qt::LeftButton); });
+    const int exitCode = QApplication::exec();
+
+    QVERIFY(closed);
+    QCOMPARE(exitCode, 0);
+    QVERIFY(test.ui.messages.empty());
+    QCOMPARE(readFile(scene.track()), kOldTrack);
+    QCOMPARE(scene.musicFolder(), QStringList{QStringLiteral("battle.mp3")});
+    QVERIFY(test.originals.keptTracks(scene.game).isEmpty());
+    QVERIFY(test.button(4)->isEnabled());
+}
+
+void TrackReplacementTest::replacesThroughCaseInsensitiveNames_data() {
+    QTest::addColumn<QString>("exe");
+    QTest::addColumn<QString>("music");
+    QTest::newRow("Soul.exe, Music") << "Soul.exe"
+                                     << "Music";
+    QTest::newRow("SOUL.EXE, MUSIC") << "SOUL.EXE"
+                                     << "MUSIC";
+}
+
+// From choosing the folder to previewing and replacing, the names on disk are
+// used and no second music folder appears.
+void TrackReplacementTest::replacesThroughCaseInsensitiveNames() {
+    QFETCH(QString, exe);
+    QFETCH(QString, music);
+    QTemporaryDir dir;
+    const QString game = dir.path() + QStringLiteral("/game");
+    writeFile(game + u'/' + exe);
+    writeFile(game + u'/' + music + QStringLiteral("/Battle.MP3"), kOldTrack);
+    const QByteArray song = mp3Bytes();
+    writeFile(dir.path() + QStringLiteral("/new.mp3"), song);
+    SafeFileCopier copier;
+    TestWindow test(copier);
+    test.ui.folderAnswers << game;
+    ChooseGameFolder(test.context());
+    QCOMPARE(test.trackNames(), QStringList{QStringLiteral("Battle.MP3")});
+    PreviewGameTrack(test.context());
+    QCOMPARE(test.audio.plays.back().path,
+             game + QStringLiteral("//") + music + QStringLiteral("/Battle.MP3"));
+    test.window.setMp3RowText(test.window.appendMp3Row(), dir.path() + QStringLiteral("/new.mp3"));
+    test.chooseRow(0);
+    ReplaceTrack(test.context());
+    QCOMPARE(test.ui.messages.back().text, QStringLiteral("替换成功"));
+    QCOMPARE(readFile(game + u'/' + music + QStringLiteral("/Battle.MP3")), song);
+    QStringList expected{exe, music};
+    expected.sort();
+    QCOMPARE(QDir(game).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name), expected);
+}
+
+void TrackReplacementTest::replacesALinkedTrackByName() {
+    Scene scene;
+    const QString library = scene.dir.path() + QStringLiteral("/library/favourite.mp3");
+    writeFile(library, "the user's favourite");
+    QFile::remove(scene.track());
+    QVERIFY(QFile::link(library, scene.track()));
+    const QByteArray song = mp3Bytes();
+    writeFile(scene.song("new.mp3"), song);
+    SafeFileCopier copier;
+    TestWindow test(copier);
+    prepare(test, scene, {scene.song("new.mp3")});
+    ReplaceTrack(test.context());
+    QCOMPARE(test.ui.messages.back().text, QStringLiteral("替换成功"));
+    QCOMPARE(readFile(library), QByteArray("the user's favourite"));
+    QVERIFY(!QFileInfo(scene.track()).isSymLink());
+    QCOMPARE(readFile(scene.track()), song);
+}
+
+void TrackReplacementTest::readOnlyAndOverlongFailuresNameTheCause() {
+    const QString readOnly = ReplaceFailureText(
+        {CopyFailure::TargetReadOnly, QStringLiteral("/games/orvendel/music/battle.mp3")});
+    QVERIFY2(readOnly.contains(QStringLiteral("battle.mp3")) &&
+                 readOnly.contains(QStringLiteral("只读")) && !readOnly.contains(u"music文件夹"),
+             qPrintable(readOnly));
+    Scene scene;
+    writeFile(scene.song("new.mp3"), mp3Bytes());
+    SafeFileCopier copier;
+    TestWindow test(copier);
+    prepare(test, scene, {scene.song("new.mp3")}, 0, QString(300, u'a') + QStringLiteral(".mp3"));
+    ReplaceTrack(test.context());
+    QVERIFY2(test.ui.messages.back().text.contains(QStringLiteral("路径太长")),
+             qPrintable(test.ui.messages.back().text));
+    QCOMPARE(readFile(scene.track()), kOldTrack);
 }
 
 void TrackReplacementTest::clickRunsReplaceTrack() {

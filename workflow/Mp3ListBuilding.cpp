@@ -1,10 +1,13 @@
 #include "workflow/Mp3ListBuilding.h"
 
-#include "app/GlobalTexts.h"
+#include "platform/AudioFileInspector.h"
 #include "platform/FileService.h"
 #include "platform/UserInterfaceService.h"
+#include "workflow/GameFolderSelection.h"
+#include "workflow/GlobalTexts.h"
 #include "workflow/PathText.h"
 #include "workflow/WindowControls.h"
+#include "workflow/WorkSession.h"
 #include "workflow/WorkflowContext.h"
 
 #include <QDir>
@@ -15,6 +18,9 @@ const QString kMp3Wildcard = QStringLiteral("*.mp3");
 } // namespace
 
 void AddMp3sToList(const WorkflowContext& context) {
+    // Nothing starts while a track is being written (see ReplaceTrack).
+    if (context.session.busy)
+        return;
     GlobalTexts& globals = context.globals;
     WindowControls& controls = context.controls;
     UserInterfaceService& ui = context.services.ui;
@@ -33,4 +39,19 @@ void AddMp3sToList(const WorkflowContext& context) {
         controls.setMp3RowText(row, globals.Mp3Folder + globals.FoundMp3Name);
         globals.FoundMp3Name = search.next();
     }
+    ReportUnlistableNames(ui, search.unlistableNames());
+}
+
+QString DescribeMp3(const AudioFileFacts& facts) {
+    if (!facts.isMpegAudio)
+        return QStringLiteral("不是有效的MP3音乐");
+    const qint64 seconds = (facts.lengthMs + 500) / 1000;
+    QStringList lines{
+        QStringLiteral("时长：%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0')),
+        QStringLiteral("比特率：%1 kbps").arg(facts.bitrateKbps)};
+    if (!facts.title.isEmpty())
+        lines << QStringLiteral("标题：%1").arg(facts.title);
+    if (!facts.artist.isEmpty())
+        lines << QStringLiteral("艺术家：%1").arg(facts.artist);
+    return lines.join(u'\n');
 }

@@ -1,23 +1,30 @@
 #include "workflow/PreviewPlayback.h"
 
-#include "app/GlobalTexts.h"
 #include "platform/AudioService.h"
+#include "workflow/GameTrack.h"
+#include "workflow/GlobalTexts.h"
 #include "workflow/PathText.h"
 #include "workflow/WindowControls.h"
+#include "workflow/WorkSession.h"
 #include "workflow/WorkflowContext.h"
 
 // None of these checks its input: a path that does not play simply stays
 // silent, which is all a preview needs.
 
 void PreviewGameTrack(const WorkflowContext& context) {
+    if (context.session.busy) // playback stays stopped while a track is written
+        return;
     const QChar separator = PathSeparator();
     // The folder already ends in a separator; the doubled one names the same file.
-    const QString track = context.globals.GameFolder + separator + QStringLiteral("music") +
+    const QString& folder = context.globals.GameFolder;
+    const QString track = folder + separator + MusicFolderName(context.services.files, folder) +
                           separator + context.controls.chosenTrack();
     context.services.audio.play(track, kPreviewPlayCount);
 }
 
 void PreviewListedMp3(const WorkflowContext& context) {
+    if (context.session.busy)
+        return;
     const int row = context.controls.currentMp3Row();
     context.services.audio.play(context.controls.mp3RowText(row), kPreviewPlayCount);
 }

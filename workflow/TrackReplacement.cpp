@@ -1,10 +1,13 @@
 #include "workflow/TrackReplacement.h"
 
-#include "app/GlobalTexts.h"
 #include "platform/AudioService.h"
 #include "platform/UserInterfaceService.h"
-#include "workflow/PathText.h"
+#include "workflow/BackgroundJob.h"
+#include "workflow/GameTrack.h"
+#include "workflow/GlobalTexts.h"
+#include "workflow/OriginalsStore.h"
 #include "workflow/WindowControls.h"
+#include "workflow/WorkSession.h"
 #include "workflow/WorkflowContext.h"
 
 #include <QFileInfo>
@@ -14,7 +17,6 @@
 #include <system_error>
 
 namespace {
-const QString kMusicFolder = QStringLiteral("music");
 const QString kRefusalTitle = QStringLiteral("出错了兄弟");
 const QString kNoRowText = QStringLiteral("老兄,请选择上面的MP3文件呀,你不选怎么替换!");
 const QString kNoGameFolderText = QStringLiteral("老兄,请先点“打开”指定游戏目录,再来替换!");
@@ -47,40 +49,45 @@ int ReportCopyProgress(const WorkflowContext& context, std::int64_t total,
                        std::int64_t transferred) {
     context.controls.setProgress(ProgressPosition(total, transferred));
     context.services.ui.processPendingEvents();
-    return kProgressContinue;
+    return context.session.closeRequested ? kProgressContinue + 1 : kProgressContinue;
 }
 
-QString ReplaceFailureText(const CopyResult& result) {
-    QString reason;
-    switch (result.failure) {
-    case CopyFailure::None:
-        return {};
-    case CopyFailure::SourceUnreadable:
-        reason = QStringLiteral("无法读取所选的MP3文件,它可能已被移走或删除。");
-        break;
-    case CopyFailure::SourceChanged:
-        reason = QStringLiteral("复制时所选的MP3文件被改动或删除了。");
-        break;
-    case CopyFailure::TargetFolderMissing:
-        reason = QStringLiteral("游戏目录里没有music文件夹。");
-        break;
-    case CopyFailure::TargetIsFolder:
-        reason = QStringLiteral("要替换的音乐是一个文件夹,不是文件。");
-        break;
-    case CopyFailure::DiskFull:
-        reason = QStringLiteral("磁盘空间不足。");
-        break;
-    case CopyFailure::Cancelled:
-        reason = QStringLiteral("复制被取消了。");
-        break;
-    case CopyFailure::WriteFailed:
-        reason = QStringLiteral("无法写入游戏的music文件夹（%1）。").arg(result.detail);
-        break;
-    }
-    return QStringLiteral("替换失败：") + reason + QStringLiteral("原来的音乐没有改动。");
+OperationOutcome RunTrackWork(const WorkflowContext& context,
+                              const std::function<OperationOutcome(JobProgress&)>& operation) {
+    context.session.busy = true;
+    context.controls.setWorking(true);
+    const OperationOutcome outcome = RunJobWhileWaiting<OperationOutcome>(
+        operation,
+        [&context](std::int64_t total, std::int64_t copied) {
+            return ReportCopyProgress(context, total, copied);
+        },
+        [&context] {
+            context.services.ui.processPendingEvents();
+            // Closing before the copy started stops the work as well.
+            return context.session.closeRequested ? kProgressContinue + 1 : kProgressContinue;
+        });
+    context.controls.setProgress(0);
+    return outcome;
+}
+
+void EndTrackWork(const WorkflowContext& context) {
+    ShowReplacedTracks(context);
+    context.controls.setWorking(false);
+    context.session.busy = false;
+}
+
+void ShowReplacedTracks(const WorkflowContext& context) {
+    QStringList names;
+    for (const KeptTrack& kept : context.originals.keptTracks(context.globals.GameFolder))
+        names << kept.trackName;
+    context.controls.markReplacedTracks(names);
 }
 
 void ReplaceTrack(const WorkflowContext& context) {
+    // One replacement at a time: the controls are disabled meanwhile, and a
+    // call that still gets here (a queued click) starts nothing.
+    if (context.session.busy)
+        return;
     const GlobalTexts& globals = context.globals;
     WindowControls& controls = context.controls;
     UserInterfaceService& ui = context.services.ui;
@@ -104,22 +111,23 @@ void ReplaceTrack(const WorkflowContext& context) {
         return;
     }
 
-    const QString target = globals.GameFolder + kMusicFolder + PathSeparator() + trackName;
+    const GameTrack track{globals.GameFolder,
+                          MusicFolderPath(context.services.files, globals.GameFolder), trackName};
     const QString source = controls.mp3RowText(row);
-    if (SameFile(source, target)) {
+    if (SameFile(source, track.path())) {
         ui.messageBox(kSameFileText, kMessageError, kRefusalTitle);
         return;
     }
 
-    ui.processPendingEvents();
-    const CopyResult result = context.services.copier.copyReplacing(
-        source, target, [&context](std::int64_t total, std::int64_t transferred) {
-            return ReportCopyProgress(context, total, transferred);
-        });
-    controls.setProgress(0);
+    TrackOperations operations(context.services.copier, context.services.inspector,
+                               context.originals);
+    const OperationOutcome outcome = RunTrackWork(
+        context, [&](JobProgress& job) { return operations.replace(track, source, job); });
 
-    if (result.succeeded())
+    if (outcome.kind == OperationOutcome::Kind::Done)
         ui.messageBox(kSuccessText, kMessageOk, kSuccessTitle);
-    else
-        ui.messageBox(ReplaceFailureText(result), kMessageError, kRefusalTitle);
+    else if (outcome.kind == OperationOutcome::Kind::Failed)
+        ui.messageBox(outcome.failureText, kMessageError, kRefusalTitle);
+    // Cancelled: the window is closing and nobody is there to tell.
+    EndTrackWork(context);
 }

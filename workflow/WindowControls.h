@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The controls of the main window that the handlers read and write.
 class WindowControls {
@@ -16,6 +17,9 @@ public:
     virtual void clearTracks() = 0;
     virtual void appendTrack(const QString& name) = 0;
     virtual void setCurrentTrackIndex(int index) = 0;
+    // Marks the tracks named in `replaced` as holding a replacement, and only
+    // those; the items' texts stay the file names.
+    virtual void markReplacedTracks(const QStringList& replaced) = 0;
 
     // The list of MP3 files; rows are numbered from 0, -1 means none.
     virtual int currentMp3Row() const = 0;
@@ -26,4 +30,8 @@ public:
 
     // The copy's progress bar, 0 to 100.
     virtual void setProgress(int percent) = 0;
+
+    // While a replacement or restore runs, every control that can start
+    // something is disabled; the window still repaints and moves.
+    virtual void setWorking(bool working) = 0;
 };

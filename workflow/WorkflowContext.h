@@ -1,9 +1,12 @@
 #pragma once
 
 struct GlobalTexts;
+struct WorkSession;
+class AudioFileInspector;
 class AudioService;
 class FileCopyService;
 class FileService;
+class OriginalsStore;
 class UserInterfaceService;
 class WindowControls;
 
@@ -13,12 +16,15 @@ struct Services {
     FileService& files;
     AudioService& audio;
     FileCopyService& copier;
+    AudioFileInspector& inspector;
 };
 
-// Everything a handler works on: the shared texts, the window's controls and
-// the services.
+// Everything a handler works on: the shared texts, the window's controls, the
+// services, the kept originals and whether a replacement is running.
 struct WorkflowContext {
     GlobalTexts& globals;
     WindowControls& controls;
     Services services;
+    OriginalsStore& originals;
+    WorkSession& session;
 };

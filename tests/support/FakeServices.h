@@ -3,13 +3,17 @@
 #include "platform/AudioService.h"
 #include "platform/FileCopyService.h"
 #include "platform/QtFileService.h"
+#include "platform/SafeFileCopier.h"
 #include "platform/UserInterfaceService.h"
 
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 struct ShownMessage {
@@ -34,8 +38,13 @@ public:
         dialogTitles << title;
         return folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst();
     }
+    // Runs inside every message box, while it would be shown.
+    std::function<void()> onMessage;
+
     void messageBox(const QString& text, int flags, const QString& title) override {
         messages.push_back({text, flags, title});
+        if (onMessage)
+            onMessage();
     }
     void processPendingEvents() override {
         const int turn = ++eventTurns;
@@ -58,7 +67,9 @@ public:
         existenceChecks << path;
         return real.fileExists(path);
     }
-    bool deleteFile(const QString& path) override { return real.deleteFile(path); }
+    QString entryNameIgnoringCase(const QString& folder, const QString& name) override {
+        return real.entryNameIgnoringCase(folder, name);
+    }
     QString startSearch(FileSearch& search, const QString& pattern) override {
         ++searchesStarted;
         patterns << pattern;
@@ -101,4 +112,48 @@ public:
         ++calls;
         return CopyResult{CopyFailure::WriteFailed, QStringLiteral("not expected")};
     }
+    CopyResult linkReplacing(const QString&, const QString&) override {
+        ++calls;
+        return CopyResult{CopyFailure::WriteFailed, QStringLiteral("not expected")};
+    }
+};
+
+// The real copier, held back: after each chunk it waits until the test lets it
+// go (or for `chunkDelay`), as a slow disk would.
+// Runs on the worker thread; the test drives it from the window's thread.
+class SlowCopier final : public FileCopyService {
+public:
+    std::atomic<bool> released{false};
+    std::atomic<int> chunks{0}; // chunks through
+
+    std::atomic<bool> started{false};
+    std::chrono::milliseconds chunkDelay{0};
+    std::atomic<std::thread::id> copyThread{};
+
+    CopyResult copyReplacing(const QString& source, const QString& target,
+                             const CopyProgressRoutine& progress) override {
+        started = true;
+        copyThread = std::this_thread::get_id();
+        return real.copyReplacing(source, target, [&](std::int64_t total, std::int64_t copied) {
+            const int answer = progress(total, copied);
+            if (answer != kProgressContinue)
+                return answer;
+            if (copied > 0)
+                ++chunks;
+            if (chunkDelay.count() > 0)
+                std::this_thread::sleep_for(chunkDelay);
+            while (copied > 0 && !released && chunkDelay.count() == 0) {
+                if (progress(total, copied) != kProgressContinue)
+                    return kProgressContinue + 1;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            return kProgressContinue;
+        });
+    }
+    CopyResult linkReplacing(const QString& text, const QString& target) override {
+        return real.linkReplacing(text, target);
+    }
+
+private:
+    SafeFileCopier real;
 };

@@ -1,12 +1,15 @@
 #pragma once
 
-#include "app/GlobalTexts.h"
 #include "app/MainWindow.h"
+#include "platform/TagLibAudioInspector.h"
 #include "support/FakeServices.h"
 #include "workflow/GameFolderSelection.h"
+#include "workflow/GlobalTexts.h"
 #include "workflow/Mp3ListBuilding.h"
+#include "workflow/OriginalsStore.h"
 #include "workflow/PreviewPlayback.h"
 #include "workflow/TrackReplacement.h"
+#include "workflow/WorkSession.h"
 #include "workflow/WorkflowContext.h"
 
 #include <QComboBox>
@@ -16,24 +19,35 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
-// The real window wired to scripted dialogs, counted searches and recorded
-// playback. The copier is the caller's choice.
+// The real window wired to scripted dialogs, counted searches, recorded
+// playback, the real MP3 check and an originals store in a folder of its own.
+// The copier is the caller's choice.
 class TestWindow {
 public:
     explicit TestWindow(FileCopyService& copier)
-        : copier(copier), window(globals, Services{ui, files, audio, copier}) {}
+        : copier(copier), originals(dataDir.path() + QStringLiteral("/originals")),
+          window(globals, Services{ui, files, audio, copier, inspector}, originals) {}
 
     GlobalTexts globals;
     ScriptedUi ui;
     CountingFileService files;
     RecordingAudio audio;
+    TagLibAudioInspector inspector;
     FileCopyService& copier;
+    QTemporaryDir dataDir;
+    OriginalsStore originals;
     MainWindow window;
 
-    // What the window hands its handlers, for calling them directly.
-    WorkflowContext context() { return {globals, window, Services{ui, files, audio, copier}}; }
+    // What the window hands its handlers, for calling them directly. The
+    // window's own session is used through its event table; this one stands
+    // beside it for direct calls.
+    WorkSession session;
+    WorkflowContext context() {
+        return {globals, window, Services{ui, files, audio, copier, inspector}, originals, session};
+    }
 
     template <typename T> T* control(const char* name) {
         return window.findChild<T*>(QString::fromUtf8(name));
@@ -66,6 +80,17 @@ inline bool writeFile(const QString& path, const QByteArray& bytes = {}) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The bytes of a real MP3 of at least `size` bytes: a short tone, padded
+// after its last frame, which players and TagLib take for a longer song.
+inline QByteArray mp3Bytes(qsizetype size = 0, char seed = 'a') {
+    QFile tone(QStringLiteral(TESSAROON_FIXTURES "/tone.mp3"));
+    tone.open(QIODevice::ReadOnly);
+    QByteArray bytes = tone.readAll();
+    for (qsizetype i = bytes.size(); i < size; ++i)
+        bytes.append(char(seed + i % 251));
+    return bytes;
 }
 
 inline QByteArray readFile(const QString& path) {

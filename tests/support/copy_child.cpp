@@ -1,18 +1,51 @@
-// Runs one safe copy in a process of its own, so a test can limit its file
-// size or kill it in mid-copy.
+// Runs one safe copy, or the keeping of one original, in a process of its own,
+// so a test can limit its file size or kill it in mid-copy.
 //   copy_child SOURCE TARGET          copy, print the failure number, exit 0 on success
 //   copy_child SOURCE TARGET --hang   copy the first chunk, print "copying", then wait to be killed
+//   copy_child --keep GAME TRACK TRACKPATH STORE
+//                                     keep TRACK's original in STORE; after the first chunk
+//                                     print "keeping" and wait to be killed
 #include "platform/SafeFileCopier.h"
+#include "workflow/OriginalsStore.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QString>
 
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
+namespace {
+[[noreturn]] void waitToBeKilled(const char* word) {
+    std::puts(word);
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
+}
+} // namespace
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (argc == 6 && std::strcmp(argv[1], "--keep") == 0) {
+        OriginalsStore store(QString::fromLocal8Bit(argv[5]));
+        const QString track = QString::fromLocal8Bit(argv[4]);
+        // The track is read twice, 1 MiB at a time: hashed first, then copied
+        // into the store. Wait in the middle of the copy.
+        const qint64 hashTurns = (QFileInfo(track).size() + (1 << 20) - 1) >> 20;
+        qint64 turns = 0;
+        std::optional<KeptTrack> before;
+        const auto result = store.prepareReplacement(
+            QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), track,
+            QStringLiteral("0"),
+            [&turns, hashTurns] {
+                if (++turns > hashTurns + 1)
+                    waitToBeKilled("keeping");
+                return true;
+            },
+            before);
+        return result.ok() ? 0 : 1;
+    }
     if (argc < 3)
         return 2;
     const bool hang = argc > 3 && std::strcmp(argv[3], "--hang") == 0;
@@ -20,12 +53,8 @@ int main(int argc, char** argv) {
     const CopyResult result =
         copier.copyReplacing(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]),
                              [hang](std::int64_t, std::int64_t copied) {
-                                 if (hang && copied > 0) {
-                                     std::puts("copying");
-                                     std::fflush(stdout);
-                                     for (;;)
-                                         ::pause();
-                                 }
+                                 if (hang && copied > 0)
+                                     waitToBeKilled("copying");
                                  return kProgressContinue;
                              });
     std::printf("%d\n", static_cast<int>(result.failure));

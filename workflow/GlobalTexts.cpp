@@ -1,4 +1,4 @@
-#include "app/GlobalTexts.h"
+#include "workflow/GlobalTexts.h"
 
 GlobalTexts& Globals() {
     static GlobalTexts texts;

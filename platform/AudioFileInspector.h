@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// What a file holds as audio, as far as a replacement and the MP3 list care.
+struct AudioFileFacts {
+    bool isMpegAudio = false; // MPEG audio frames with a length above zero
+    qint64 lengthMs = 0;
+    int bitrateKbps = 0;
+    QString title;  // empty when untagged
+    QString artist; // empty when untagged
+};
+
+// Looks inside audio files without playing them.
+class AudioFileInspector {
+public:
+    virtual ~AudioFileInspector() = default;
+
+    // Safe to call from any thread.
+    virtual AudioFileFacts inspect(const QString& path) = 0;
+};

@@ -1,0 +1,334 @@
+#include "platform/SafeFileCopier.h"
+#include "support/TestWindow.h"
+#include "workflow/FileDigest.h"
+#include "workflow/TrackRestoring.h"
+
+#include <QAction>
+#include <QDirIterator>
+#include <QMenu>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+const QByteArray kOriginal = "the game's own battle music";
+
+// Games with a music folder each, songs to put in, and a window whose
+// originals store lives in a folder of its own.
+class Scene {
+public:
+    QTemporaryDir dir;
+    SafeFileCopier copier;
+    TestWindow test{copier};
+
+    QString game(const char* name = "orvendel") const {
+        return dir.path() + u'/' + QString::fromUtf8(name) + u'/';
+    }
+    QString track(const char* gameName = "orvendel", const char* name = "battle.mp3") const {
+        return game(gameName) + QStringLiteral("music/") + QString::fromUtf8(name);
+    }
+    QString makeGame(const char* name = "orvendel", const QByteArray& battle = kOriginal) {
+        writeFile(game(name) + QStringLiteral("soul.exe"));
+        writeFile(track(name), battle);
+        writeFile(track(name, "calm.mp3"), "calm " + battle);
+        return game(name);
+    }
+    QString song(char seed) {
+        const QString path =
+            dir.path() + QStringLiteral("/songs/") + QChar(seed) + QStringLiteral(".mp3");
+        writeFile(path, mp3Bytes(20000, seed));
+        return path;
+    }
+    // Accepts `gameName` in the window as the user would, and picks `trackName`.
+    void open(const char* gameName = "orvendel", const char* trackName = "battle.mp3") {
+        test.ui.folderAnswers << game(gameName);
+        ChooseGameFolder(test.context());
+        test.tracks()->setCurrentText(QString::fromUtf8(trackName));
+    }
+    void replaceWith(const QString& source) {
+        test.mp3List()->clear();
+        test.window.setMp3RowText(test.window.appendMp3Row(), source);
+        test.chooseRow(0);
+        ReplaceTrack(test.context());
+    }
+    QStringList musicFolder(const char* gameName = "orvendel") const {
+        return QDir(game(gameName) + QStringLiteral("music"))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+    QString lastMessage() const {
+        return test.ui.messages.empty() ? QString() : test.ui.messages.back().text;
+    }
+    QStringList storeFiles() const {
+        QStringList files;
+        QDirIterator it(test.originals.root(), QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        return files;
+    }
+};
+} // namespace
+
+class OriginalsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void replaceThenRestoreBringsBackTheOriginal();
+    void replaceTwiceThenRestoreBringsBackTheFirstOriginal();
+    void gameUpdateBetweenReplacementsBecomesTheOriginal();
+    void restoreAfterGameUpdateLeavesTheUpdate();
+    void gamesAreKeptApart();
+    void damagedKeptFileIsNeverWritten();
+    void unwritableDataFolderRefusesTheReplacement();
+    void killedWhileKeepingLeavesNoHalfOriginal();
+    void linkedTrackIsRestoredAsTheLink();
+    void menuEntriesAndMarksFollowReplacements();
+    void defaultStoreIsInTheDataFolder();
+};
+
+void OriginalsTest::replaceThenRestoreBringsBackTheOriginal() {
+    Scene scene;
+    scene.makeGame();
+    scene.open();
+    const QStringList listing = scene.musicFolder();
+    scene.replaceWith(scene.song('a'));
+    QCOMPARE(scene.lastMessage(), QStringLiteral("替换成功"));
+    QCOMPARE(readFile(scene.track()), mp3Bytes(20000, 'a'));
+    QCOMPARE(scene.musicFolder(), listing);
+
+    // The record: one entry naming the original's digest and size.
+    const std::optional<KeptTrack> kept =
+        scene.test.originals.keptTrack(scene.game(), QStringLiteral("battle.mp3"));
+    QVERIFY(kept);
+    QCOMPARE(kept->original.sha256, Sha256OfBytes(kOriginal));
+    QCOMPARE(kept->original.size, kOriginal.size());
+    QCOMPARE(kept->lastWrittenSha256, Sha256OfBytes(mp3Bytes(20000, 'a')));
+    QVERIFY(kept->pendingSha256.isEmpty());
+    QVERIFY(kept->replacedAt.isValid());
+    QCOMPARE(readFile(scene.test.originals.keptFilePath(kept->original.sha256)), kOriginal);
+
+    RestoreChosenTrack(scene.test.context());
+    QCOMPARE(scene.lastMessage(), QStringLiteral("已还原原始音乐"));
+    QCOMPARE(scene.test.ui.messages.back().flags, 0);
+    QCOMPARE(scene.test.ui.messages.back().title, QStringLiteral("提示"));
+    QCOMPARE(readFile(scene.track()), kOriginal);
+    QCOMPARE(scene.musicFolder(), listing);
+    QVERIFY(scene.test.originals.keptTracks(scene.game()).isEmpty());
+    QCOMPARE(scene.storeFiles(), QStringList());
+}
+
+void OriginalsTest::replaceTwiceThenRestoreBringsBackTheFirstOriginal() {
+    Scene scene;
+    scene.makeGame();
+    scene.open();
+    scene.replaceWith(scene.song('a'));
+    scene.replaceWith(scene.song('b'));
+    QCOMPARE(scene.lastMessage(), QStringLiteral("替换成功"));
+    QCOMPARE(readFile(scene.track()), mp3Bytes(20000, 'b'));
+    RestoreChosenTrack(scene.test.context());
+    QCOMPARE(scene.lastMessage(), QStringLiteral("已还原原始音乐"));
+    QCOMPARE(readFile(scene.track()), kOriginal);
+}
+
+void OriginalsTest::gameUpdateBetweenReplacementsBecomesTheOriginal() {
+    Scene scene;
+    scene.makeGame();
+    scene.open();
+    scene.replaceWith(scene.song('a'));
+    const QString firstOriginal = scene.test.originals.keptFilePath(Sha256OfBytes(kOriginal));
+    QVERIFY(QFile::exists(firstOriginal));
+    writeFile(scene.track(), "battle music, patched by the game");
+    scene.replaceWith(scene.song('b'));
+    QVERIFY(!QFile::exists(firstOriginal)); // nothing refers to it any more
+    RestoreChosenTrack(scene.test.context());
+    QCOMPARE(readFile(scene.track()), QByteArray("battle music, patched by the game"));
+}
+
+void OriginalsTest::restoreAfterGameUpdateLeavesTheUpdate() {
+    Scene scene;
+    scene.makeGame();
+    scene.open();
+    scene.replaceWith(scene.song('a'));
+    writeFile(scene.track(), "battle music, patched by the game");
+    RestoreChosenTrack(scene.test.context());
+    QVERIFY(scene.lastMessage().startsWith(QStringLiteral("还原失败：")));
+    QCOMPARE(scene.test.ui.messages.back().flags, 16);
+    QCOMPARE(readFile(scene.track()), QByteArray("battle music, patched by the game"));
+    QVERIFY(scene.test.originals.keptTracks(scene.game()).isEmpty());
+}
+
+void OriginalsTest::gamesAreKeptApart() {
+    Scene scene;
+    scene.makeGame("orvendel");
+    scene.makeGame("orvendel-copy", "the copy's own battle music");
+    scene.open("orvendel-copy");
+    scene.replaceWith(scene.song('c'));
+    scene.open("orvendel", "battle.mp3");
+    scene.replaceWith(scene.song('a'));
+    scene.test.tracks()->setCurrentText(QStringLiteral("calm.mp3"));
+    scene.replaceWith(scene.song('b'));
+    QCOMPARE(scene.test.originals.keptTracks(scene.game("orvendel")).size(), 2);
+
+    RestoreAllTracks(scene.test.context());
+    QCOMPARE(scene.lastMessage(), QStringLiteral("已还原原始音乐"));
+    QCOMPARE(readFile(scene.track("orvendel")), kOriginal);
+    QCOMPARE(readFile(scene.track("orvendel", "calm.mp3")), "calm " + kOriginal);
+    QCOMPARE(readFile(scene.track("orvendel-copy")), mp3Bytes(20000, 'c'));
+    QCOMPARE(scene.test.originals.keptTracks(scene.game("orvendel-copy")).size(), 1);
+}
+
+void OriginalsTest::damagedKeptFileIsNeverWritten() {
+    Scene scene;
+    scene.makeGame();
+    scene.open();
+    scene.replaceWith(scene.song('a'));
+    const QString kept = scene.test.originals.keptFilePath(Sha256OfBytes(kOriginal));
+    QByteArray damaged = readFile(kept);
+    damaged[3] = char(damaged[3] ^ 0x01);
+    QVERIFY(writeFile(kept, damaged));
+
+    RestoreChosenTrack(scene.test.context());
+    QVERIFY2(scene.lastMessage().startsWith(QStringLiteral("还原失败：")),
+             qPrintable(scene.lastMessage()));
+    QCOMPARE(scene.test.ui.messages.back().flags, 16);
+    QCOMPARE(scene.test.ui.messages.back().title, QStringLiteral("出错了兄弟"));
+    QCOMPARE(readFile(scene.track()), mp3Bytes(20000, 'a'));
+    QVERIFY(scene.test.originals.keptTrack(scene.game(), QStringLiteral("battle.mp3")));
+}
+
+void OriginalsTest::unwritableDataFolderRefusesTheReplacement() {
+    Scene scene;
+    scene.makeGame();
+    // A file stands where the store's folder should be.
+    QVERIFY(writeFile(scene.test.originals.root(), "in the way"));
+    scene.open();
+    const QStringList listing = scene.musicFolder();
+    scene.replaceWith(scene.song('a'));
+    QVERIFY2(scene.lastMessage().startsWith(QStringLiteral("替换失败：")),
+             qPrintable(scene.lastMessage()));
+    QVERIFY(scene.lastMessage().contains(QStringLiteral("保存原始音乐")));
+    QCOMPARE(scene.test.ui.messages.back().flags, 16);
+    QCOMPARE(scene.test.ui.messages.back().title, QStringLiteral("出错了兄弟"));
+    QCOMPARE(readFile(scene.track()), kOriginal);
+    QCOMPARE(scene.musicFolder(), listing);
+}
+
+void OriginalsTest::killedWhileKeepingLeavesNoHalfOriginal() {
+    Scene scene;
+    QByteArray big(3 * 1024 * 1024 + 5, '\0');
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char(i * 13 + i / 7);
+    scene.makeGame("orvendel", big);
+    QProcess child;
+    child.start(QStringLiteral(TESSAROON_COPY_CHILD),
+                {QStringLiteral("--keep"), scene.game(), QStringLiteral("battle.mp3"),
+                 scene.track(), scene.test.originals.root()});
+    QVERIFY(child.waitForStarted());
+    QVERIFY(child.waitForReadyRead(60000));
+    QVERIFY2(child.readAllStandardOutput().contains("keeping"),
+             qPrintable(child.readAllStandardError()));
+    child.kill(); // SIGKILL while the original is half copied
+    QVERIFY(child.waitForFinished());
+
+    QVERIFY(scene.test.originals.keptTracks(scene.game()).isEmpty());
+    for (const QString& file : scene.storeFiles())
+        QVERIFY2(!file.contains(QStringLiteral("/objects/")) ||
+                     QFileInfo(file).fileName().startsWith(QStringLiteral("incoming-")) ||
+                     Sha256OfFile(file) == QFileInfo(file).fileName(),
+                 qPrintable(file));
+
+    scene.open();
+    scene.replaceWith(scene.song('a'));
+    QCOMPARE(scene.lastMessage(), QStringLiteral("替换成功"));
+    RestoreChosenTrack(scene.test.context());
+    QCOMPARE(scene.lastMessage(), QStringLiteral("已还原原始音乐"));
+    QCOMPARE(readFile(scene.track()), big);
+}
+
+void OriginalsTest::linkedTrackIsRestoredAsTheLink() {
+    Scene scene;
+    scene.makeGame();
+    const QString library = scene.dir.path() + QStringLiteral("/library/favourite.mp3");
+    writeFile(library, "the user's favourite");
+    QFile::remove(scene.track());
+    QCOMPARE(::symlink("../../library/favourite.mp3", QFile::encodeName(scene.track()).constData()),
+             0);
+    scene.open();
+    scene.replaceWith(scene.song('a'));
+    QCOMPARE(scene.lastMessage(), QStringLiteral("替换成功"));
+    QCOMPARE(readFile(library), QByteArray("the user's favourite"));
+    QVERIFY(!QFileInfo(scene.track()).isSymLink());
+
+    RestoreChosenTrack(scene.test.context());
+    QCOMPARE(scene.lastMessage(), QStringLiteral("已还原原始音乐"));
+    QVERIFY(QFileInfo(scene.track()).isSymLink());
+    QCOMPARE(QFile::symLinkTarget(scene.track()), QFileInfo(library).canonicalFilePath());
+    QCOMPARE(readFile(library), QByteArray("the user's favourite"));
+}
+
+void OriginalsTest::menuEntriesAndMarksFollowReplacements() {
+    Scene scene;
+    scene.makeGame();
+    scene.open();
+    QMenu* menu = scene.test.window.trackMenu();
+    auto* restoreTrack = menu->findChild<QAction*>(QStringLiteral("restoreTrackAction"));
+    if (!restoreTrack)
+        restoreTrack = menu->actions().value(0);
+    QAction* restoreAll = menu->actions().value(1);
+    QCOMPARE(restoreTrack->text(), QStringLiteral("还原原始音乐"));
+    QCOMPARE(restoreAll->text(), QStringLiteral("还原全部原始音乐"));
+
+    auto marked = [&](int index) {
+        return !scene.test.tracks()->itemData(index, Qt::DecorationRole).isNull() &&
+               scene.test.tracks()->itemData(index, Qt::ToolTipRole).toString() ==
+                   QStringLiteral("已替换，右键可还原");
+    };
+    const int battle = scene.test.tracks()->findText(QStringLiteral("battle.mp3"));
+    const int calm = scene.test.tracks()->findText(QStringLiteral("calm.mp3"));
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool trackEntry, allEntry, battleMarked;
+    };
+    const std::vector<Step> steps = {
+        {"nothing replaced", [] {}, false, false, false},
+        {"battle replaced", [&] { scene.replaceWith(scene.song('a')); }, true, true, true},
+        {"calm chosen", [&] { scene.test.tracks()->setCurrentIndex(calm); }, false, true, true},
+        {"battle chosen, restored",
+         [&] {
+             scene.test.tracks()->setCurrentIndex(battle);
+             RestoreChosenTrack(scene.test.context());
+         },
+         false, false, false},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        scene.test.window.trackMenu();
+        QVERIFY2(restoreTrack->isEnabled() == step.trackEntry, step.what);
+        QVERIFY2(restoreAll->isEnabled() == step.allEntry, step.what);
+        QVERIFY2(marked(battle) == step.battleMarked, step.what);
+        QVERIFY2(!marked(calm), step.what);
+        QCOMPARE(scene.test.tracks()->itemText(battle), QStringLiteral("battle.mp3"));
+    }
+    // Reopening the game shows what was replaced before.
+    scene.replaceWith(scene.song('a'));
+    scene.open();
+    QVERIFY(marked(scene.test.tracks()->findText(QStringLiteral("battle.mp3"))));
+
+    // A right-click on the track list opens the menu.
+    scene.test.window.show();
+    emit scene.test.tracks()->customContextMenuRequested(QPoint(5, 5));
+    QTRY_VERIFY(menu->isVisible());
+    menu->close();
+}
+
+void OriginalsTest::defaultStoreIsInTheDataFolder() {
+    QStandardPaths::setTestModeEnabled(true);
+    const QString root = OriginalsStore::defaultRoot();
+    QVERIFY(
+        root.startsWith(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)));
+    QVERIFY(root.endsWith(QStringLiteral("/originals")));
+    QStandardPaths::setTestModeEnabled(false);
+}
+
+QTEST_MAIN(OriginalsTest)
+#include "test_originals.moc"

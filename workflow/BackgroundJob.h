@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/FileCopyService.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <mutex>
+
+// How long the waiting thread goes without a turn at most: one frame.
+inline constexpr std::chrono::milliseconds kWaitTurn{16};
+
+// The figures a job running on a worker thread shares with the thread that
+// waits for it, and the waiting thread's request to stop.
+class JobProgress {
+public:
+    struct Figures {
+        int copy = -1; // which copy of the job the figures belong to; -1 before the first
+        std::int64_t total = 0;
+        std::int64_t copied = 0;
+    };
+
+    // Worker side: a routine for one copy, which publishes its figures and
+    // asks the copy to stop once a stop was requested.
+    CopyProgressRoutine copyRoutine();
+    bool stopRequested() const;
+    std::function<bool()> keepGoing() const;
+
+    // Waiting side.
+    Figures latest() const;
+    void requestStop();
+
+private:
+    mutable std::mutex m_mutex;
+    Figures m_figures;
+    int m_copies = 0;
+    bool m_stop = false;
+};
+
+// Runs `job` on a worker thread while the calling thread waits in turns of at
+// most kWaitTurn. Each turn calls `onFigures` with the latest figures of the
+// copy under way (first (total, 0) for each copy, never going backwards, and
+// the final figures once the job is done), or `onIdle` while no copy has
+// started (it returns like `onFigures`). A turn that returns anything but kProgressContinue asks
+// the job to stop; the job notices between two chunks.
+template <typename Result>
+Result RunJobWhileWaiting(const std::function<Result(JobProgress&)>& job,
+                          const std::function<int(std::int64_t, std::int64_t)>& onFigures,
+                          const std::function<int()>& onIdle) {
+    JobProgress progress;
+    std::future<Result> done =
+        std::async(std::launch::async, [&job, &progress] { return job(progress); });
+
+    JobProgress::Figures shown;
+    // Shows `now`, starting each copy at (total, 0); false when asked to stop.
+    auto show = [&](const JobProgress::Figures& now) {
+        if (now.copy != shown.copy) {
+            shown = {now.copy, now.total, 0};
+            if (onFigures(shown.total, 0) != kProgressContinue)
+                return false;
+            if (now.copied == 0)
+                return true;
+        }
+        shown.copied = now.copied;
+        return onFigures(shown.total, shown.copied) == kProgressContinue;
+    };
+    while (done.wait_for(kWaitTurn) != std::future_status::ready) {
+        const JobProgress::Figures now = progress.latest();
+        const bool goOn = now.copy < 0 ? onIdle() == kProgressContinue : show(now);
+        if (!goOn)
+            progress.requestStop();
+    }
+    // The last figures the job reached, unless the last turn showed them.
+    const JobProgress::Figures last = progress.latest();
+    if (last.copy >= 0 && (last.copy != shown.copy || last.copied != shown.copied))
+        show(last);
+    return done.get();
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The SHA-256 of a file's bytes as lower-case hex, or nothing when the file
+// cannot be read or `keepGoing` returned false between two chunks.
+std::optional<QString> Sha256OfFile(const QString& path,
+                                    const std::function<bool()>& keepGoing = {});
+
+// The SHA-256 of `bytes` as lower-case hex.
+QString Sha256OfBytes(const QByteArray& bytes);

@@ -1,0 +1,15 @@
+#pragma once
+
+struct WorkflowContext;
+
+// Context menu of the track list, "还原原始音乐": puts the chosen track's
+// original back.
+void RestoreChosenTrack(const WorkflowContext& context);
+
+// Context menu of the track list, "还原全部原始音乐": puts back every kept
+// original of the accepted game folder.
+void RestoreAllTracks(const WorkflowContext& context);
+
+// Whether the entries of that menu have anything to do.
+bool CanRestoreChosenTrack(const WorkflowContext& context);
+bool CanRestoreAnyTrack(const WorkflowContext& context);
