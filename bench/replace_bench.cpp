@@ -1,9 +1,11 @@
 // Times the safe replacement of a track against what a careful shell user would
 // do by hand (cp to a temporary name, sync it, mv it over the track), and the
 // copy phase alone against plain cp. Also reports the longest time the event
-// loop went without a turn during the 256 MiB replacement.
+// loop went without a turn while the copy runs on its worker thread, as in the
+// window: at 256 MiB, at 2 GiB, and with a copy slowed to 200 ms a chunk.
 //   replace_bench FOLDER      (FOLDER on the disk to measure; files are removed after)
 #include "platform/SafeFileCopier.h"
+#include "workflow/BackgroundJob.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,7 +14,9 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -43,27 +47,56 @@ struct Ours {
     double longestGapMs = 0;
 };
 
-Ours replaceOnce(const QString& source, const QString& target) {
-    SafeFileCopier copier;
+// A disk that takes 200 ms for every chunk, as a USB stick under writeback
+// throttling can.
+class SlowDiskCopier final : public FileCopyService {
+public:
+    CopyResult copyReplacing(const QString& source, const QString& target,
+                             const CopyProgressRoutine& progress) override {
+        return m_real.copyReplacing(source, target, [&](std::int64_t total, std::int64_t done) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            return progress(total, done);
+        });
+    }
+    CopyResult linkReplacing(const QString& text, const QString& target) override {
+        return m_real.linkReplacing(text, target);
+    }
+
+private:
+    SafeFileCopier m_real;
+};
+
+// One replacement as the window runs it: the copy on a worker thread, the
+// event loop turning meanwhile. The gap is measured between turns, from the
+// start of the call to its return.
+Ours replaceOnce(FileCopyService& copier, const QString& source, const QString& target) {
     QElapsedTimer timer;
     timer.start();
     qint64 lastTurn = 0;
     qint64 longestGap = 0;
     qint64 copied = -1; // when the last byte was copied; the flush comes after
-    const CopyResult result =
-        copier.copyReplacing(source, target, [&](std::int64_t total, std::int64_t done) {
-            const qint64 now = timer.nsecsElapsed();
-            longestGap = std::max(longestGap, now - lastTurn);
+    auto turn = [&] {
+        const qint64 now = timer.nsecsElapsed();
+        longestGap = std::max(longestGap, now - lastTurn);
+        QCoreApplication::processEvents();
+        lastTurn = timer.nsecsElapsed();
+    };
+    const CopyResult result = RunJobWhileWaiting<CopyResult>(
+        [&](JobProgress& job) { return copier.copyReplacing(source, target, job.copyRoutine()); },
+        [&](std::int64_t total, std::int64_t done) {
             if (done == total && copied < 0)
-                copied = now;
-            QCoreApplication::processEvents();
-            lastTurn = timer.nsecsElapsed();
+                copied = timer.nsecsElapsed();
+            turn();
+            return kProgressContinue;
+        },
+        [&] {
+            turn();
             return kProgressContinue;
         });
     const qint64 end = timer.nsecsElapsed();
     if (!result.succeeded())
         std::fprintf(stderr, "replace failed: %s\n", qPrintable(result.detail));
-    longestGap = std::max(longestGap, end - lastTurn); // the flush and rename
+    longestGap = std::max(longestGap, end - lastTurn);
     return {end / 1e6, copied / 1e6, longestGap / 1e6};
 }
 
@@ -87,7 +120,8 @@ int main(int argc, char** argv) {
 
     std::printf("%-8s %12s %12s %7s   %12s %10s %7s\n", "size", "replace ms", "cp+sync+mv", "ratio",
                 "copy ms", "cp ms", "ratio");
-    double gapAt256 = 0;
+    SafeFileCopier copier;
+    std::vector<std::pair<QString, double>> gapsBySize;
     for (const qint64 mib : {qint64(8), qint64(256), qint64(2048)}) {
         if (!makeFile(source, mib * kMiB, 'a') || !makeFile(track, kMiB, 'b'))
             return 1;
@@ -95,7 +129,7 @@ int main(int argc, char** argv) {
         std::vector<double> oursTotal, oursCopy, byHand, cpAlone, gaps;
         for (int run = 0; run < runs; ++run) {
             shell(QStringLiteral("sync"));
-            const Ours ours = replaceOnce(source, track);
+            const Ours ours = replaceOnce(copier, source, track);
             oursTotal.push_back(ours.totalMs);
             oursCopy.push_back(ours.copyMs);
             gaps.push_back(ours.longestGapMs);
@@ -110,10 +144,18 @@ int main(int argc, char** argv) {
         const double copy = median(oursCopy), cp = median(cpAlone);
         std::printf("%5lld MiB %12.1f %12.1f %7.2f   %12.1f %10.1f %7.2f\n",
                     static_cast<long long>(mib), total, hand, total / hand, copy, cp, copy / cp);
-        if (mib == 256)
-            gapAt256 = median(gaps);
+        if (mib >= 256)
+            gapsBySize.emplace_back(QStringLiteral("%1 MiB").arg(mib), median(gaps));
     }
-    std::printf("longest time without an event-loop turn, 256 MiB replace: %.1f ms\n", gapAt256);
+    if (!makeFile(source, 64 * kMiB, 's'))
+        return 1;
+    SlowDiskCopier slow;
+    gapsBySize.emplace_back(QStringLiteral("64 MiB, 200 ms a chunk"),
+                            replaceOnce(slow, source, track).longestGapMs);
+    std::printf("\nlongest time without an event-loop turn (goal: under 16 ms, one frame)\n");
+    for (const auto& [what, gap] : gapsBySize)
+        std::printf("  %-24s %7.1f ms  %s\n", qPrintable(what), gap,
+                    gap < 16.0 ? "met" : "NOT MET");
     QFile::remove(source);
     QFile::remove(track);
     return 0;

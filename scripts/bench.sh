@@ -25,7 +25,7 @@ awk -v a="$app_ms" -v b="$bare_ms" -v c="$app_kb" -v d="$bare_kb" \
   'BEGIN{printf "%-12s %10.2f %12.2f   (targets: at most 1.10 each)\n", "ratio", a/b, c/d}'
 
 echo
-echo "== Replacing a track (targets: replace/by-hand at most 1.00, copy/cp at most 1.05, gap under 50 ms)"
+echo "== Replacing a track (targets: replace/by-hand at most 1.00, copy/cp at most 1.05, gap under 16 ms)"
 data="$(pwd)/bench-data"
 "$build/bench/replace_bench" "$data"
 rm -rf "$data"

@@ -8,8 +8,9 @@
 #include <future>
 #include <mutex>
 
-// How long the waiting thread goes without a turn at most: one frame.
-inline constexpr std::chrono::milliseconds kWaitTurn{16};
+// How long the waiting thread sleeps between two turns: well inside one frame
+// (16 ms), so a turn's own work and the scheduler's delay still fit in it.
+inline constexpr std::chrono::milliseconds kWaitTurn{8};
 
 // The figures a job running on a worker thread shares with the thread that
 // waits for it, and the waiting thread's request to stop.
