@@ -58,7 +58,10 @@ QtAudioService::QtAudioService() = default;
 QtAudioService::~QtAudioService() {
     if (!m_worker)
         return;
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker] { delete worker; });
+    // The player is torn down on its own thread before that thread ends; at
+    // exit the wait is no one's loss.
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker] { delete worker; }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
 }
