@@ -11,8 +11,9 @@ packages=(
   # The media player's GStreamer backend: without -base the player cannot be
   # created, without -good MP3 files do not decode.
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  # The tests' stand-in for a sound card: an audio sink that keeps time.
-  gstreamer1.0-plugins-bad
+  # The tests' stand-in for a sound card: an audio sink that keeps time, and
+  # gst-inspect to build GStreamer's plugin registry before the tests play.
+  gstreamer1.0-plugins-bad gstreamer1.0-tools
   # Qt's own Chinese strings (确定/取消) and a font with Chinese glyphs.
   qt6-translations-l10n fonts-wqy-microhei
   # A display for tests and for 'make run' on a headless machine.
