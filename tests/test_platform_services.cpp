@@ -213,12 +213,7 @@ void PlatformServicesTest::inspectorTellsMp3FromOtherFiles_data() {
     QTest::addColumn<bool>("isMp3");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("artist");
-    QImage picture(64, 64, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "JPG");
+    const QByteArray jpeg = jpegBytes();
 
     QTest::newRow("0 bytes") << QByteArray() << false << QString() << QString();
     QTest::newRow("text") << QByteArray("这不是音乐, just a note.\n").repeated(200) << false

@@ -173,12 +173,7 @@ void TrackReplacementTest::replacesTheTrackWithProgress() {
 
 void TrackReplacementTest::refusesSourcesThatAreNotMp3_data() {
     QTest::addColumn<QByteArray>("bytes");
-    QImage picture(32, 32, QImage::Format_RGB32);
-    picture.fill(Qt::red);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "JPG");
+    const QByteArray jpeg = jpegBytes();
     QTest::newRow("0 bytes") << QByteArray();
     QTest::newRow("text") << QByteArray("lyrics, not music\n").repeated(100);
     QTest::newRow("JPEG") << jpeg;

@@ -12,10 +12,12 @@
 #include "workflow/WorkSession.h"
 #include "workflow/WorkflowContext.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -91,6 +93,17 @@ inline QByteArray mp3Bytes(qsizetype size = 0, char seed = 'a') {
     for (qsizetype i = bytes.size(); i < size; ++i)
         bytes.append(char(seed + i % 251));
     return bytes;
+}
+
+// The bytes of a small JPEG picture, for a file that is named .mp3 but is not.
+inline QByteArray jpegBytes() {
+    QImage picture(32, 32, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPG");
+    return jpeg;
 }
 
 inline QByteArray readFile(const QString& path) {
