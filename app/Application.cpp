@@ -1,7 +1,7 @@
 #include "app/Application.h"
 
 #include "app/MainWindow.h"
-#include "platform/QtAudioService.h"
+#include "platform/LazyAudioService.h"
 #include "platform/QtFileService.h"
 #include "platform/QtUserInterfaceService.h"
 #include "platform/SafeFileCopier.h"
@@ -44,7 +44,7 @@ int RunApplication(int argc, char** argv) {
 
     QtUserInterfaceService ui;
     QtFileService files;
-    QtAudioService audio;
+    LazyAudioService audio;
     SafeFileCopier copier;
     TagLibAudioInspector inspector;
     OriginalsStore originals(OriginalsStore::defaultRoot());

@@ -1,8 +1,16 @@
 // Starts a window, and once it is first shown on screen prints the time since
 // the process was launched (TESSAROON_LAUNCH_NS, CLOCK_REALTIME nanoseconds,
 // set by the caller just before exec) and the peak memory, then quits.
-// Built twice: as the program and as a bare Qt window (BARE_WINDOW).
-#ifndef BARE_WINDOW
+// Built twice: as the program, and as the floor for this window (BARE_WINDOW):
+// the same Designer form with the same pictures, font and translation, but none
+// of the program's services, libraries or handlers.
+#ifdef BARE_WINDOW
+#include "ui_MainWindow.h"
+
+#include <QLibraryInfo>
+#include <QMovie>
+#include <QTranslator>
+#else
 #include "app/Application.h"
 #endif
 
@@ -49,8 +57,22 @@ int main(int argc, char** argv) {
     FirstExposure probe;
     app.installEventFilter(&probe);
 #ifdef BARE_WINDOW
+    Q_INIT_RESOURCE(assets);
+    QTranslator translator;
+    if (translator.load(QStringLiteral("qtbase_zh_CN"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&translator);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/tessaroon.png")));
     QWidget window;
-    window.resize(715, 306);
+    Ui::MainWindow form;
+    form.setupUi(&window);
+    QFont font = window.font();
+    font.setPixelSize(12);
+    window.setFont(font);
+    QMovie badge(QStringLiteral(":/assets/badge.gif"));
+    form.图片框2->setMovie(&badge);
+    badge.start();
+    window.move(50, 50);
     window.show();
     return QApplication::exec();
 #else

@@ -14,4 +14,10 @@ public:
 
     // Stops what play() started; harmless when nothing plays.
     virtual void stop() = 0;
+
+    // Safe from any thread, for tests and benchmarks: the position of the
+    // current playback in milliseconds, and whether something plays now. A
+    // service that cannot tell says 0 and false.
+    virtual qint64 position() const { return 0; }
+    virtual bool isPlaying() const { return false; }
 };

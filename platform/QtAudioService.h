@@ -23,10 +23,8 @@ public:
     void play(const QString& path, int count) override;
     void stop() override;
 
-    // For tests and benchmarks, safe from any thread: the position of the
-    // current playback in milliseconds, and whether something is playing now.
-    qint64 position() const;
-    bool isPlaying() const;
+    qint64 position() const override;
+    bool isPlaying() const override;
 
     // Figures the player thread hands back, tagged with the request they
     // belong to; figures of an older request are dropped.

@@ -1,3 +1,4 @@
+#include "platform/LazyAudioService.h"
 #include "platform/QtAudioService.h"
 #include "platform/QtFileService.h"
 #include "platform/QtUserInterfaceService.h"
@@ -86,6 +87,8 @@ private slots:
     void linkReplacingMakesTheLink();
     void audioPlaysAndStops();
     void audioSurvivesUnplayablePaths();
+    void lazyAudioLoadsTheModuleOnFirstPreview();
+    void lazyAudioWithoutModulePlaysNothing();
 
 private:
     QTemporaryDir m_dir;
@@ -525,6 +528,30 @@ void PlatformServicesTest::audioSurvivesUnplayablePaths() {
     // Still able to play afterwards.
     audio.play(kTone, 1);
     QTRY_VERIFY_WITH_TIMEOUT(audio.position() > 200, 10000);
+    audio.stop();
+}
+
+void PlatformServicesTest::lazyAudioLoadsTheModuleOnFirstPreview() {
+    LazyAudioService audio({QStringLiteral(TESSAROON_AUDIO_MODULE)});
+    audio.stop();
+    audio.play(QString(), 1); // stopping needs no player
+    QVERIFY(!audio.isLoaded());
+    audio.play(kTone, 10);
+    QVERIFY(audio.isLoaded());
+    QTRY_VERIFY_WITH_TIMEOUT(audio.position() > 200, 10000);
+    QVERIFY(audio.isPlaying());
+    audio.stop();
+    QVERIFY(!audio.isPlaying());
+}
+
+void PlatformServicesTest::lazyAudioWithoutModulePlaysNothing() {
+    LazyAudioService audio({m_dir.path() + QStringLiteral("/missing/tessaroon_audio"), kTone});
+    audio.play(kTone, 10);
+    QVERIFY(!audio.isLoaded());
+    audio.play(kTone, 10); // tried once, not again for every preview
+    QTest::qWait(300);
+    QVERIFY(!audio.isPlaying());
+    QCOMPARE(audio.position(), qint64(0));
     audio.stop();
 }
 

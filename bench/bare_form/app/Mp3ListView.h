@@ -1,0 +1,10 @@
+#pragma once
+
+// The bare window's stand-in for the program's list: the same Qt class the
+// form's list extends, with none of the program's behaviour.
+#include <QTreeWidget>
+
+class Mp3ListView : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+};

@@ -1,0 +1,9 @@
+#include "platform/AudioModule.h"
+
+#include "platform/QtAudioService.h"
+
+#include <QtGlobal>
+
+extern "C" Q_DECL_EXPORT AudioService* tessaroon_make_audio_service() {
+    return new QtAudioService;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+class AudioService;
+
+// The one entry point of the audio module, which holds the Qt Multimedia
+// player. The program loads the module on the first preview, so Qt Multimedia,
+// GStreamer and the sound server's libraries cost nothing until then.
+extern "C" {
+using MakeAudioServiceFunction = AudioService* (*)();
+}
+
+inline constexpr const char* kMakeAudioServiceSymbol = "tessaroon_make_audio_service";
