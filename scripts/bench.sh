@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# make bench: start-up time and peak memory of the program against a bare Qt
-# window, then the safe replacement against cp + sync + mv.
+# make bench: what a user feels, each against a floor measured in the same run:
+# start-up time and peak memory against the bare form, the first preview against
+# GStreamer's own playbin, listing 20,000 files against a plain directory read,
+# and the safe replacement against cp + sync + mv with the event-loop gaps.
 set -euo pipefail
 build=${1:-build}
 runs=${RUNS:-15}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+# As in the tests: a fake audio sink that keeps time as a sound card does, for
+# both players, so neither waits on (or skips) a sound server that is not there.
+export GST_PLUGIN_FEATURE_RANK=${GST_PLUGIN_FEATURE_RANK:-pulsesink:NONE,jackaudiosink:NONE,oss4sink:NONE,osssink:NONE,alsasink:NONE,fakeaudiosink:PRIMARY}
 
 probe() { # prints the median start-up ms and the median peak KiB of $1
   local samples=()
@@ -23,6 +28,24 @@ printf '%-12s %10s %12s\n' "Tessaroon" "$app_ms" "$app_kb"
 printf '%-12s %10s %12s\n' "bare window" "$bare_ms" "$bare_kb"
 awk -v a="$app_ms" -v b="$bare_ms" -v c="$app_kb" -v d="$bare_kb" \
   'BEGIN{printf "%-12s %10.2f %12.2f   (targets: at most 1.10 each)\n", "ratio", a/b, c/d}'
+
+median_of() { # runs "$@" $runs times, prints the median of what it printed
+  for _ in $(seq "$runs"); do "$@" 2>/dev/null; done | sort -n | awk '{v[NR]=$1} END{print v[int((NR+1)/2)]}'
+}
+
+echo
+echo "== First preview (asking to play to a reported position above zero; median of $runs)"
+tone="$(pwd)/tests/fixtures/tone.mp3"
+ours_ms=$(median_of "$build/bench/preview_bench" tessaroon "$(cd "$build" && pwd)/libtessaroon_audio.so" "$tone")
+gst_ms=$(median_of "$build/bench/preview_bench" gstreamer "$tone")
+printf '%-26s %10s\n' "" "ms"
+printf '%-26s %10s\n' "Tessaroon" "$ours_ms"
+printf '%-26s %10s\n' "gst-launch-1.0 playbin" "$gst_ms"
+awk -v a="$ours_ms" -v b="$gst_ms" 'BEGIN{printf "%-26s %10.2f   (information: Qt Multimedia updates the position every 100 ms)\n", "ratio", a/b}'
+
+echo
+echo "== Listing 20,000 files, every seventh an MP3 (targets: at most 2.00 each)"
+"$build/bench/listing_bench" "$(pwd)/bench-listing" 2>/dev/null
 
 echo
 echo "== Replacing a track (targets: replace/by-hand at most 1.00, copy/cp at most 1.05, gap under 16 ms)"

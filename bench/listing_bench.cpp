@@ -1,0 +1,151 @@
+// Listing a large folder: 20,000 files, every seventh an MP3 (in mixed letter
+// case), listed into the drop-down through 打开 and into the list through
+// 加入MP3到列表, each against a plain read of the same folder's names, which is
+// the floor any listing pays. Median of several runs, warm cache for all.
+//   listing_bench FOLDER     (made, filled and removed by the bench)
+#include "app/MainWindow.h"
+#include "platform/FileCopyService.h"
+#include "platform/LazyAudioService.h"
+#include "platform/QtFileService.h"
+#include "platform/TagLibAudioInspector.h"
+#include "platform/UserInterfaceService.h"
+#include "workflow/GlobalTexts.h"
+#include "workflow/OriginalsStore.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+constexpr int kFiles = 20000;
+constexpr int kRuns = 9;
+
+// Every dialog answers with the folder; a message box would mean the listing
+// went wrong, so it is counted.
+class AnsweringUi final : public UserInterfaceService {
+public:
+    explicit AnsweringUi(QString folder) : m_folder(std::move(folder)) {}
+    QString browseForFolder(const QString&) override { return m_folder; }
+    void messageBox(const QString& text, int, const QString&) override {
+        std::fprintf(stderr, "listing_bench: unexpected message: %s\n", qPrintable(text));
+        ++messages;
+    }
+    void processPendingEvents() override { QCoreApplication::processEvents(); }
+    int messages = 0;
+
+private:
+    QString m_folder;
+};
+
+class NoCopier final : public FileCopyService {
+public:
+    CopyResult copyReplacing(const QString&, const QString&, const CopyProgressRoutine&) override {
+        return {};
+    }
+    CopyResult linkReplacing(const QString&, const QString&) override { return {}; }
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The floor: the names of the folder's entries, read and kept, nothing more.
+double plainRead(const QString& folder) {
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.toStdString()))
+        names.push_back(entry.path().filename().string());
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (names.size() != size_t(kFiles))
+        std::fprintf(stderr, "listing_bench: read %zu names\n", names.size());
+    return ms;
+}
+
+// Presses `button` on a fresh window and times the handler; returns the count
+// the listing produced through `listed`.
+template <typename Count>
+double press(const QString& answer, const QString& dataFolder, const char* button, Count listed,
+             int& count) {
+    GlobalTexts globals;
+    AnsweringUi ui(answer);
+    QtFileService files;
+    LazyAudioService audio;
+    NoCopier copier;
+    TagLibAudioInspector inspector;
+    OriginalsStore originals(dataFolder);
+    MainWindow window(globals, Services{ui, files, audio, copier, inspector}, originals);
+    window.show();
+    QCoreApplication::processEvents();
+    auto* pressed = window.findChild<QPushButton*>(QString::fromUtf8(button));
+    QElapsedTimer timer;
+    timer.start();
+    pressed->click();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    count = listed(window);
+    return ui.messages == 0 ? ms : -1;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: listing_bench FOLDER\n");
+        return 2;
+    }
+    const QString root = QString::fromLocal8Bit(argv[1]);
+    const QString game = root + QStringLiteral("/game");
+    const QString music = game + QStringLiteral("/music");
+    QDir().mkpath(music);
+    QFile(game + QStringLiteral("/soul.exe")).open(QIODevice::WriteOnly);
+    const QStringList mp3Endings{QStringLiteral(".mp3"), QStringLiteral(".MP3"),
+                                 QStringLiteral(".Mp3")};
+    int mp3s = 0;
+    for (int i = 0; i < kFiles; ++i) {
+        const bool isMp3 = i % 7 == 0;
+        const QString name = QStringLiteral("%1 Track %2%3")
+                                 .arg(i % 2 ? QStringLiteral("battle") : QStringLiteral("Town"))
+                                 .arg(i)
+                                 .arg(isMp3 ? mp3Endings[mp3s++ % 3] : QStringLiteral(".ogg"));
+        QFile(music + u'/' + name).open(QIODevice::WriteOnly);
+    }
+
+    std::vector<double> floorMs, comboMs, listMs;
+    int comboCount = 0, listCount = 0;
+    plainRead(music); // the first read fills the cache for everyone
+    for (int run = 0; run < kRuns; ++run) {
+        floorMs.push_back(plainRead(music));
+        comboMs.push_back(press(game, root + QStringLiteral("/data"), "按钮1",
+                                [](QWidget& w) { return w.findChild<QComboBox*>()->count(); },
+                                comboCount));
+        listMs.push_back(press(music, root + QStringLiteral("/data"), "按钮3",
+                               [](QWidget& w) {
+                                   return w.findChild<QTreeWidget*>()->topLevelItemCount();
+                               },
+                               listCount));
+    }
+    QDir(root).removeRecursively();
+    if (comboCount != mp3s || listCount != mp3s) {
+        std::fprintf(stderr, "listing_bench: listed %d and %d of %d MP3s\n", comboCount, listCount,
+                     mp3s);
+        return 1;
+    }
+    const double floor = median(floorMs);
+    std::printf("%-26s %10s %8s\n", "", "ms", "ratio");
+    std::printf("%-26s %10.2f %8s\n", "plain read (floor)", floor, "1.00");
+    std::printf("%-26s %10.2f %8.2f\n", "into the drop-down", median(comboMs),
+                median(comboMs) / floor);
+    std::printf("%-26s %10.2f %8.2f\n", "into the list", median(listMs), median(listMs) / floor);
+    return 0;
+}
