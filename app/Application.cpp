@@ -29,17 +29,20 @@ void installChineseQtTexts(QCoreApplication& app) {
 }
 } // namespace
 
+void ConfigureApplication(QCoreApplication& app) {
+    QCoreApplication::setApplicationName(QStringLiteral("tessaroon"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TESSAROON_VERSION));
+    installChineseQtTexts(app);
+}
+
 int RunApplication(int argc, char** argv) {
     // Tests and benchmarks run this inside an application they made already.
     std::unique_ptr<QApplication> ownApp;
     if (!QCoreApplication::instance())
         ownApp = std::make_unique<QApplication>(argc, argv);
     auto* app = qApp;
-    // Names the data folder that keeps the game's originals.
-    QCoreApplication::setApplicationName(QStringLiteral("tessaroon"));
-
+    ConfigureApplication(*app);
     qAddPostRoutine(ReleaseGlobals);
-    installChineseQtTexts(*app);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/tessaroon.png")));
 
     QtUserInterfaceService ui;

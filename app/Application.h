@@ -1,5 +1,11 @@
 #pragma once
 
+class QCoreApplication;
+
+// Names the program (which also names its data and settings folders), gives
+// it its version, and makes Qt's own texts speak Chinese like the program.
+void ConfigureApplication(QCoreApplication& app);
+
 // Starts the program: shows the main window and runs until it is closed.
 // Returns the process's exit code, 0.
 int RunApplication(int argc, char** argv);

@@ -12,31 +12,42 @@
 
 #include <QDir>
 
+const QString kEmptyGameFolderText = QStringLiteral("游戏目录不正确或者为空！");
+const QString kWrongGameFolderText = QStringLiteral("游戏目录错误！");
+
 namespace {
 const QString kDialogTitle = QStringLiteral("请选择Orvendel所在的目录");
 const QString kGameExecutable = QStringLiteral("soul.exe");
 const QString kTrackWildcard = QStringLiteral("*.mp3");
-const QString kEmptyFolderText = QStringLiteral("游戏目录不正确或者为空！");
-const QString kWrongFolderText = QStringLiteral("游戏目录错误！");
 const QString kErrorTitle = QStringLiteral("出错了");
 const QString kNoticeTitle = QStringLiteral("提示");
 } // namespace
 
-void ReportUnlistableNames(UserInterfaceService& ui, int count) {
-    if (count > 0)
-        ui.messageBox(
-            QStringLiteral("有%1个文件的名字不是UTF-8编码，无法列出。请先把它们改名。").arg(count),
-            kMessageOk, kNoticeTitle);
+QString UnlistableNamesText(int count) {
+    return QStringLiteral("有%1个文件的名字不是UTF-8编码，无法列出。请先把它们改名。").arg(count);
 }
 
-namespace {
-// The game's executable as it is spelled in `folder`, whose system may have
-// written it in any letter case.
-QString GameExecutableName(const WorkflowContext& context, const QString& folder) {
-    const QString found = context.services.files.entryNameIgnoringCase(folder, kGameExecutable);
-    return found.isEmpty() ? kGameExecutable : found;
+void ReportUnlistableNames(UserInterfaceService& ui, int count) {
+    if (count > 0)
+        ui.messageBox(UnlistableNamesText(count), kMessageOk, kNoticeTitle);
 }
-} // namespace
+
+bool HoldsGame(FileService& files, const QString& folder) {
+    // The executable as it is spelled in `folder`, whose system may have
+    // written it in any letter case.
+    const QString found = files.entryNameIgnoringCase(folder, kGameExecutable);
+    return files.fileExists(folder + PathSeparator() + (found.isEmpty() ? kGameExecutable : found));
+}
+
+QStringList GameTrackNames(FileService& files, const QString& gameFolder, int& unlistable) {
+    ScopedFileSearch search(files);
+    QStringList names;
+    for (QString name = search.start(MusicFolderPath(files, gameFolder) + kTrackWildcard);
+         !name.isEmpty(); name = search.next())
+        names << name;
+    unlistable = search.unlistableNames();
+    return names;
+}
 
 void ChooseGameFolder(const WorkflowContext& context) {
     // Nothing starts while a track is being written (see ReplaceTrack).
@@ -46,17 +57,15 @@ void ChooseGameFolder(const WorkflowContext& context) {
     WindowControls& controls = context.controls;
     UserInterfaceService& ui = context.services.ui;
     ScopedFileSearch search(context.services.files);
-    const QChar separator = PathSeparator();
 
     controls.setGameFolderText(QDir::toNativeSeparators(ui.browseForFolder(kDialogTitle)));
     // What the edit box holds is what counts from here on.
     const QString folder = controls.gameFolderText();
 
     if (folder.isEmpty()) {
-        ui.messageBox(kEmptyFolderText, kMessageError, kErrorTitle);
-    } else if (!context.services.files.fileExists(folder + separator +
-                                                  GameExecutableName(context, folder))) {
-        ui.messageBox(kWrongFolderText, kMessageError, kErrorTitle);
+        ui.messageBox(kEmptyGameFolderText, kMessageError, kErrorTitle);
+    } else if (!HoldsGame(context.services.files, folder)) {
+        ui.messageBox(kWrongGameFolderText, kMessageError, kErrorTitle);
         controls.setGameFolderText(QStringLiteral(""));
     } else {
         // Track names are bare names that are later joined to the newest game

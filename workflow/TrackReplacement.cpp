@@ -21,10 +21,12 @@ const QString kRefusalTitle = QStringLiteral("出错了兄弟");
 const QString kNoRowText = QStringLiteral("老兄,请选择上面的MP3文件呀,你不选怎么替换!");
 const QString kNoGameFolderText = QStringLiteral("老兄,请先点“打开”指定游戏目录,再来替换!");
 const QString kNoTrackText = QStringLiteral("老兄,请先选择要替换的音乐,再来替换!");
+const QString kSuccessTitle = QStringLiteral("提示");
+} // namespace
+
+const QString kReplacedText = QStringLiteral("替换成功");
 const QString kSameFileText =
     QStringLiteral("所选的MP3就是要替换的这首音乐本身,不用替换。音乐没有改动。");
-const QString kSuccessText = QStringLiteral("替换成功");
-const QString kSuccessTitle = QStringLiteral("提示");
 
 // Compares the files, not the texts: two spellings can name one file.
 bool SameFile(const QString& a, const QString& b) {
@@ -32,7 +34,6 @@ bool SameFile(const QString& a, const QString& b) {
     return std::filesystem::equivalent(QFileInfo(a).filesystemFilePath(),
                                        QFileInfo(b).filesystemFilePath(), ignored);
 }
-} // namespace
 
 int ProgressPosition(std::int64_t total, std::int64_t transferred) {
     const double quotient = static_cast<double>(transferred) / static_cast<double>(total);
@@ -125,7 +126,7 @@ void ReplaceTrack(const WorkflowContext& context) {
         context, [&](JobProgress& job) { return operations.replace(track, source, job); });
 
     if (outcome.kind == OperationOutcome::Kind::Done)
-        ui.messageBox(kSuccessText, kMessageOk, kSuccessTitle);
+        ui.messageBox(kReplacedText, kMessageOk, kSuccessTitle);
     else if (outcome.kind == OperationOutcome::Kind::Failed)
         ui.messageBox(outcome.failureText, kMessageError, kRefusalTitle);
     // Cancelled: the window is closing and nobody is there to tell.

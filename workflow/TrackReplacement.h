@@ -9,6 +9,12 @@
 
 struct WorkflowContext;
 
+extern const QString kReplacedText; // a replacement succeeded
+extern const QString kSameFileText; // the source is the track itself
+
+// Whether the two paths name one file, however they are spelled.
+bool SameFile(const QString& a, const QString& b);
+
 // Click on "更换": replaces the game track chosen in the drop-down list with the
 // MP3 of the current row of the MP3 list, with the progress bar following the
 // copy. The track is replaced whole or not at all, and its original is kept.

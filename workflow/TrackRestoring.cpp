@@ -10,8 +10,9 @@
 #include "workflow/WorkSession.h"
 #include "workflow/WorkflowContext.h"
 
-namespace {
 const QString kRestoredText = QStringLiteral("已还原原始音乐");
+
+namespace {
 const QString kRestoredTitle = QStringLiteral("提示");
 const QString kFailureTitle = QStringLiteral("出错了兄弟");
 

@@ -1,0 +1,248 @@
+#include "app/CommandLine.h"
+
+#include "app/Application.h"
+#include "platform/QtFileService.h"
+#include "platform/SafeFileCopier.h"
+#include "platform/TagLibAudioInspector.h"
+#include "workflow/BackgroundJob.h"
+#include "workflow/GameFolderSelection.h"
+#include "workflow/GameTrack.h"
+#include "workflow/OriginalsStore.h"
+#include "workflow/PathText.h"
+#include "workflow/TrackOperations.h"
+#include "workflow/TrackReplacement.h"
+#include "workflow/TrackRestoring.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+enum ExitCode { kSuccess = 0, kRefused = 1, kUsageError = 2 };
+
+const QString kReplacedMark = QStringLiteral("已替换");
+const QString kUsageHint = QStringLiteral("用 --help 查看用法。");
+
+// Copies below this size finish before a progress line would be read.
+constexpr std::int64_t kProgressFromBytes = 4 * 1024 * 1024;
+
+void printLine(std::FILE* stream, const QString& text) {
+    std::fputs(text.toUtf8().constData(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+int refuse(const QString& text) {
+    printLine(stderr, text);
+    return kRefused;
+}
+
+int usageError(const QString& text) {
+    printLine(stderr, text + u' ' + kUsageHint);
+    return kUsageError;
+}
+
+// A track argument names a file of the music folder, nothing above or beside it.
+bool isBareName(const QString& name) {
+    return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") &&
+           !name.contains(u'/') && !name.contains(u'\\');
+}
+
+// `name` as spelled among `names`: the exact spelling, else the one that
+// differs only in letter case, as the game's own system would find it.
+std::optional<QString> findName(const QStringList& names, const QString& name) {
+    if (names.contains(name))
+        return name;
+    for (const QString& candidate : names)
+        if (candidate.compare(name, Qt::CaseInsensitive) == 0)
+            return candidate;
+    return std::nullopt;
+}
+
+// The one-line progress indicator, on a terminal only and for copies large
+// enough to be watched.
+class ProgressLine {
+public:
+    ProgressLine() : m_terminal(::isatty(STDERR_FILENO) == 1) {}
+    ~ProgressLine() { finish(); }
+
+    int show(std::int64_t total, std::int64_t copied) {
+        if (!m_terminal || total < kProgressFromBytes)
+            return kProgressContinue;
+        const int percent = ProgressPosition(total, copied);
+        if (percent != m_shown) {
+            m_shown = percent;
+            std::fprintf(stderr, "\r%s %3d%%", m_label.toUtf8().constData(), percent);
+            std::fflush(stderr);
+        }
+        return kProgressContinue;
+    }
+    void setLabel(const QString& label) { m_label = label; }
+
+private:
+    void finish() {
+        if (m_shown >= 0)
+            std::fputc('\n', stderr);
+    }
+
+    bool m_terminal;
+    int m_shown = -1;
+    QString m_label;
+};
+
+// The services the work needs: the same as the window's, without a window.
+struct Core {
+    QtFileService files;
+    SafeFileCopier copier;
+    TagLibAudioInspector inspector;
+    OriginalsStore originals{OriginalsStore::defaultRoot()};
+    TrackOperations operations{copier, inspector, originals};
+};
+
+int runOperation(const QString& label, const QString& successText,
+                 const std::function<OperationOutcome(JobProgress&)>& operation) {
+    OperationOutcome outcome;
+    {
+        ProgressLine progress;
+        progress.setLabel(label);
+        outcome = RunJobWhileWaiting<OperationOutcome>(
+            operation,
+            [&progress](std::int64_t total, std::int64_t copied) {
+                return progress.show(total, copied);
+            },
+            [] { return kProgressContinue; });
+    }
+    if (!outcome.done())
+        return refuse(outcome.failureText);
+    printLine(stdout, successText);
+    return kSuccess;
+}
+
+int listTracks(Core& core, const QString& gameFolder) {
+    int unlistable = 0;
+    const QStringList names = GameTrackNames(core.files, gameFolder, unlistable);
+    QStringList replaced;
+    for (const KeptTrack& kept : core.originals.keptTracks(gameFolder))
+        replaced << kept.trackName;
+    for (const QString& name : names)
+        printLine(stdout, replaced.contains(name) ? name + u'\t' + kReplacedMark : name);
+    if (unlistable > 0)
+        printLine(stderr, UnlistableNamesText(unlistable));
+    return kSuccess;
+}
+
+int replaceTrack(Core& core, const QString& gameFolder, const QString& trackName,
+                 const QString& source) {
+    int unlistable = 0;
+    const std::optional<QString> found =
+        isBareName(trackName)
+            ? findName(GameTrackNames(core.files, gameFolder, unlistable), trackName)
+            : std::nullopt;
+    if (!found)
+        return refuse(QStringLiteral("游戏的music文件夹里没有这首音乐：%1").arg(trackName));
+    const GameTrack track{gameFolder, MusicFolderPath(core.files, gameFolder), *found};
+    const QString sourcePath = QFileInfo(source).absoluteFilePath();
+    if (SameFile(sourcePath, track.path()))
+        return refuse(kSameFileText);
+    return runOperation(
+        QStringLiteral("正在替换 %1").arg(track.name), kReplacedText,
+        [&](JobProgress& job) { return core.operations.replace(track, sourcePath, job); });
+}
+
+int restoreTrack(Core& core, const QString& gameFolder, const QString& trackName) {
+    QStringList kept;
+    for (const KeptTrack& entry : core.originals.keptTracks(gameFolder))
+        kept << entry.trackName;
+    const std::optional<QString> found =
+        isBareName(trackName) ? findName(kept, trackName) : std::nullopt;
+    if (!found)
+        return refuse(QStringLiteral("这首音乐没有保存的原始音乐,无需还原：%1").arg(trackName));
+    const GameTrack track{gameFolder, MusicFolderPath(core.files, gameFolder), *found};
+    return runOperation(QStringLiteral("正在还原 %1").arg(track.name), kRestoredText,
+                        [&](JobProgress& job) { return core.operations.restore(track, job); });
+}
+
+int restoreAllTracks(Core& core, const QString& gameFolder) {
+    const QString musicFolder = MusicFolderPath(core.files, gameFolder);
+    return runOperation(QStringLiteral("正在还原"), kRestoredText, [&](JobProgress& job) {
+        return core.operations.restoreAll(gameFolder, musicFolder, job);
+    });
+}
+} // namespace
+
+bool WantsCommandLine(int argc, char** /*argv*/) {
+    return argc > 1;
+}
+
+int RunCommandLine(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ConfigureApplication(app);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("替换游戏Orvendel的背景音乐,并保存原始音乐以便还原。\n"
+                       "不带参数启动时打开窗口。"));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    const QCommandLineOption game(QStringLiteral("game"),
+                                  QStringLiteral("游戏目录（含soul.exe的文件夹）。"),
+                                  QStringLiteral("DIR"));
+    const QCommandLineOption list(QStringLiteral("list"),
+                                  QStringLiteral("列出游戏的音乐,已替换的后面标“已替换”。"));
+    const QCommandLineOption replace(QStringLiteral("replace"),
+                                     QStringLiteral("要替换的音乐的文件名。"),
+                                     QStringLiteral("TRACK"));
+    const QCommandLineOption with(QStringLiteral("with"),
+                                  QStringLiteral("换上的MP3文件（与 --replace 一起用）。"),
+                                  QStringLiteral("FILE"));
+    const QCommandLineOption restore(QStringLiteral("restore"),
+                                     QStringLiteral("还原这首音乐的原始音乐。"),
+                                     QStringLiteral("TRACK"));
+    const QCommandLineOption restoreAll(QStringLiteral("restore-all"),
+                                        QStringLiteral("还原这个游戏全部的原始音乐。"));
+    parser.addOptions({game, list, replace, with, restore, restoreAll});
+
+    if (!parser.parse(QCoreApplication::arguments()))
+        return usageError(parser.errorText());
+    if (parser.isSet(helpOption))
+        parser.showHelp(kSuccess);
+    if (parser.isSet(versionOption))
+        parser.showVersion();
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(
+            QStringLiteral("多余的参数：%1").arg(parser.positionalArguments().join(u' ')));
+
+    const int actions = int(parser.isSet(list)) + int(parser.isSet(replace)) +
+                        int(parser.isSet(restore)) + int(parser.isSet(restoreAll));
+    if (actions != 1)
+        return usageError(QStringLiteral(
+            "请在 --list、--replace、--restore 和 --restore-all 中选一个,且只选一个。"));
+    if (parser.isSet(replace) != parser.isSet(with))
+        return usageError(QStringLiteral("--replace 和 --with 要一起用。"));
+    if (!parser.isSet(game))
+        return usageError(QStringLiteral("请用 --game 指定游戏目录。"));
+
+    // The game folder as the window accepts it: it must hold the game, and
+    // tracks are joined to it with a separator at its end.
+    const QString given = parser.value(game);
+    if (given.isEmpty() || !QFileInfo(given).isDir())
+        return refuse(kEmptyGameFolderText);
+    QString gameFolder = QDir::toNativeSeparators(QFileInfo(given).absoluteFilePath());
+    Core core;
+    if (!HoldsGame(core.files, gameFolder))
+        return refuse(kWrongGameFolderText);
+    EnsureTrailingBackslash(gameFolder);
+
+    if (parser.isSet(list))
+        return listTracks(core, gameFolder);
+    if (parser.isSet(replace))
+        return replaceTrack(core, gameFolder, parser.value(replace), parser.value(with));
+    if (parser.isSet(restore))
+        return restoreTrack(core, gameFolder, parser.value(restore));
+    return restoreAllTracks(core, gameFolder);
+}
