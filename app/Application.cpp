@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "platform/LazyAudioService.h"
 #include "platform/QtFileService.h"
+#include "platform/QtPreferenceStore.h"
 #include "platform/QtUserInterfaceService.h"
 #include "platform/SafeFileCopier.h"
 #include "platform/TagLibAudioInspector.h"
@@ -50,8 +51,10 @@ int RunApplication(int argc, char** argv) {
     LazyAudioService audio;
     SafeFileCopier copier;
     TagLibAudioInspector inspector;
+    QtPreferenceStore preferences;
     OriginalsStore originals(OriginalsStore::defaultRoot());
-    MainWindow window(Globals(), Services{ui, files, audio, copier, inspector}, originals);
+    MainWindow window(Globals(), Services{ui, files, audio, copier, inspector, preferences},
+                      originals);
     window.move(50, 50);
     window.show();
 

@@ -7,6 +7,7 @@
 #include "platform/FileCopyService.h"
 #include "platform/LazyAudioService.h"
 #include "platform/QtFileService.h"
+#include "platform/QtPreferenceStore.h"
 #include "platform/TagLibAudioInspector.h"
 #include "platform/UserInterfaceService.h"
 #include "workflow/GlobalTexts.h"
@@ -35,7 +36,7 @@ constexpr int kRuns = 9;
 class AnsweringUi final : public UserInterfaceService {
 public:
     explicit AnsweringUi(QString folder) : m_folder(std::move(folder)) {}
-    QString browseForFolder(const QString&) override { return m_folder; }
+    QString browseForFolder(const QString&, const QString&) override { return m_folder; }
     void messageBox(const QString& text, int, const QString&) override {
         std::fprintf(stderr, "listing_bench: unexpected message: %s\n", qPrintable(text));
         ++messages;
@@ -84,8 +85,10 @@ double press(const QString& answer, const QString& dataFolder, const char* butto
     LazyAudioService audio;
     NoCopier copier;
     TagLibAudioInspector inspector;
+    QtPreferenceStore preferences(dataFolder + QStringLiteral("/settings.conf"));
     OriginalsStore originals(dataFolder);
-    MainWindow window(globals, Services{ui, files, audio, copier, inspector}, originals);
+    MainWindow window(globals, Services{ui, files, audio, copier, inspector, preferences},
+                      originals);
     window.show();
     QCoreApplication::processEvents();
     auto* pressed = window.findChild<QPushButton*>(QString::fromUtf8(button));
@@ -126,14 +129,13 @@ int main(int argc, char** argv) {
     plainRead(music); // the first read fills the cache for everyone
     for (int run = 0; run < kRuns; ++run) {
         floorMs.push_back(plainRead(music));
-        comboMs.push_back(press(game, root + QStringLiteral("/data"), "按钮1",
-                                [](QWidget& w) { return w.findChild<QComboBox*>()->count(); },
-                                comboCount));
-        listMs.push_back(press(music, root + QStringLiteral("/data"), "按钮3",
-                               [](QWidget& w) {
-                                   return w.findChild<QTreeWidget*>()->topLevelItemCount();
-                               },
-                               listCount));
+        comboMs.push_back(press(
+            game, root + QStringLiteral("/data"), "按钮1",
+            [](QWidget& w) { return w.findChild<QComboBox*>()->count(); }, comboCount));
+        listMs.push_back(press(
+            music, root + QStringLiteral("/data"), "按钮3",
+            [](QWidget& w) { return w.findChild<QTreeWidget*>()->topLevelItemCount(); },
+            listCount));
     }
     QDir(root).removeRecursively();
     if (comboCount != mp3s || listCount != mp3s) {

@@ -8,9 +8,9 @@
 // Prints milliseconds.
 #include "platform/LazyAudioService.h"
 
-#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QThread>
 #include <QUrl>

@@ -4,8 +4,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-QString QtUserInterfaceService::browseForFolder(const QString& title) {
-    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title);
+QString QtUserInterfaceService::browseForFolder(const QString& title, const QString& startFolder) {
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, startFolder);
 }
 
 void QtUserInterfaceService::messageBox(const QString& text, int flags, const QString& title) {

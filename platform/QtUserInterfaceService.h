@@ -4,7 +4,7 @@
 
 class QtUserInterfaceService final : public UserInterfaceService {
 public:
-    QString browseForFolder(const QString& title) override;
+    QString browseForFolder(const QString& title, const QString& startFolder) override;
     void messageBox(const QString& text, int flags, const QString& title) override;
     void processPendingEvents() override;
 };

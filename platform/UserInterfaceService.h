@@ -12,8 +12,9 @@ class UserInterfaceService {
 public:
     virtual ~UserInterfaceService() = default;
 
-    // The chosen folder's path, or the empty text when the user cancels.
-    virtual QString browseForFolder(const QString& title) = 0;
+    // The chosen folder's path, or the empty text when the user cancels. The
+    // dialog opens in `startFolder`, or where the system chooses when empty.
+    virtual QString browseForFolder(const QString& title, const QString& startFolder) = 0;
 
     // Modal; returns when the user has closed it.
     virtual void messageBox(const QString& text, int flags, const QString& title) = 0;

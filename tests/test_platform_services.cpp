@@ -276,12 +276,15 @@ void PlatformServicesTest::messageBoxStyles() {
 void PlatformServicesTest::cancelledFolderDialogGivesEmptyText() {
     QtUserInterfaceService ui;
     QString title;
+    QString openedIn;
     whenShown<QFileDialog>([&](QFileDialog* dialog) {
         title = dialog->windowTitle();
+        openedIn = dialog->directory().absolutePath();
         dialog->reject();
     });
-    QCOMPARE(ui.browseForFolder(QStringLiteral("请选择存放MP3的文件夹")), QString());
+    QCOMPARE(ui.browseForFolder(QStringLiteral("请选择存放MP3的文件夹"), m_dir.path()), QString());
     QCOMPARE(title, QStringLiteral("请选择存放MP3的文件夹"));
+    QCOMPARE(openedIn, QDir(m_dir.path()).absolutePath());
 }
 
 void PlatformServicesTest::processPendingEventsRunsWaitingEvents() {

@@ -17,19 +17,20 @@ class PlayingWindow {
 public:
     explicit PlayingWindow()
         : originals(dataDir.path()),
-          window(globals, Services{ui, files, audio, copier, inspector}, originals) {}
+          window(globals, Services{ui, files, audio, copier, inspector, preferences}, originals) {}
     GlobalTexts globals;
     ScriptedUi ui;
     CountingFileService files;
     QtAudioService audio;
     SafeFileCopier copier;
     TagLibAudioInspector inspector;
+    MemoryPreferences preferences;
     QTemporaryDir dataDir;
     OriginalsStore originals;
     MainWindow window;
     WorkSession session;
     WorkflowContext context() {
-        return {globals, window, Services{ui, files, audio, copier, inspector}, originals, session};
+        return {globals, window, Services{ui, files, audio, copier, inspector, preferences}, originals, session};
     }
     QTreeWidget* list() { return window.findChild<QTreeWidget*>(); }
     void chooseRow(int row) {

@@ -1,7 +1,9 @@
 #include "workflow/GameFolderSelection.h"
 
 #include "platform/FileService.h"
+#include "platform/PreferenceStore.h"
 #include "platform/UserInterfaceService.h"
+#include "workflow/GameFolderSuggestion.h"
 #include "workflow/GameTrack.h"
 #include "workflow/GlobalTexts.h"
 #include "workflow/PathText.h"
@@ -58,7 +60,10 @@ void ChooseGameFolder(const WorkflowContext& context) {
     UserInterfaceService& ui = context.services.ui;
     ScopedFileSearch search(context.services.files);
 
-    controls.setGameFolderText(QDir::toNativeSeparators(ui.browseForFolder(kDialogTitle)));
+    PreferenceStore& preferences = context.services.preferences;
+    const QString start = GameFolderDialogStart(context.services.files,
+                                                preferences.lastGameFolder(), QDir::homePath());
+    controls.setGameFolderText(QDir::toNativeSeparators(ui.browseForFolder(kDialogTitle, start)));
     // What the edit box holds is what counts from here on.
     const QString folder = controls.gameFolderText();
 
@@ -75,6 +80,7 @@ void ChooseGameFolder(const WorkflowContext& context) {
         // them joins a file name straight onto the folder's last name.
         globals.GameFolder = folder;
         EnsureTrailingBackslash(globals.GameFolder);
+        preferences.rememberGameFolder(folder);
         ui.processPendingEvents();
 
         globals.FoundTrackName = search.start(

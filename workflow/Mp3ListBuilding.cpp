@@ -26,7 +26,7 @@ void AddMp3sToList(const WorkflowContext& context) {
     UserInterfaceService& ui = context.services.ui;
     ScopedFileSearch search(context.services.files);
 
-    globals.Mp3Folder = QDir::toNativeSeparators(ui.browseForFolder(kDialogTitle));
+    globals.Mp3Folder = QDir::toNativeSeparators(ui.browseForFolder(kDialogTitle, QString()));
     if (globals.Mp3Folder.isEmpty())
         return;
     ui.processPendingEvents();

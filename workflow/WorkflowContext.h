@@ -7,6 +7,7 @@ class AudioService;
 class FileCopyService;
 class FileService;
 class OriginalsStore;
+class PreferenceStore;
 class UserInterfaceService;
 class WindowControls;
 
@@ -17,6 +18,7 @@ struct Services {
     AudioService& audio;
     FileCopyService& copier;
     AudioFileInspector& inspector;
+    PreferenceStore& preferences;
 };
 
 // Everything a handler works on: the shared texts, the window's controls, the

@@ -2,6 +2,7 @@
 
 #include "platform/AudioService.h"
 #include "platform/FileCopyService.h"
+#include "platform/PreferenceStore.h"
 #include "platform/QtFileService.h"
 #include "platform/SafeFileCopier.h"
 #include "platform/UserInterfaceService.h"
@@ -28,14 +29,16 @@ class ScriptedUi final : public UserInterfaceService {
 public:
     QStringList folderAnswers; // taken from the front; an empty list cancels
     QStringList dialogTitles;
+    QStringList dialogStarts; // the folder each dialog opened in
     std::vector<ShownMessage> messages;
     int eventTurns = 0;
     // Runs inside every processPendingEvents with the turn's number (from 1),
     // as another handler would.
     std::function<void(int turn)> onEvents;
 
-    QString browseForFolder(const QString& title) override {
+    QString browseForFolder(const QString& title, const QString& startFolder) override {
         dialogTitles << title;
+        dialogStarts << startFolder;
         return folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst();
     }
     // Runs inside every message box, while it would be shown.
@@ -52,6 +55,14 @@ public:
             onEvents(turn);
         QCoreApplication::processEvents();
     }
+};
+
+// Preferences kept in memory for one test.
+class MemoryPreferences final : public PreferenceStore {
+public:
+    QString folder;
+    QString lastGameFolder() const override { return folder; }
+    void rememberGameFolder(const QString& accepted) override { folder = accepted; }
 };
 
 // The real file service, with a count of searches started and released.

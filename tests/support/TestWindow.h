@@ -31,13 +31,14 @@ class TestWindow {
 public:
     explicit TestWindow(FileCopyService& copier)
         : copier(copier), originals(dataDir.path() + QStringLiteral("/originals")),
-          window(globals, Services{ui, files, audio, copier, inspector}, originals) {}
+          window(globals, Services{ui, files, audio, copier, inspector, preferences}, originals) {}
 
     GlobalTexts globals;
     ScriptedUi ui;
     CountingFileService files;
     RecordingAudio audio;
     TagLibAudioInspector inspector;
+    MemoryPreferences preferences;
     FileCopyService& copier;
     QTemporaryDir dataDir;
     OriginalsStore originals;
@@ -48,7 +49,8 @@ public:
     // beside it for direct calls.
     WorkSession session;
     WorkflowContext context() {
-        return {globals, window, Services{ui, files, audio, copier, inspector}, originals, session};
+        return {globals, window, Services{ui, files, audio, copier, inspector, preferences},
+                originals, session};
     }
 
     template <typename T> T* control(const char* name) {

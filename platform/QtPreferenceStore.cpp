@@ -1,0 +1,26 @@
+#include "platform/QtPreferenceStore.h"
+
+#include <QSettings>
+
+#include <memory>
+
+namespace {
+const QString kLastGameFolder = QStringLiteral("lastGameFolder");
+
+std::unique_ptr<QSettings> open(const QString& file) {
+    if (file.isEmpty())
+        return std::make_unique<QSettings>(QStringLiteral("tessaroon"),
+                                           QStringLiteral("tessaroon"));
+    return std::make_unique<QSettings>(file, QSettings::IniFormat);
+}
+} // namespace
+
+QtPreferenceStore::QtPreferenceStore(QString file) : m_file(std::move(file)) {}
+
+QString QtPreferenceStore::lastGameFolder() const {
+    return open(m_file)->value(kLastGameFolder).toString();
+}
+
+void QtPreferenceStore::rememberGameFolder(const QString& folder) {
+    open(m_file)->setValue(kLastGameFolder, folder);
+}

@@ -1,0 +1,114 @@
+#include "platform/SteamLibraries.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <optional>
+
+namespace {
+// Reads Valve's key/value text. Written by hand: it is a few lines, and no
+// library we already use reads it.
+class VdfReader {
+public:
+    explicit VdfReader(const QByteArray& text) : m_text(text) {}
+
+    // Every value of a "path" key, or nothing when the text is not whole.
+    std::optional<QStringList> paths() {
+        QStringList found;
+        int depth = 0;
+        std::optional<QByteArray> key; // a key waiting for its value or block
+        while (skipSpaceAndComments()) {
+            const char c = m_text.at(m_at);
+            if (c == '{') {
+                ++m_at;
+                if (!key)
+                    return std::nullopt; // a block needs a name
+                key.reset();
+                ++depth;
+            } else if (c == '}') {
+                ++m_at;
+                if (key || depth == 0)
+                    return std::nullopt;
+                --depth;
+            } else if (c == '"') {
+                const std::optional<QByteArray> text = quoted();
+                if (!text)
+                    return std::nullopt;
+                if (!key) {
+                    key = *text;
+                } else {
+                    if (key->compare("path", Qt::CaseInsensitive) == 0)
+                        found << QString::fromUtf8(*text);
+                    key.reset();
+                }
+            } else {
+                return std::nullopt;
+            }
+        }
+        if (depth != 0 || key)
+            return std::nullopt;
+        return found;
+    }
+
+private:
+    bool skipSpaceAndComments() {
+        while (m_at < m_text.size()) {
+            const char c = m_text.at(m_at);
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+                ++m_at;
+            } else if (c == '/' && m_at + 1 < m_text.size() && m_text.at(m_at + 1) == '/') {
+                while (m_at < m_text.size() && m_text.at(m_at) != '\n')
+                    ++m_at;
+            } else {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::optional<QByteArray> quoted() {
+        QByteArray text;
+        for (++m_at; m_at < m_text.size(); ++m_at) {
+            char c = m_text.at(m_at);
+            if (c == '"') {
+                ++m_at;
+                return text;
+            }
+            if (c == '\\' && m_at + 1 < m_text.size()) {
+                c = m_text.at(++m_at);
+                c = c == 'n' ? '\n' : c == 't' ? '\t' : c;
+            }
+            text += c;
+        }
+        return std::nullopt;
+    }
+
+    const QByteArray& m_text;
+    qsizetype m_at = 0;
+};
+} // namespace
+
+QStringList ParseLibraryFolderPaths(const QByteArray& vdf) {
+    return VdfReader(vdf).paths().value_or(QStringList{});
+}
+
+QStringList SteamLibraryFolders(const QString& home) {
+    const QDir homeFolder(home);
+    QStringList libraries;
+    for (const char* file :
+         {".local/share/Steam/steamapps/libraryfolders.vdf",
+          ".steam/steam/steamapps/libraryfolders.vdf",
+          ".var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/libraryfolders.vdf"}) {
+        QFile vdf(homeFolder.filePath(QString::fromLatin1(file)));
+        // A real one is a few kilobytes; anything huge is not one.
+        if (!vdf.open(QIODevice::ReadOnly) || vdf.size() > 4 * 1024 * 1024)
+            continue;
+        for (const QString& path : ParseLibraryFolderPaths(vdf.readAll())) {
+            const QString clean = QDir::cleanPath(path);
+            if (!path.isEmpty() && !libraries.contains(clean))
+                libraries << clean;
+        }
+    }
+    return libraries;
+}

@@ -1,0 +1,188 @@
+// Where the game folder dialog opens: the remembered folder, else the game in a
+// Steam library, else home; and the reader of Steam's library list.
+#include "platform/QtPreferenceStore.h"
+#include "platform/SteamLibraries.h"
+#include "support/TestWindow.h"
+#include "workflow/GameFolderSuggestion.h"
+
+#include <QtTest>
+
+namespace {
+const QByteArray kTwoLibraries = R"("libraryfolders"
+{
+	"0"
+	{
+		"path"		"/home/deck/.local/share/Steam"
+		"label"		""
+		"apps"
+		{
+			"228980"		"0"
+		}
+	}
+	"1"
+	{
+		"path"		"/run/media/mmcblk0p1"
+	}
+}
+)";
+} // namespace
+
+class StartFolderTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void readsLibraryPaths_data();
+    void readsLibraryPaths();
+    void librariesFromEveryInstall();
+    void startFolderOrder_data();
+    void startFolderOrder();
+    void windowOpensThereAndRemembersTheAcceptedFolder();
+    void preferencesSurviveARestart();
+
+private:
+    QString home(const QString& relative = {}) const {
+        return relative.isEmpty() ? m_home->path() : m_home->filePath(relative);
+    }
+    // A Steam library at `library` whose list is written at `vdf` under home,
+    // holding the game at steamapps/common/<gameFolder>.
+    void installSteamGame(const QString& vdf, const QString& library, const QString& gameFolder) {
+        QVERIFY(writeFile(home(vdf), QByteArray("\"libraryfolders\" { \"0\" { \"path\" \"") +
+                                         library.toUtf8() + "\" } }"));
+        QVERIFY(writeFile(library + QStringLiteral("/steamapps/common/") + gameFolder +
+                              QStringLiteral("/SOUL.EXE"),
+                          "MZ"));
+    }
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    QByteArray m_realHome;
+};
+
+void StartFolderTest::init() {
+    m_home = std::make_unique<QTemporaryDir>();
+    m_realHome = qgetenv("HOME");
+    qputenv("HOME", home().toUtf8());
+}
+
+void StartFolderTest::cleanup() {
+    qputenv("HOME", m_realHome);
+}
+
+void StartFolderTest::readsLibraryPaths_data() {
+    QTest::addColumn<QByteArray>("vdf");
+    QTest::addColumn<QStringList>("paths");
+    QTest::newRow("two libraries") << kTwoLibraries
+                                   << QStringList{QStringLiteral("/home/deck/.local/share/Steam"),
+                                                  QStringLiteral("/run/media/mmcblk0p1")};
+    QTest::newRow("spaces and escaped backslashes")
+        << QByteArray(R"("libraryfolders" { "0" { "path" "D:\\Steam Library\\My \"Games\"" } })")
+        << QStringList{QStringLiteral("D:\\Steam Library\\My \"Games\"")};
+    QTest::newRow("a comment and CRLF lines")
+        << QByteArray("// written by Steam\r\n\"libraryfolders\"\r\n{\r\n\t\"0\"\r\n\t{\r\n\t\t"
+                      "\"path\"\t\t\"/games\"\r\n\t}\r\n}\r\n")
+        << QStringList{QStringLiteral("/games")};
+    QTest::newRow("empty file") << QByteArray() << QStringList{};
+    QTest::newRow("truncated file")
+        << kTwoLibraries.left(kTwoLibraries.indexOf("/run/media")) << QStringList{};
+    QTest::newRow("block never closed")
+        << kTwoLibraries.left(kTwoLibraries.lastIndexOf('}')) << QStringList{};
+    QTest::newRow("not a vdf") << QByteArray("<html>404</html>") << QStringList{};
+}
+
+void StartFolderTest::readsLibraryPaths() {
+    QFETCH(QByteArray, vdf);
+    QFETCH(QStringList, paths);
+    QCOMPARE(ParseLibraryFolderPaths(vdf), paths);
+}
+
+void StartFolderTest::librariesFromEveryInstall() {
+    const QString native = QStringLiteral(".local/share/Steam/steamapps/libraryfolders.vdf");
+    const QString legacy = QStringLiteral(".steam/steam/steamapps/libraryfolders.vdf");
+    const QString flatpak = QStringLiteral(
+        ".var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/libraryfolders.vdf");
+    QVERIFY(writeFile(home(native), kTwoLibraries));
+    QVERIFY(writeFile(home(legacy), kTwoLibraries)); // the same libraries again
+    QVERIFY(writeFile(home(flatpak), R"("libraryfolders" { "0" { "path" "/flatpak/lib/" } })"));
+    QCOMPARE(SteamLibraryFolders(home()),
+             (QStringList{QStringLiteral("/home/deck/.local/share/Steam"),
+                          QStringLiteral("/run/media/mmcblk0p1"), QStringLiteral("/flatpak/lib")}));
+}
+
+void StartFolderTest::startFolderOrder_data() {
+    QTest::addColumn<bool>("remembered");   // the remembered folder still exists
+    QTest::addColumn<QString>("steamList"); // where the library list is, if any
+    QTest::addColumn<bool>("damagedList");  // the list is cut short
+    QTest::addColumn<QString>("expected");  // "remembered", "steam" or "home"
+    const QString native = QStringLiteral(".local/share/Steam/steamapps/libraryfolders.vdf");
+    const QString flatpak = QStringLiteral(
+        ".var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/libraryfolders.vdf");
+    QTest::newRow("remembered wins over Steam")
+        << true << native << false << QStringLiteral("remembered");
+    QTest::newRow("Steam when the remembered folder is gone")
+        << false << native << false << QStringLiteral("steam");
+    QTest::newRow("Steam from Flatpak") << false << flatpak << false << QStringLiteral("steam");
+    QTest::newRow("home without Steam") << false << QString() << false << QStringLiteral("home");
+    QTest::newRow("home with a damaged list") << false << native << true << QStringLiteral("home");
+}
+
+void StartFolderTest::startFolderOrder() {
+    QFETCH(bool, remembered);
+    QFETCH(QString, steamList);
+    QFETCH(bool, damagedList);
+    QFETCH(QString, expected);
+
+    const QString rememberedFolder = home(QStringLiteral("games/Orvendel"));
+    if (remembered)
+        QVERIFY(QDir().mkpath(rememberedFolder));
+    const QString library = home(QStringLiteral("SteamLibrary"));
+    if (!steamList.isEmpty())
+        installSteamGame(steamList, library, QStringLiteral("Orvendel"));
+    // Another game in the library, listed first, is not the one.
+    QVERIFY(QDir().mkpath(library + QStringLiteral("/steamapps/common/Another Game")));
+    if (damagedList) {
+        QFile list(home(steamList));
+        QVERIFY(list.resize(list.size() - 5));
+    }
+
+    CountingFileService files;
+    const QString start = GameFolderDialogStart(files, rememberedFolder, QDir::homePath());
+    const QString wanted = expected == QStringLiteral("remembered") ? rememberedFolder
+                           : expected == QStringLiteral("steam")
+                               ? library + QStringLiteral("/steamapps/common/Orvendel")
+                               : home();
+    QCOMPARE(start, wanted);
+}
+
+void StartFolderTest::windowOpensThereAndRemembersTheAcceptedFolder() {
+    UnusedCopier copier;
+    TestWindow test(copier);
+    const QString library = home(QStringLiteral("SteamLibrary"));
+    installSteamGame(QStringLiteral(".steam/steam/steamapps/libraryfolders.vdf"), library,
+                     QStringLiteral("Orvendel"));
+    const QString steamGame = library + QStringLiteral("/steamapps/common/Orvendel");
+    const QString otherGame = home(QStringLiteral("copy of the game"));
+    QVERIFY(writeFile(otherGame + QStringLiteral("/soul.exe"), "MZ"));
+
+    // First the Steam game is suggested; the user picks another folder.
+    test.ui.folderAnswers = {otherGame, home(QStringLiteral("SteamLibrary")), QString()};
+    test.button(1)->click();
+    QCOMPARE(test.ui.dialogStarts, QStringList{steamGame});
+    QCOMPARE(test.preferences.folder, otherGame);
+    // Next time the dialog opens at the accepted folder. A refused folder
+    // (no game in it) and a cancel are not remembered.
+    test.button(1)->click();
+    test.button(1)->click();
+    QCOMPARE(test.ui.dialogStarts, (QStringList{steamGame, otherGame, otherGame}));
+    QCOMPARE(test.preferences.folder, otherGame);
+}
+
+void StartFolderTest::preferencesSurviveARestart() {
+    const QString file = home(QStringLiteral("settings/tessaroon.conf"));
+    QtPreferenceStore(file).rememberGameFolder(QStringLiteral("/games/Orvendel 游戏"));
+    QCOMPARE(QtPreferenceStore(file).lastGameFolder(), QStringLiteral("/games/Orvendel 游戏"));
+    QCOMPARE(QtPreferenceStore(home(QStringLiteral("other.conf"))).lastGameFolder(), QString());
+}
+
+QTEST_MAIN(StartFolderTest)
+#include "test_start_folder.moc"
