@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Tessaroon developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A thin wrapper over CMake: configure once into build/, then build, run, test or bench.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "app/MainWindow.h"
 
 #include "app/UsageGuideDialog.h"

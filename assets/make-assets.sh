@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Tessaroon developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Re-makes the window's pictures and the program icon with ImageMagick 6
 # (apt-get install imagemagick fonts-dejavu-core). The results are committed, so
 # building the program does not need this script.

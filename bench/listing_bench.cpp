@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Listing a large folder: 20,000 files, every seventh an MP3 (in mixed letter
 // case), listed into the drop-down through 打开 and into the list through
 // 加入MP3到列表, each against a plain read of the same folder's names, which is

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The time a user waits for a preview: from asking for one to the player
 // reporting a position above zero, as the program's first preview does it
 // (loading the player module, starting GStreamer). One measurement per run, in

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Times the safe replacement of a track against what a careful shell user would
 // do by hand (cp to a temporary name, sync it, mv it over the track), and the
 // copy phase alone against plain cp. Also reports the longest time the event

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Starts a window, and once it is first shown on screen prints the time since
 // the process was launched (TESSAROON_LAUNCH_NS, CLOCK_REALTIME nanoseconds,
 // set by the caller just before exec) and the peak memory, then quits.

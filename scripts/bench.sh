@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Tessaroon developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # make bench: what a user feels, each against a floor measured in the same run:
 # start-up time and peak memory against the bare form, the first preview against
 # GStreamer's own playbin, listing 20,000 files against a plain directory read,

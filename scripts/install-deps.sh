@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Tessaroon developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages Tessaroon needs to build, test and run, but only the
 # ones that are missing, so a second run costs a dpkg query and nothing more.
 set -euo pipefail

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The command line, run as its own process on real folders, the way a script
 // or a Steam launch option runs it: no display, exit codes and texts checked.
 #include "support/TestWindow.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Where the game folder dialog opens: the remembered folder, else the game in a
 // Steam library, else home; and the reader of Steam's library list.
 #include "platform/QtPreferenceStore.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Runs one safe copy, or the keeping of one original, in a process of its own,
 // so a test can limit its file size or kill it in mid-copy.
 //   copy_child SOURCE TARGET          copy, print the failure number, exit 0 on success

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // The bare window's stand-in for the program's link: the same Qt class the
