@@ -37,3 +37,9 @@ rm -f "${frames[@]}"
 # Program icon, 256 x 256: a note on a rounded square.
 convert -size 256x256 xc:none -fill '#7e2553' -draw 'roundrectangle 8,8 248,248 40,40' \
   -font "$font" -fill white -pointsize 170 -gravity center -annotate +0+10 '♫' tessaroon.png
+
+# The icon at the sizes desktops ask for, for the package's hicolor theme.
+for size in 16 24 32 48 64 128 256; do
+  mkdir -p "../packaging/icons/${size}x${size}"
+  convert tessaroon.png -resize "${size}x${size}" -depth 8 "../packaging/icons/${size}x${size}/tessaroon.png"
+done

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <tuple>
 
 // The Linux branch copies in the kernel, replaces links by name and keeps the
 // owner; the portable branch uses only Qt and the standard library. Building
@@ -352,8 +353,10 @@ CopyResult SafeFileCopier::linkReplacing(const QString& linkText, const QString&
     }
     if (name.path().isEmpty())
         return failure(CopyFailure::WriteFailed, QStringLiteral("no free temporary name"));
+    // Keeps the link's owner where allowed; a link someone else owned becomes
+    // the user's own, which changes nothing about where it points.
     if (facts.exists)
-        ::lchown(name.path().constData(), facts.owner, facts.group); // where allowed
+        std::ignore = ::lchown(name.path().constData(), facts.owner, facts.group);
     return commitOver(name, target);
 }
 

@@ -3,10 +3,14 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages Tessaroon needs to build, test and run, but only the
 # ones that are missing, so a second run costs a dpkg query and nothing more.
+# With arguments, installs those packages instead (the same way).
 set -euo pipefail
 
 packages=(
   build-essential cmake
+  # make package: CPack finds the shared-library dependencies with file and
+  # dpkg-shlibdeps.
+  file dpkg-dev
   qt6-base-dev qt6-multimedia-dev
   # Reading MP3 headers and tags.
   libtag1-dev pkg-config
@@ -21,6 +25,7 @@ packages=(
   # A display for tests and for 'make run' on a headless machine.
   xvfb xauth
 )
+[ $# -gt 0 ] && packages=("$@")
 
 missing=()
 for p in "${packages[@]}"; do
