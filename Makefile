@@ -4,7 +4,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build run test bench package package-check clean
+.PHONY: all deps configure build run test test-portable-copy bench package package-check clean
 
 all: build
 
@@ -27,6 +27,14 @@ run: build
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure
 
+# The copier's tests and the suites that copy, against the portable copier that
+# Windows and macOS use, built on Linux in a tree of its own.
+PORTABLE_DIR ?= build-portable
+test-portable-copy: deps
+	@test -f $(PORTABLE_DIR)/CMakeCache.txt || cmake -S . -B $(PORTABLE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSAROON_PORTABLE_COPY=ON
+	@cmake --build $(PORTABLE_DIR) -j $(JOBS)
+	@cd $(PORTABLE_DIR) && ctest --output-on-failure -R "gstreamer_registry|test_platform_services|test_track_replacement|test_originals|test_command_line"
+
 bench: build
 	@scripts/bench.sh $(BUILD_DIR)
 
@@ -41,4 +49,4 @@ package-check: package
 	@scripts/check-package.sh $(BUILD_DIR) $(INSTALL)
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(PORTABLE_DIR)

@@ -30,9 +30,11 @@
 #include <vector>
 #else
 #include <QTemporaryFile>
+#include <cerrno>
 #ifdef Q_OS_WIN
 #include <io.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 #endif
@@ -381,9 +383,41 @@ CopyResult renameOver(const QString& from, const QString& target) {
     std::error_code error;
     std::filesystem::rename(QFileInfo(from).filesystemFilePath(),
                             QFileInfo(target).filesystemFilePath(), error);
+    if (error == std::errc::filename_too_long)
+        return failure(CopyFailure::PathTooLong, target);
     if (error)
         return failure(CopyFailure::WriteFailed, QString::fromStdString(error.message()));
     return {};
+}
+
+// Why a write failed. Qt tells a full disk apart (ResourceError) but not a
+// file larger than the file system or the process may write, which is the
+// same to the user: the track does not fit.
+CopyFailure writeFailureFor(const QFile& out, [[maybe_unused]] int error) {
+    if (out.error() == QFile::ResourceError)
+        return CopyFailure::DiskFull;
+#ifndef Q_OS_WIN
+    if (error == ENOSPC || error == EFBIG || error == EDQUOT)
+        return CopyFailure::DiskFull;
+#endif
+    return CopyFailure::WriteFailed;
+}
+
+// Gives the new file the track's mode and, where allowed, its owner, as the
+// game's installer left them.
+void keepModeAndOwner(QFile& out, const QString& target) {
+#ifdef Q_OS_WIN
+    if (QFileInfo(target).isFile())
+        out.setPermissions(QFile::permissions(target));
+#else
+    struct stat facts {};
+    if (::stat(QFile::encodeName(target).constData(), &facts) != 0) {
+        std::ignore = ::fchmod(out.handle(), 0644);
+        return;
+    }
+    std::ignore = ::fchown(out.handle(), facts.st_uid, facts.st_gid);
+    std::ignore = ::fchmod(out.handle(), facts.st_mode & 07777);
+#endif
 }
 
 bool flushToDisk(QFile& file) {
@@ -407,11 +441,6 @@ CopyResult SafeFileCopier::copyReplacing(const QString& source, const QString& t
 
     if (CopyResult checked = checkTarget(target); !checked.succeeded())
         return checked;
-    const QFileInfo targetInfo(target);
-    const QFile::Permissions mode = targetInfo.isFile() ? QFile::permissions(target)
-                                                        : QFile::ReadOwner | QFile::WriteOwner |
-                                                              QFile::ReadUser | QFile::WriteUser |
-                                                              QFile::ReadGroup | QFile::ReadOther;
     QTemporaryFile out(temporaryNameBeside(target) + QStringLiteral("XXXXXX"));
     if (!out.open())
         return failure(CopyFailure::WriteFailed, out.errorString());
@@ -426,10 +455,10 @@ CopyResult SafeFileCopier::copyReplacing(const QString& source, const QString& t
                 return failure(CopyFailure::SourceUnreadable, in.errorString());
             break;
         }
-        if (out.write(chunk) != chunk.size())
-            return failure(out.error() == QFile::ResourceError ? CopyFailure::DiskFull
-                                                               : CopyFailure::WriteFailed,
-                           out.errorString());
+        if (out.write(chunk) != chunk.size()) {
+            const int error = errno;
+            return failure(writeFailureFor(out, error), out.errorString());
+        }
         copied += chunk.size();
         if (progress(total, copied) != kProgressContinue)
             return failure(CopyFailure::Cancelled, {});
@@ -438,7 +467,7 @@ CopyResult SafeFileCopier::copyReplacing(const QString& source, const QString& t
         return failure(CopyFailure::SourceChanged, source);
     if (!flushToDisk(out))
         return failure(CopyFailure::DiskFull, out.errorString());
-    out.setPermissions(mode);
+    keepModeAndOwner(out, target);
     out.close();
     return renameOver(out.fileName(), target);
 }
