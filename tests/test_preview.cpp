@@ -33,7 +33,8 @@ public:
     MainWindow window;
     WorkSession session;
     WorkflowContext context() {
-        return {globals, window, Services{ui, files, audio, copier, inspector, preferences}, originals, session};
+        return {globals, window, Services{ui, files, audio, copier, inspector, preferences},
+                originals, session};
     }
     QTreeWidget* list() { return window.findChild<QTreeWidget*>(); }
     void chooseRow(int row) {
