@@ -13,18 +13,25 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 # both players, so neither waits on (or skips) a sound server that is not there.
 export GST_PLUGIN_FEATURE_RANK=${GST_PLUGIN_FEATURE_RANK:-pulsesink:NONE,jackaudiosink:NONE,oss4sink:NONE,osssink:NONE,alsasink:NONE,fakeaudiosink:PRIMARY}
 
-probe() { # prints the median start-up ms and the median peak KiB of $1
-  local samples=()
+# Runs the program and the bare window alternately, so that whatever else the
+# machine does meanwhile weighs on both alike; prints the median start-up ms and
+# the median peak KiB of each: "app_ms app_kb bare_ms bare_kb".
+probe_both() {
+  local app=() bare=()
   for _ in $(seq "$runs"); do
-    samples+=("$(TESSAROON_LAUNCH_NS=$(date +%s%N) "$1" 2>/dev/null)")
+    app+=("$(TESSAROON_LAUNCH_NS=$(date +%s%N) "$build/bench/startup_probe" 2>/dev/null)")
+    bare+=("$(TESSAROON_LAUNCH_NS=$(date +%s%N) "$build/bench/bare_window_probe" 2>/dev/null)")
   done
-  printf '%s\n' "${samples[@]}" | sort -n -k1 | awk '{t[NR]=$1} END{printf "%s ", t[int((NR+1)/2)]}'
-  printf '%s\n' "${samples[@]}" | sort -n -k2 | awk '{m[NR]=$2} END{print m[int((NR+1)/2)]}'
+  for samples in app bare; do
+    local -n list=$samples
+    printf '%s\n' "${list[@]}" | sort -n -k1 | awk '{t[NR]=$1} END{printf "%s ", t[int((NR+1)/2)]}'
+    printf '%s\n' "${list[@]}" | sort -n -k2 | awk '{m[NR]=$2} END{printf "%s ", m[int((NR+1)/2)]}'
+  done
+  echo
 }
 
-echo "== Start-up (process start to window shown; median of $runs, platform $QT_QPA_PLATFORM)"
-read -r app_ms app_kb < <(probe "$build/bench/startup_probe")
-read -r bare_ms bare_kb < <(probe "$build/bench/bare_window_probe")
+echo "== Start-up (process start to window shown; median of $runs, alternating; platform $QT_QPA_PLATFORM)"
+read -r app_ms app_kb bare_ms bare_kb < <(probe_both)
 printf '%-12s %10s %12s\n' "" "time ms" "peak KiB"
 printf '%-12s %10s %12s\n' "Tessaroon" "$app_ms" "$app_kb"
 printf '%-12s %10s %12s\n' "bare window" "$bare_ms" "$bare_kb"
