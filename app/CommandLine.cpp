@@ -23,7 +23,11 @@
 
 #include <cstdio>
 #include <optional>
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace {
 enum ExitCode { kSuccess = 0, kRefused = 1, kUsageError = 2 };
@@ -67,11 +71,19 @@ std::optional<QString> findName(const QStringList& names, const QString& name) {
     return std::nullopt;
 }
 
+bool stderrIsTerminal() {
+#ifdef Q_OS_WIN
+    return ::_isatty(::_fileno(stderr)) != 0;
+#else
+    return ::isatty(STDERR_FILENO) == 1;
+#endif
+}
+
 // The one-line progress indicator, on a terminal only and for copies large
 // enough to be watched.
 class ProgressLine {
 public:
-    ProgressLine() : m_terminal(::isatty(STDERR_FILENO) == 1) {}
+    ProgressLine() : m_terminal(stderrIsTerminal()) {}
     ~ProgressLine() { finish(); }
 
     int show(std::int64_t total, std::int64_t copied) {
