@@ -15,31 +15,18 @@ QPoint rowCentre(QTreeWidget* list, int row) {
     return list->visualItemRect(list->topLevelItem(row)).center();
 }
 
-// The real window with real playback, for what only a real player shows.
-class PlayingWindow {
+// The real window with real playback and the real copier, for what only a
+// real player shows.
+struct RealCopier {
+    SafeFileCopier realCopier;
+};
+class PlayingWindow : private RealCopier, public WindowUnderTest<QtAudioService> {
 public:
-    explicit PlayingWindow()
-        : originals(dataDir.path()),
-          window(globals, Services{ui, files, audio, copier, inspector, preferences}, originals) {}
-    GlobalTexts globals;
-    ScriptedUi ui;
-    CountingFileService files;
-    QtAudioService audio;
-    SafeFileCopier copier;
-    TagLibAudioInspector inspector;
-    MemoryPreferences preferences;
-    QTemporaryDir dataDir;
-    OriginalsStore originals;
-    MainWindow window;
-    WorkSession session;
-    WorkflowContext context() {
-        return {globals, window, Services{ui, files, audio, copier, inspector, preferences},
-                originals, session};
-    }
-    QTreeWidget* list() { return window.findChild<QTreeWidget*>(); }
+    PlayingWindow() : WindowUnderTest(realCopier) {}
+    // Only `row` is chosen afterwards.
     void chooseRow(int row) {
-        list()->clearSelection();
-        list()->topLevelItem(row)->setSelected(true);
+        mp3List()->clearSelection();
+        WindowUnderTest::chooseRow(row);
     }
 };
 } // namespace
@@ -201,7 +188,7 @@ void PreviewTest::unplayablePathsStaySilent() {
         QVERIFY(test.ui.messages.empty());
     }
     // The window still answers the next click straight away.
-    test.list()->clearSelection();
+    test.mp3List()->clearSelection();
     QTest::mouseClick(test.window.findChild<QPushButton*>(QStringLiteral("按钮4")), Qt::LeftButton);
     QCOMPARE(test.ui.messages.size(), size_t(1));
 }

@@ -27,19 +27,19 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
-// The real window wired to scripted dialogs, counted searches, recorded
-// playback, the real MP3 check and an originals store in a folder of its own.
-// The copier is the caller's choice.
-class TestWindow {
+// The real window wired to scripted dialogs, counted searches, the given
+// playback (recorded, unless a test needs a real player), the real MP3 check and
+// an originals store in a folder of its own. The copier is the caller's choice.
+template <typename Audio> class WindowUnderTest {
 public:
-    explicit TestWindow(FileCopyService& copier)
+    explicit WindowUnderTest(FileCopyService& copier)
         : copier(copier), originals(dataDir.path() + QStringLiteral("/originals")),
           window(globals, Services{ui, files, audio, copier, inspector, preferences}, originals) {}
 
     GlobalTexts globals;
     ScriptedUi ui;
     CountingFileService files;
-    RecordingAudio audio;
+    Audio audio;
     TagLibAudioInspector inspector;
     MemoryPreferences preferences;
     FileCopyService& copier;
@@ -81,6 +81,8 @@ public:
     }
     void chooseRow(int row) { mp3List()->topLevelItem(row)->setSelected(true); }
 };
+
+using TestWindow = WindowUnderTest<RecordingAudio>;
 
 // Creates `path` (and its folders) holding `bytes`.
 inline bool writeFile(const QString& path, const QByteArray& bytes = {}) {
