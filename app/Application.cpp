@@ -4,6 +4,7 @@
 #include "app/Application.h"
 
 #include "app/MainWindow.h"
+#include "core/store/OriginalsStore.h"
 #include "platform/LazyAudioService.h"
 #include "platform/QtFileService.h"
 #include "platform/QtPreferenceStore.h"
@@ -11,7 +12,6 @@
 #include "platform/SafeFileCopier.h"
 #include "platform/TagLibAudioInspector.h"
 #include "workflow/GlobalTexts.h"
-#include "workflow/OriginalsStore.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -4,17 +4,14 @@
 #include "app/CommandLine.h"
 
 #include "app/Application.h"
+#include "core/BackgroundJob.h"
+#include "core/Game.h"
+#include "core/Texts.h"
+#include "core/TrackOperations.h"
+#include "core/store/OriginalsStore.h"
 #include "platform/QtFileService.h"
 #include "platform/SafeFileCopier.h"
 #include "platform/TagLibAudioInspector.h"
-#include "workflow/BackgroundJob.h"
-#include "workflow/GameFolderSelection.h"
-#include "workflow/GameTrack.h"
-#include "workflow/OriginalsStore.h"
-#include "workflow/PathText.h"
-#include "workflow/TrackOperations.h"
-#include "workflow/TrackReplacement.h"
-#include "workflow/TrackRestoring.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -32,7 +29,6 @@
 namespace {
 enum ExitCode { kSuccess = 0, kRefused = 1, kUsageError = 2 };
 
-const QString kReplacedMark = QStringLiteral("已替换");
 const QString kUsageHint = QStringLiteral("用 --help 查看用法。");
 
 // Copies below this size finish before a progress line would be read.
@@ -54,23 +50,6 @@ int usageError(const QString& text) {
     return kUsageError;
 }
 
-// A track argument names a file of the music folder, nothing above or beside it.
-bool isBareName(const QString& name) {
-    return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") &&
-           !name.contains(u'/') && !name.contains(u'\\');
-}
-
-// `name` as spelled among `names`: the exact spelling, else the one that
-// differs only in letter case, as the game's own system would find it.
-std::optional<QString> findName(const QStringList& names, const QString& name) {
-    if (names.contains(name))
-        return name;
-    for (const QString& candidate : names)
-        if (candidate.compare(name, Qt::CaseInsensitive) == 0)
-            return candidate;
-    return std::nullopt;
-}
-
 bool stderrIsTerminal() {
 #ifdef Q_OS_WIN
     return ::_isatty(::_fileno(stderr)) != 0;
@@ -86,16 +65,16 @@ public:
     ProgressLine() : m_terminal(stderrIsTerminal()) {}
     ~ProgressLine() { finish(); }
 
-    int show(std::int64_t total, std::int64_t copied) {
+    Progress show(std::int64_t total, std::int64_t copied) {
         if (!m_terminal || total < kProgressFromBytes)
-            return kProgressContinue;
+            return Progress::Continue;
         const int percent = ProgressPosition(total, copied);
         if (percent != m_shown) {
             m_shown = percent;
             std::fprintf(stderr, "\r%s %3d%%", m_label.toUtf8().constData(), percent);
             std::fflush(stderr);
         }
-        return kProgressContinue;
+        return Progress::Continue;
     }
     void setLabel(const QString& label) { m_label = label; }
 
@@ -119,74 +98,71 @@ struct Core {
     TrackOperations operations{copier, inspector, originals};
 };
 
+// Runs one operation with the progress line; `failureText` words a failure.
 int runOperation(const QString& label, const QString& successText,
-                 const std::function<OperationOutcome(JobProgress&)>& operation) {
-    OperationOutcome outcome;
+                 const std::function<QString(const Result&)>& failureText,
+                 const std::function<Result(JobProgress&)>& operation) {
+    Result outcome;
     {
         ProgressLine progress;
         progress.setLabel(label);
-        outcome = RunJobWhileWaiting<OperationOutcome>(
+        outcome = RunJobWhileWaiting<Result>(
             operation,
             [&progress](std::int64_t total, std::int64_t copied) {
                 return progress.show(total, copied);
             },
-            [] { return kProgressContinue; });
+            [] { return Progress::Continue; });
     }
-    if (!outcome.done())
-        return refuse(outcome.failureText);
+    if (!outcome.ok())
+        return refuse(failureText(outcome));
     printLine(stdout, successText);
     return kSuccess;
 }
 
-int listTracks(Core& core, const QString& gameFolder) {
-    int unlistable = 0;
-    const QStringList names = GameTrackNames(core.files, gameFolder, unlistable);
-    QStringList replaced;
+QStringList keptNames(Core& core, const QString& gameFolder) {
+    QStringList names;
     for (const KeptTrack& kept : core.originals.keptTracks(gameFolder))
-        replaced << kept.trackName;
-    for (const QString& name : names)
-        printLine(stdout, replaced.contains(name) ? name + u'\t' + kReplacedMark : name);
-    if (unlistable > 0)
-        printLine(stderr, UnlistableNamesText(unlistable));
+        names << kept.trackName;
+    return names;
+}
+
+int listTracks(Core& core, const QString& gameFolder) {
+    const FileListing listing = Game::trackNames(core.files, gameFolder);
+    const QStringList replaced = keptNames(core, gameFolder);
+    for (const QString& name : listing.names)
+        printLine(stdout, replaced.contains(name) ? name + u'\t' + Texts::kReplacedMark : name);
+    if (listing.unlistable > 0)
+        printLine(stderr, Texts::unlistableNames(listing.unlistable));
     return kSuccess;
 }
 
 int replaceTrack(Core& core, const QString& gameFolder, const QString& trackName,
                  const QString& source) {
-    int unlistable = 0;
     const std::optional<QString> found =
-        isBareName(trackName)
-            ? findName(GameTrackNames(core.files, gameFolder, unlistable), trackName)
-            : std::nullopt;
+        Game::findTrack(Game::trackNames(core.files, gameFolder).names, trackName);
     if (!found)
-        return refuse(QStringLiteral("游戏的music文件夹里没有这首音乐：%1").arg(trackName));
-    const GameTrack track{gameFolder, MusicFolderPath(core.files, gameFolder), *found};
+        return refuse(Texts::noSuchTrack(trackName));
+    const GameTrack track{gameFolder, Game::musicFolderPath(core.files, gameFolder), *found};
     const QString sourcePath = QFileInfo(source).absoluteFilePath();
-    if (SameFile(sourcePath, track.path()))
-        return refuse(kSameFileText);
     return runOperation(
-        QStringLiteral("正在替换 %1").arg(track.name), kReplacedText,
+        Texts::replacingLabel(track.name), Texts::kReplaced, Texts::replaceFailure,
         [&](JobProgress& job) { return core.operations.replace(track, sourcePath, job); });
 }
 
 int restoreTrack(Core& core, const QString& gameFolder, const QString& trackName) {
-    QStringList kept;
-    for (const KeptTrack& entry : core.originals.keptTracks(gameFolder))
-        kept << entry.trackName;
-    const std::optional<QString> found =
-        isBareName(trackName) ? findName(kept, trackName) : std::nullopt;
+    const std::optional<QString> found = Game::findTrack(keptNames(core, gameFolder), trackName);
     if (!found)
-        return refuse(QStringLiteral("这首音乐没有保存的原始音乐,无需还原：%1").arg(trackName));
-    const GameTrack track{gameFolder, MusicFolderPath(core.files, gameFolder), *found};
-    return runOperation(QStringLiteral("正在还原 %1").arg(track.name), kRestoredText,
+        return refuse(Texts::nothingKeptFor(trackName));
+    const GameTrack track{gameFolder, Game::musicFolderPath(core.files, gameFolder), *found};
+    return runOperation(Texts::restoringLabel(track.name), Texts::kRestored, Texts::restoreFailure,
                         [&](JobProgress& job) { return core.operations.restore(track, job); });
 }
 
 int restoreAllTracks(Core& core, const QString& gameFolder) {
-    const QString musicFolder = MusicFolderPath(core.files, gameFolder);
-    return runOperation(QStringLiteral("正在还原"), kRestoredText, [&](JobProgress& job) {
-        return core.operations.restoreAll(gameFolder, musicFolder, job);
-    });
+    const QString musicFolder = Game::musicFolderPath(core.files, gameFolder);
+    return runOperation(
+        Texts::kRestoringAllLabel, Texts::kRestored, Texts::restoreFailure,
+        [&](JobProgress& job) { return core.operations.restoreAll(gameFolder, musicFolder, job); });
 }
 } // namespace
 
@@ -244,14 +220,11 @@ int RunCommandLine(int argc, char** argv) {
 
     // The game folder as the window accepts it: it must hold the game, and
     // tracks are joined to it with a separator at its end.
-    const QString given = parser.value(game);
-    if (given.isEmpty() || !QFileInfo(given).isDir())
-        return refuse(kEmptyGameFolderText);
-    QString gameFolder = QDir::toNativeSeparators(QFileInfo(given).absoluteFilePath());
     Core core;
-    if (!HoldsGame(core.files, gameFolder))
-        return refuse(kWrongGameFolderText);
-    EnsureTrailingBackslash(gameFolder);
+    QString gameFolder;
+    if (const Result accepted = Game::acceptFolder(core.files, parser.value(game), gameFolder);
+        !accepted.ok())
+        return refuse(Texts::reason(accepted));
 
     if (parser.isSet(list))
         return listTracks(core, gameFolder);

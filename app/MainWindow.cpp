@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 
 #include "app/UsageGuideDialog.h"
+#include "core/Texts.h"
 #include "ui_MainWindow.h"
 #include "workflow/GameFolderSelection.h"
 #include "workflow/Mp3ListBuilding.h"
@@ -16,8 +17,6 @@
 #include <QMenu>
 #include <QMovie>
 #include <QStyle>
-
-const QString MainWindow::kReplacedTrackTip = QStringLiteral("已替换，右键可还原");
 
 // The pictures live in the core library, whose resources are not registered on
 // their own when it is linked statically.
@@ -54,9 +53,9 @@ MainWindow::MainWindow(GlobalTexts& globals, const Services& services, Originals
     badge->start();
 
     m_trackMenu = new QMenu(this);
-    m_restoreTrack = m_trackMenu->addAction(QStringLiteral("还原原始音乐"));
+    m_restoreTrack = m_trackMenu->addAction(Texts::kRestoreTrackAction);
     m_restoreTrack->setObjectName(QStringLiteral("restoreTrackAction"));
-    m_restoreAll = m_trackMenu->addAction(QStringLiteral("还原全部原始音乐"));
+    m_restoreAll = m_trackMenu->addAction(Texts::kRestoreAllAction);
     m_restoreAll->setObjectName(QStringLiteral("restoreAllAction"));
     m_ui->组合框1->setContextMenuPolicy(Qt::CustomContextMenu);
 
@@ -138,7 +137,7 @@ void MainWindow::markReplacedTracks(const QStringList& replaced) {
     for (int i = 0; i < tracks->count(); ++i) {
         const bool isReplaced = replaced.contains(tracks->itemText(i));
         tracks->setItemData(i, isReplaced ? QVariant(mark) : QVariant(), Qt::DecorationRole);
-        tracks->setItemData(i, isReplaced ? QVariant(kReplacedTrackTip) : QVariant(),
+        tracks->setItemData(i, isReplaced ? QVariant(Texts::kReplacedTrackTip) : QVariant(),
                             Qt::ToolTipRole);
     }
 }

@@ -45,9 +45,6 @@ public:
     // The track list's context menu, with its entries enabled as they apply now.
     QMenu* trackMenu();
 
-    // The tooltip of a track that holds a replacement.
-    static const QString kReplacedTrackTip;
-
 protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -7,6 +7,7 @@
 // the floor any listing pays. Median of several runs, warm cache for all.
 //   listing_bench FOLDER     (made, filled and removed by the bench)
 #include "app/MainWindow.h"
+#include "core/store/OriginalsStore.h"
 #include "platform/FileCopyService.h"
 #include "platform/LazyAudioService.h"
 #include "platform/QtFileService.h"
@@ -14,7 +15,6 @@
 #include "platform/TagLibAudioInspector.h"
 #include "platform/UserInterfaceService.h"
 #include "workflow/GlobalTexts.h"
-#include "workflow/OriginalsStore.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -40,7 +40,7 @@ class AnsweringUi final : public UserInterfaceService {
 public:
     explicit AnsweringUi(QString folder) : m_folder(std::move(folder)) {}
     QString browseForFolder(const QString&, const QString&) override { return m_folder; }
-    void messageBox(const QString& text, int, const QString&) override {
+    void messageBox(const QString& text, MessageKind, const QString&) override {
         std::fprintf(stderr, "listing_bench: unexpected message: %s\n", qPrintable(text));
         ++messages;
     }
@@ -53,10 +53,10 @@ private:
 
 class NoCopier final : public FileCopyService {
 public:
-    CopyResult copyReplacing(const QString&, const QString&, const CopyProgressRoutine&) override {
+    Result copyReplacing(const QString&, const QString&, const CopyProgressRoutine&) override {
         return {};
     }
-    CopyResult linkReplacing(const QString&, const QString&) override { return {}; }
+    Result linkReplacing(const QString&, const QString&) override { return {}; }
 };
 
 double median(std::vector<double> values) {

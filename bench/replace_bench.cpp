@@ -7,8 +7,8 @@
 // loop went without a turn while the copy runs on its worker thread, as in the
 // window: at 256 MiB, at 2 GiB, and with a copy slowed to 200 ms a chunk.
 //   replace_bench FOLDER      (FOLDER on the disk to measure; files are removed after)
+#include "core/BackgroundJob.h"
 #include "platform/SafeFileCopier.h"
-#include "workflow/BackgroundJob.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -54,14 +54,14 @@ struct Ours {
 // throttling can.
 class SlowDiskCopier final : public FileCopyService {
 public:
-    CopyResult copyReplacing(const QString& source, const QString& target,
-                             const CopyProgressRoutine& progress) override {
+    Result copyReplacing(const QString& source, const QString& target,
+                         const CopyProgressRoutine& progress) override {
         return m_real.copyReplacing(source, target, [&](std::int64_t total, std::int64_t done) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             return progress(total, done);
         });
     }
-    CopyResult linkReplacing(const QString& text, const QString& target) override {
+    Result linkReplacing(const QString& text, const QString& target) override {
         return m_real.linkReplacing(text, target);
     }
 
@@ -84,20 +84,20 @@ Ours replaceOnce(FileCopyService& copier, const QString& source, const QString& 
         QCoreApplication::processEvents();
         lastTurn = timer.nsecsElapsed();
     };
-    const CopyResult result = RunJobWhileWaiting<CopyResult>(
+    const Result result = RunJobWhileWaiting<Result>(
         [&](JobProgress& job) { return copier.copyReplacing(source, target, job.copyRoutine()); },
         [&](std::int64_t total, std::int64_t done) {
             if (done == total && copied < 0)
                 copied = timer.nsecsElapsed();
             turn();
-            return kProgressContinue;
+            return Progress::Continue;
         },
         [&] {
             turn();
-            return kProgressContinue;
+            return Progress::Continue;
         });
     const qint64 end = timer.nsecsElapsed();
-    if (!result.succeeded())
+    if (!result.ok())
         std::fprintf(stderr, "replace failed: %s\n", qPrintable(result.detail));
     longestGap = std::max(longestGap, end - lastTurn);
     return {end / 1e6, copied / 1e6, longestGap / 1e6};

@@ -66,32 +66,27 @@ QString QtFileService::entryNameIgnoringCase(const QString& folder, const QStrin
     return found;
 }
 
-QString QtFileService::startSearch(FileSearch& search, const QString& pattern) {
-    const QString portable = QDir::fromNativeSeparators(pattern);
-    const qsizetype cut = portable.lastIndexOf(u'/');
-    const QString folder = cut < 0 ? QStringLiteral(".") : portable.left(cut + 1);
-    const QRegularExpression wildcard(
-        QRegularExpression::wildcardToRegularExpression(portable.mid(cut + 1)),
-        QRegularExpression::CaseInsensitiveOption);
+FileListing QtFileService::listFiles(const QString& folder, const QString& wildcard) {
+    const QRegularExpression matcher(QRegularExpression::wildcardToRegularExpression(wildcard),
+                                     QRegularExpression::CaseInsensitiveOption);
 
     // Regular files (or links to them) only, matched without regard to letter
     // case, as a game's BATTLE.MP3 is as much a track as battle.mp3. Hidden
     // files stay hidden, as in a file manager.
-    search.names.clear();
-    search.unlistableNames = 0;
+    FileListing listing;
     std::error_code error;
     for (fs::directory_iterator it(toPath(folder), error), end; !error && it != end;
          it.increment(error)) {
         const RawName entry = decodeName(it->path().filename());
-        if (entry.text.startsWith(u'.') || !wildcard.match(entry.text).hasMatch())
+        if (entry.text.startsWith(u'.') || !matcher.match(entry.text).hasMatch())
             continue;
         std::error_code typeError;
         if (!it->is_regular_file(typeError))
             continue;
         if (entry.valid)
-            search.names << entry.text;
+            listing.names << entry.text;
         else
-            ++search.unlistableNames;
+            ++listing.unlistable;
     }
 
     // Ordered as a file manager lists them: letter case ignored, runs of digits
@@ -104,23 +99,10 @@ QString QtFileService::startSearch(FileSearch& search, const QString& pattern) {
     QCollator collator(locale);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);
-    std::stable_sort(search.names.begin(), search.names.end(),
+    std::stable_sort(listing.names.begin(), listing.names.end(),
                      [&collator](const QString& a, const QString& b) {
                          const int order = collator.compare(a, b);
                          return order != 0 ? order < 0 : a < b;
                      });
-    search.next = 0;
-    return continueSearch(search);
-}
-
-QString QtFileService::continueSearch(FileSearch& search) {
-    if (search.next >= search.names.size())
-        return QStringLiteral("");
-    return search.names.at(search.next++);
-}
-
-void QtFileService::releaseSearch(FileSearch& search) {
-    search.names.clear();
-    search.next = 0;
-    search.unlistableNames = 0;
+    return listing;
 }

@@ -9,7 +9,5 @@ class QtFileService final : public FileService {
 public:
     bool fileExists(const QString& path) override;
     QString entryNameIgnoringCase(const QString& folder, const QString& name) override;
-    QString startSearch(FileSearch& search, const QString& pattern) override;
-    QString continueSearch(FileSearch& search) override;
-    void releaseSearch(FileSearch& search) override;
+    FileListing listFiles(const QString& folder, const QString& wildcard) override;
 };

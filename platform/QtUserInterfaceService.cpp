@@ -11,8 +11,9 @@ QString QtUserInterfaceService::browseForFolder(const QString& title, const QStr
     return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, startFolder);
 }
 
-void QtUserInterfaceService::messageBox(const QString& text, int flags, const QString& title) {
-    const auto icon = (flags & kMessageError) ? QMessageBox::Critical : QMessageBox::NoIcon;
+void QtUserInterfaceService::messageBox(const QString& text, MessageKind kind,
+                                        const QString& title) {
+    const auto icon = kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon;
     QMessageBox box(icon, title, text, QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
 }

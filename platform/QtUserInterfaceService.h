@@ -8,6 +8,6 @@
 class QtUserInterfaceService final : public UserInterfaceService {
 public:
     QString browseForFolder(const QString& title, const QString& startFolder) override;
-    void messageBox(const QString& text, int flags, const QString& title) override;
+    void messageBox(const QString& text, MessageKind kind, const QString& title) override;
     void processPendingEvents() override;
 };

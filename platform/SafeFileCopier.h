@@ -10,7 +10,7 @@
 // at any point, a killed process included, leaves the target as it was.
 class SafeFileCopier final : public FileCopyService {
 public:
-    CopyResult copyReplacing(const QString& source, const QString& target,
-                             const CopyProgressRoutine& progress) override;
-    CopyResult linkReplacing(const QString& linkText, const QString& target) override;
+    Result copyReplacing(const QString& source, const QString& target,
+                         const CopyProgressRoutine& progress) override;
+    Result linkReplacing(const QString& linkText, const QString& target) override;
 };

@@ -5,9 +5,11 @@
 
 #include <QString>
 
-// Message box flags as the handlers pass them.
-inline constexpr int kMessageOk = 0;     // OK button, no icon
-inline constexpr int kMessageError = 16; // OK button and error icon
+// The two kinds of message box, by the flags the system's message box takes.
+enum class MessageKind {
+    Notice = 0, // OK button, no icon
+    Error = 16, // OK button and error icon
+};
 
 // The desktop services the handlers call, behind an interface so the window can
 // be driven in tests with scripted dialogs.
@@ -20,7 +22,7 @@ public:
     virtual QString browseForFolder(const QString& title, const QString& startFolder) = 0;
 
     // Modal; returns when the user has closed it.
-    virtual void messageBox(const QString& text, int flags, const QString& title) = 0;
+    virtual void messageBox(const QString& text, MessageKind kind, const QString& title) = 0;
 
     // Dispatches every window event already waiting before it returns.
     virtual void processPendingEvents() = 0;

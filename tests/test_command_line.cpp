@@ -138,10 +138,15 @@ void CommandLineTest::commands_data() {
         << QStringList{QStringLiteral("--game"), QStringLiteral("{root}/notgame"),
                        QStringLiteral("--list")}
         << 1 << QString() << QStringLiteral("游戏目录错误！\n") << original;
+    // As in the window: only an empty folder is "empty"; anything else that
+    // does not hold the game is the wrong folder.
     QTest::newRow("game folder missing")
         << QList<QStringList>{}
         << QStringList{QStringLiteral("--game"), QStringLiteral("{root}/nowhere"),
                        QStringLiteral("--list")}
+        << 1 << QString() << QStringLiteral("游戏目录错误！\n") << original;
+    QTest::newRow("game folder empty")
+        << QList<QStringList>{} << QStringList{QStringLiteral("--game="), QStringLiteral("--list")}
         << 1 << QString() << QStringLiteral("游戏目录不正确或者为空！\n") << original;
     QTest::newRow("source not audio")
         << QList<QStringList>{}

@@ -108,10 +108,9 @@ void GameFolderAndMp3ListTest::chooseGameFolder() {
     QCOMPARE(test.globals.GameFolder, gameFolder);
     QCOMPARE(test.trackNames(), tracks);
     QCOMPARE(test.tracks()->currentIndex(), tracks.isEmpty() ? -1 : 0);
-    QCOMPARE(test.files.searchesStarted, searches);
-    QCOMPARE(test.files.searchesReleased, 1); // on every way out
+    QCOMPARE(test.files.listedFolders.size(), searches);
     if (searches)
-        QCOMPARE(test.files.patterns, QStringList{gameFolder + QStringLiteral("music/*.mp3")});
+        QCOMPARE(test.files.listedFolders, QStringList{gameFolder + QStringLiteral("music/*.mp3")});
 }
 
 void GameFolderAndMp3ListTest::refusalsKeepTheAcceptedFolder() {
@@ -130,7 +129,7 @@ void GameFolderAndMp3ListTest::refusalsKeepTheAcceptedFolder() {
         QCOMPARE(test.trackNames(), tracks);
         QCOMPARE(test.tracks()->currentIndex(), 0); // set to the first track in every case
     }
-    QCOMPARE(test.files.searchesReleased, 3);
+    QCOMPARE(test.files.listedFolders.size(), 1); // refusals list nothing
 }
 
 void GameFolderAndMp3ListTest::anotherFolderReplacesTheTracks() {
@@ -199,7 +198,7 @@ void GameFolderAndMp3ListTest::addMp3s() {
     QCOMPARE(test.rows(), rows);
     QCOMPARE(test.globals.Mp3Folder, mp3Folder);
     QVERIFY(test.ui.messages.empty());
-    QCOMPARE(test.files.searchesReleased, 1);
+    QCOMPARE(test.files.listedFolders.size(), answer.isEmpty() ? 0 : 1);
     for (const QString& row : rows)
         QVERIFY2(QFileInfo(row).isFile(), qPrintable(row));
 }
@@ -213,8 +212,8 @@ void GameFolderAndMp3ListTest::mp3RowsAccumulateAcrossFolders() {
     const QStringList rows = test.rows();
     QCOMPARE(rows.size(), 5);
     QCOMPARE(rows[3], path("more/c.MP3"));
-    QCOMPARE(rows[4], path("more/c.MP3")); // the same folder again lists it again
-    QCOMPARE(test.files.searchesReleased, 4);
+    QCOMPARE(rows[4], path("more/c.MP3"));        // the same folder again lists it again
+    QCOMPARE(test.files.listedFolders.size(), 3); // not for the cancelled choice
 }
 
 void GameFolderAndMp3ListTest::buttonsRunTheirHandlers() {

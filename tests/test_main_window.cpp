@@ -86,7 +86,7 @@ private slots:
     void pictures();
     void chineseHasGlyphs();
     void hyperlinkOpensUsageGuide();
-    void releaseGlobalsEmptiesAllFour();
+    void releaseGlobalsEmptiesThem();
     void runApplicationReturnsZeroWhenClosed();
 };
 
@@ -336,16 +336,13 @@ void MainWindowTest::hyperlinkOpensUsageGuide() {
     QCOMPARE(link->linkColour(), HyperlinkLabel::kVisitedColour);
 }
 
-void MainWindowTest::releaseGlobalsEmptiesAllFour() {
+void MainWindowTest::releaseGlobalsEmptiesThem() {
     GlobalTexts& texts = Globals();
     texts.GameFolder = QStringLiteral("/games/orvendel/");
     texts.Mp3Folder = QStringLiteral("/music/");
-    texts.FoundMp3Name = QStringLiteral("a.mp3");
     ReleaseGlobals();
     QVERIFY(texts.GameFolder.isNull());
     QVERIFY(texts.Mp3Folder.isNull());
-    QVERIFY(texts.FoundMp3Name.isNull());
-    QVERIFY(texts.FoundTrackName.isNull());
     ReleaseGlobals(); // nothing to release is fine too
 }
 

@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Tessaroon developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "core/FileDigest.h"
 #include "platform/SafeFileCopier.h"
 #include "support/TestWindow.h"
-#include "workflow/FileDigest.h"
 #include "workflow/TrackRestoring.h"
 
 #include <QAction>

@@ -27,14 +27,8 @@
 namespace {
 const QString kTone = QStringLiteral(TESSAROON_FIXTURES "/tone.mp3");
 
-QStringList searchAll(QtFileService& files, const QString& pattern) {
-    FileSearch search;
-    QStringList names;
-    for (QString name = files.startSearch(search, pattern); !name.isEmpty();
-         name = files.continueSearch(search))
-        names << name;
-    files.releaseSearch(search);
-    return names;
+QStringList searchAll(QtFileService& files, const QString& folder) {
+    return files.listFiles(folder, QStringLiteral("*.mp3")).names;
 }
 
 // Runs `inspect` on the modal dialog that `open` shows, then closes it.
@@ -47,13 +41,13 @@ template <typename Dialog, typename Inspect> void whenShown(Inspect inspect) {
 }
 
 std::vector<std::pair<std::int64_t, std::int64_t>>
-copyWithReports(const QString& source, const QString& target, CopyResult& result) {
+copyWithReports(const QString& source, const QString& target, Result& result) {
     std::vector<std::pair<std::int64_t, std::int64_t>> reports;
     SafeFileCopier copier;
     result =
         copier.copyReplacing(source, target, [&reports](std::int64_t total, std::int64_t done) {
             reports.emplace_back(total, done);
-            return kProgressContinue;
+            return Progress::Continue;
         });
     return reports;
 }
@@ -65,7 +59,6 @@ class PlatformServicesTest : public QObject {
 private slots:
     void searchListsMp3FilesInFileManagerOrder_data();
     void searchListsMp3FilesInFileManagerOrder();
-    void searchReleaseIsSafeAnytime();
     void fileExists_data();
     void fileExists();
     void entryNameIgnoringCase_data();
@@ -121,22 +114,7 @@ void PlatformServicesTest::searchListsMp3FilesInFileManagerOrder() {
     QFETCH(QString, folder);
     QFETCH(QStringList, expected);
     QtFileService files;
-    QCOMPARE(searchAll(files, folder + QStringLiteral("*.mp3")), expected);
-}
-
-void PlatformServicesTest::searchReleaseIsSafeAnytime() {
-    QtFileService files;
-    FileSearch never;
-    files.releaseSearch(never); // never started
-    QCOMPARE(files.continueSearch(never), QString());
-
-    writeFile(m_dir.path() + QStringLiteral("/release/one.mp3"));
-    writeFile(m_dir.path() + QStringLiteral("/release/two.mp3"));
-    FileSearch search;
-    QCOMPARE(files.startSearch(search, m_dir.path() + QStringLiteral("/release/*.mp3")),
-             QStringLiteral("one.mp3"));
-    files.releaseSearch(search);
-    QCOMPARE(files.continueSearch(search), QString());
+    QCOMPARE(searchAll(files, folder), expected);
 }
 
 void PlatformServicesTest::fileExists_data() {
@@ -207,11 +185,9 @@ void PlatformServicesTest::searchCountsNamesThatAreNotUtf8() {
         ::close(fd);
     }
     QtFileService files;
-    FileSearch search;
-    QCOMPARE(files.startSearch(search, folder.path() + QStringLiteral("/*.mp3")),
-             QStringLiteral("音乐.mp3"));
-    QCOMPARE(files.continueSearch(search), QString());
-    QCOMPARE(search.unlistableNames, 2);
+    const FileListing listing = files.listFiles(folder.path(), QStringLiteral("*.mp3"));
+    QCOMPARE(listing.names, QStringList{QStringLiteral("音乐.mp3")});
+    QCOMPARE(listing.unlistable, 2);
 }
 
 void PlatformServicesTest::inspectorTellsMp3FromOtherFiles_data() {
@@ -252,14 +228,14 @@ void PlatformServicesTest::inspectorTellsMp3FromOtherFiles() {
 }
 
 void PlatformServicesTest::messageBoxStyles_data() {
-    QTest::addColumn<int>("flags");
+    QTest::addColumn<MessageKind>("kind");
     QTest::addColumn<int>("icon");
-    QTest::newRow("error") << kMessageError << int(QMessageBox::Critical);
-    QTest::newRow("notice") << kMessageOk << int(QMessageBox::NoIcon);
+    QTest::newRow("error") << MessageKind::Error << int(QMessageBox::Critical);
+    QTest::newRow("notice") << MessageKind::Notice << int(QMessageBox::NoIcon);
 }
 
 void PlatformServicesTest::messageBoxStyles() {
-    QFETCH(int, flags);
+    QFETCH(MessageKind, kind);
     QFETCH(int, icon);
     QtUserInterfaceService ui;
     bool inspected = false;
@@ -272,7 +248,7 @@ void PlatformServicesTest::messageBoxStyles() {
         inspected = true;
         box->accept();
     });
-    ui.messageBox(QStringLiteral("游戏目录错误！"), flags, QStringLiteral("出错了"));
+    ui.messageBox(QStringLiteral("游戏目录错误！"), kind, QStringLiteral("出错了"));
     QVERIFY(inspected);
 }
 
@@ -309,9 +285,9 @@ void PlatformServicesTest::copyReplacesWholeFileWithRisingReports() {
     writeFile(source, content);
     writeFile(target, "old track");
 
-    CopyResult result;
+    Result result;
     const auto reports = copyWithReports(source, target, result);
-    QVERIFY2(result.succeeded(), qPrintable(result.detail));
+    QVERIFY2(result.ok(), qPrintable(result.detail));
     QCOMPARE(readFile(target), content);
     QVERIFY(reports.size() >= 3); // one before the first byte, then every 4 MiB
     QCOMPARE(reports.front(), std::make_pair(std::int64_t(content.size()), std::int64_t(0)));
@@ -327,9 +303,9 @@ void PlatformServicesTest::copyOfEmptyFileReportsOnce() {
     const QString target = m_dir.path() + QStringLiteral("/empty-copy/battle.mp3");
     writeFile(source);
     writeFile(target, "old track");
-    CopyResult result;
+    Result result;
     const auto reports = copyWithReports(source, target, result);
-    QVERIFY(result.succeeded());
+    QVERIFY(result.ok());
     QCOMPARE(QFileInfo(target).size(), 0);
     QCOMPARE(reports.size(), size_t(1));
     QCOMPARE(reports.front(), std::make_pair(std::int64_t(0), std::int64_t(0)));
@@ -343,9 +319,9 @@ void PlatformServicesTest::copyKeepsTargetPermissions() {
     // Private to its owner, unlike a new file's default.
     const auto mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
     QVERIFY(QFile::setPermissions(target, mode));
-    CopyResult result;
+    Result result;
     copyWithReports(source, target, result);
-    QVERIFY(result.succeeded());
+    QVERIFY(result.ok());
     QCOMPARE(QFile::permissions(target), mode);
 }
 
@@ -362,16 +338,16 @@ void PlatformServicesTest::copyFailuresLeaveTargetAlone_data() {
 
     QTest::newRow("missing source")
         << base + QStringLiteral("gone.mp3") << base + QStringLiteral("music/battle.mp3")
-        << int(CopyFailure::SourceUnreadable);
+        << int(Failure::SourceUnreadable);
     QTest::newRow("source is a folder")
         << base + QStringLiteral("a-folder.mp3") << base + QStringLiteral("music/battle.mp3")
-        << int(CopyFailure::SourceUnreadable);
+        << int(Failure::SourceUnreadable);
     QTest::newRow("target folder missing")
         << base + QStringLiteral("new.mp3") << base + QStringLiteral("nomusic/battle.mp3")
-        << int(CopyFailure::TargetFolderMissing);
+        << int(Failure::TargetFolderMissing);
     QTest::newRow("target is a folder")
         << base + QStringLiteral("new.mp3") << base + QStringLiteral("music/folder.mp3")
-        << int(CopyFailure::TargetIsFolder);
+        << int(Failure::TargetIsFolder);
 }
 
 void PlatformServicesTest::copyFailuresLeaveTargetAlone() {
@@ -382,7 +358,7 @@ void PlatformServicesTest::copyFailuresLeaveTargetAlone() {
     const bool wasFile = QFileInfo(target).isFile();
     const QByteArray old = readFile(target);
 
-    CopyResult result;
+    Result result;
     copyWithReports(source, target, result);
     QCOMPARE(int(result.failure), failure);
     if (wasFile)
@@ -400,9 +376,9 @@ void PlatformServicesTest::copyAcrossFileSystems() {
     const QString source = m_dir.path() + QStringLiteral("/cross/new.mp3");
     writeFile(source, content);
     writeFile(ram.path() + QStringLiteral("/battle.mp3"), "old");
-    CopyResult result;
+    Result result;
     copyWithReports(source, ram.path() + QStringLiteral("/battle.mp3"), result);
-    QVERIFY2(result.succeeded(), qPrintable(result.detail));
+    QVERIFY2(result.ok(), qPrintable(result.detail));
     QCOMPARE(readFile(ram.path() + QStringLiteral("/battle.mp3")), content);
 }
 
@@ -431,9 +407,9 @@ void PlatformServicesTest::copyReplacesLinksByName() {
     else
         QCOMPARE(::link(QFile::encodeName(library).constData(), trackBytes.constData()), 0);
 
-    CopyResult result;
+    Result result;
     copyWithReports(source, track, result);
-    QVERIFY2(result.succeeded(), qPrintable(result.detail));
+    QVERIFY2(result.ok(), qPrintable(result.detail));
     QCOMPARE(readFile(library), QByteArray("the user's own song"));
     QVERIFY(!QFileInfo(track).isSymLink());
     QCOMPARE(readFile(track), QByteArray("the new song"));
@@ -451,13 +427,13 @@ void PlatformServicesTest::copyKeepsOwnerAndMode() {
     QCOMPARE(::chmod(path.constData(), 0444), 0); // read-only for everybody
     const bool canChown = ::chown(path.constData(), 4321, 4321) == 0;
 
-    CopyResult result;
+    Result result;
     copyWithReports(source, track, result);
     struct stat after {};
     QCOMPARE(::stat(path.constData(), &after), 0);
     if (::geteuid() == 0) {
         // Root may write a read-only file: the game's owner and mode stay.
-        QVERIFY2(result.succeeded(), qPrintable(result.detail));
+        QVERIFY2(result.ok(), qPrintable(result.detail));
         QCOMPARE(readFile(track), QByteArray("new"));
         QCOMPARE(after.st_mode & 07777, mode_t(0444));
         if (canChown) {
@@ -465,7 +441,7 @@ void PlatformServicesTest::copyKeepsOwnerAndMode() {
             QCOMPARE(after.st_gid, gid_t(4321));
         }
     } else {
-        QCOMPARE(int(result.failure), int(CopyFailure::TargetReadOnly));
+        QCOMPARE(int(result.failure), int(Failure::TargetReadOnly));
         QCOMPARE(readFile(track), QByteArray("old"));
     }
 }
@@ -475,9 +451,9 @@ void PlatformServicesTest::copyRefusesOverlongPath() {
     const QString source = root.filePath(QStringLiteral("new.mp3"));
     QVERIFY(writeFile(source, "new"));
     const QString track = root.filePath(QString(300, u'a') + QStringLiteral(".mp3"));
-    CopyResult result;
+    Result result;
     copyWithReports(source, track, result);
-    QCOMPARE(int(result.failure), int(CopyFailure::PathTooLong));
+    QCOMPARE(int(result.failure), int(Failure::PathTooLong));
     QCOMPARE(QDir(root.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("new.mp3")});
 }
@@ -487,8 +463,8 @@ void PlatformServicesTest::linkReplacingMakesTheLink() {
     const QString track = root.filePath(QStringLiteral("battle.mp3"));
     QVERIFY(writeFile(track, "a replacement"));
     SafeFileCopier copier;
-    const CopyResult result = copier.linkReplacing(QStringLiteral("../shared/battle.mp3"), track);
-    QVERIFY2(result.succeeded(), qPrintable(result.detail));
+    const Result result = copier.linkReplacing(QStringLiteral("../shared/battle.mp3"), track);
+    QVERIFY2(result.ok(), qPrintable(result.detail));
     QVERIFY(QFileInfo(track).isSymLink());
     char text[256] = {};
     QVERIFY(::readlink(QFile::encodeName(track).constData(), text, sizeof text - 1) > 0);

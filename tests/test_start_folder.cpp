@@ -3,10 +3,10 @@
 
 // Where the game folder dialog opens: the remembered folder, else the game in a
 // Steam library, else home; and the reader of Steam's library list.
+#include "core/GameFolderSuggestion.h"
 #include "platform/QtPreferenceStore.h"
 #include "platform/SteamLibraries.h"
 #include "support/TestWindow.h"
-#include "workflow/GameFolderSuggestion.h"
 
 #include <QtTest>
 

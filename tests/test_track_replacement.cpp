@@ -1,9 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Tessaroon developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "core/BackgroundJob.h"
+#include "core/Texts.h"
 #include "platform/SafeFileCopier.h"
 #include "support/TestWindow.h"
-#include "workflow/BackgroundJob.h"
+#include "workflow/TrackWork.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -219,11 +221,11 @@ void TrackReplacementTest::progressComesOnTheCallersThreadInOrder() {
         [&](std::int64_t total, std::int64_t copied) {
             otherThread |= std::this_thread::get_id() != caller;
             seen.emplace_back(total, copied);
-            return kProgressContinue;
+            return Progress::Continue;
         },
         [&] {
             otherThread |= std::this_thread::get_id() != caller;
-            return kProgressContinue;
+            return Progress::Continue;
         });
     QCOMPARE(result, 7);
     QVERIFY(worker != caller);
@@ -262,10 +264,10 @@ void TrackReplacementTest::progressPosition() {
 void TrackReplacementTest::progressRoutineLetsTheWindowRespond() {
     UnusedCopier copier;
     TestWindow test(copier);
-    QCOMPARE(ReportCopyProgress(test.context(), 200, 150), kProgressContinue);
+    QCOMPARE(ReportCopyProgress(test.context(), 200, 150), Progress::Continue);
     QCOMPARE(test.progress()->value(), 75);
     QCOMPARE(test.ui.eventTurns, 1);
-    QCOMPARE(ReportCopyProgress(test.context(), 0, 0), kProgressContinue); // never cancels
+    QCOMPARE(ReportCopyProgress(test.context(), 0, 0), Progress::Continue); // never cancels
     QCOMPARE(test.progress()->value(), 0);
 }
 
@@ -364,11 +366,11 @@ void TrackReplacementTest::fullDiskKeepsTheTrack() {
     QVERIFY(child.waitForFinished(60000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 1);
-    QCOMPARE(child.readAllStandardOutput().trimmed().toInt(), int(CopyFailure::DiskFull));
+    QCOMPARE(child.readAllStandardOutput().trimmed().toInt(), int(Failure::DiskFull));
     QCOMPARE(readFile(scene.track()), kOldTrack);
     QCOMPARE(scene.musicFolder(), QStringList{QStringLiteral("battle.mp3")});
-    QVERIFY(
-        ReplaceFailureText({CopyFailure::DiskFull, {}}).contains(QStringLiteral("磁盘空间不足")));
+    QVERIFY(Texts::replaceFailure({Failure::DiskFull, {}, {}})
+                .contains(QStringLiteral("磁盘空间不足")));
 }
 
 void TrackReplacementTest::killedCopyLeavesNothingBehind() {
@@ -538,8 +540,8 @@ void TrackReplacementTest::replacesALinkedTrackByName() {
 }
 
 void TrackReplacementTest::readOnlyAndOverlongFailuresNameTheCause() {
-    const QString readOnly = ReplaceFailureText(
-        {CopyFailure::TargetReadOnly, QStringLiteral("/games/orvendel/music/battle.mp3")});
+    const QString readOnly = Texts::replaceFailure(
+        {Failure::TargetReadOnly, {}, QStringLiteral("/games/orvendel/music/battle.mp3")});
     QVERIFY2(readOnly.contains(QStringLiteral("battle.mp3")) &&
                  readOnly.contains(QStringLiteral("只读")) && !readOnly.contains(u"music文件夹"),
              qPrintable(readOnly));

@@ -10,8 +10,7 @@ GlobalTexts& Globals() {
 
 void ReleaseGlobals() {
     GlobalTexts& texts = Globals();
-    for (QString* text :
-         {&texts.GameFolder, &texts.Mp3Folder, &texts.FoundMp3Name, &texts.FoundTrackName}) {
+    for (QString* text : {&texts.GameFolder, &texts.Mp3Folder}) {
         if (!text->isNull())
             *text = QString();
     }

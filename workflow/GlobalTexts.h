@@ -12,10 +12,6 @@ struct GlobalTexts {
     QString GameFolder;
     // The folder last chosen for MP3 files; empty after a cancelled choice.
     QString Mp3Folder;
-    // The name last returned by the search in the MP3 folder.
-    QString FoundMp3Name;
-    // The name last returned by the search in the game's music folder.
-    QString FoundTrackName;
 };
 
 // The program's one set of shared texts.

@@ -3,22 +3,19 @@
 
 #include "workflow/Mp3ListBuilding.h"
 
+#include "core/Game.h"
+#include "core/PathText.h"
+#include "core/Texts.h"
 #include "platform/AudioFileInspector.h"
 #include "platform/FileService.h"
 #include "platform/UserInterfaceService.h"
-#include "workflow/GameFolderSelection.h"
 #include "workflow/GlobalTexts.h"
-#include "workflow/PathText.h"
+#include "workflow/UnlistableNotice.h"
 #include "workflow/WindowControls.h"
 #include "workflow/WorkSession.h"
 #include "workflow/WorkflowContext.h"
 
 #include <QDir>
-
-namespace {
-const QString kDialogTitle = QStringLiteral("请选择存放MP3的文件夹");
-const QString kMp3Wildcard = QStringLiteral("*.mp3");
-} // namespace
 
 void AddMp3sToList(const WorkflowContext& context) {
     // Nothing starts while a track is being written (see ReplaceTrack).
@@ -27,22 +24,22 @@ void AddMp3sToList(const WorkflowContext& context) {
     GlobalTexts& globals = context.globals;
     WindowControls& controls = context.controls;
     UserInterfaceService& ui = context.services.ui;
-    ScopedFileSearch search(context.services.files);
 
-    globals.Mp3Folder = QDir::toNativeSeparators(ui.browseForFolder(kDialogTitle, QString()));
+    globals.Mp3Folder =
+        QDir::toNativeSeparators(ui.browseForFolder(Texts::kMp3FolderDialogTitle, QString()));
     if (globals.Mp3Folder.isEmpty())
         return;
     ui.processPendingEvents();
     EnsureTrailingBackslash(globals.Mp3Folder);
 
     // Rows are only ever appended, so files of several folders can be gathered.
-    globals.FoundMp3Name = search.start(globals.Mp3Folder + kMp3Wildcard);
-    while (!globals.FoundMp3Name.isEmpty()) {
+    const FileListing listing =
+        context.services.files.listFiles(globals.Mp3Folder, Game::kMp3Wildcard);
+    for (const QString& name : listing.names) {
         const int row = controls.appendMp3Row();
-        controls.setMp3RowText(row, globals.Mp3Folder + globals.FoundMp3Name);
-        globals.FoundMp3Name = search.next();
+        controls.setMp3RowText(row, globals.Mp3Folder + name);
     }
-    ReportUnlistableNames(ui, search.unlistableNames());
+    ReportUnlistableNames(ui, listing.unlistable);
 }
 
 QString DescribeMp3(const AudioFileFacts& facts) {

@@ -3,10 +3,10 @@
 
 #include "workflow/PreviewPlayback.h"
 
+#include "core/Game.h"
+#include "core/PathText.h"
 #include "platform/AudioService.h"
-#include "workflow/GameTrack.h"
 #include "workflow/GlobalTexts.h"
-#include "workflow/PathText.h"
 #include "workflow/WindowControls.h"
 #include "workflow/WorkSession.h"
 #include "workflow/WorkflowContext.h"
@@ -20,8 +20,9 @@ void PreviewGameTrack(const WorkflowContext& context) {
     const QChar separator = PathSeparator();
     // The folder already ends in a separator; the doubled one names the same file.
     const QString& folder = context.globals.GameFolder;
-    const QString track = folder + separator + MusicFolderName(context.services.files, folder) +
-                          separator + context.controls.chosenTrack();
+    const QString track = folder + separator +
+                          Game::musicFolderName(context.services.files, folder) + separator +
+                          context.controls.chosenTrack();
     context.services.audio.play(track, kPreviewPlayCount);
 }
 

@@ -3,36 +3,33 @@
 
 #include "workflow/TrackRestoring.h"
 
+#include "core/Game.h"
+#include "core/Texts.h"
+#include "core/TrackOperations.h"
+#include "core/store/OriginalsStore.h"
 #include "platform/AudioService.h"
 #include "platform/UserInterfaceService.h"
-#include "workflow/GameTrack.h"
 #include "workflow/GlobalTexts.h"
-#include "workflow/OriginalsStore.h"
-#include "workflow/TrackReplacement.h"
+#include "workflow/TrackWork.h"
 #include "workflow/WindowControls.h"
 #include "workflow/WorkSession.h"
 #include "workflow/WorkflowContext.h"
 
-const QString kRestoredText = QStringLiteral("已还原原始音乐");
-
 namespace {
-const QString kRestoredTitle = QStringLiteral("提示");
-const QString kFailureTitle = QStringLiteral("出错了兄弟");
-
 void runRestore(const WorkflowContext& context,
-                const std::function<OperationOutcome(TrackOperations&, JobProgress&)>& restore) {
+                const std::function<Result(TrackOperations&, JobProgress&)>& restore) {
     if (context.session.busy)
         return;
     context.services.audio.stop(); // the track may be the one playing
     TrackOperations operations(context.services.copier, context.services.inspector,
                                context.originals);
-    const OperationOutcome outcome =
+    const Result outcome =
         RunTrackWork(context, [&](JobProgress& job) { return restore(operations, job); });
     UserInterfaceService& ui = context.services.ui;
-    if (outcome.kind == OperationOutcome::Kind::Done)
-        ui.messageBox(kRestoredText, kMessageOk, kRestoredTitle);
-    else if (outcome.kind == OperationOutcome::Kind::Failed)
-        ui.messageBox(outcome.failureText, kMessageError, kFailureTitle);
+    if (outcome.ok())
+        ui.messageBox(Texts::kRestored, MessageKind::Notice, Texts::kNoticeTitle);
+    else if (!outcome.cancelled())
+        ui.messageBox(Texts::restoreFailure(outcome), MessageKind::Error, Texts::kRefusalTitle);
     EndTrackWork(context);
 }
 } // namespace
@@ -52,7 +49,7 @@ void RestoreChosenTrack(const WorkflowContext& context) {
     if (!CanRestoreChosenTrack(context))
         return;
     const QString gameFolder = context.globals.GameFolder;
-    const GameTrack track{gameFolder, MusicFolderPath(context.services.files, gameFolder),
+    const GameTrack track{gameFolder, Game::musicFolderPath(context.services.files, gameFolder),
                           context.controls.chosenTrack()};
     runRestore(context, [track](TrackOperations& operations, JobProgress& job) {
         return operations.restore(track, job);
@@ -63,7 +60,7 @@ void RestoreAllTracks(const WorkflowContext& context) {
     if (!CanRestoreAnyTrack(context))
         return;
     const QString gameFolder = context.globals.GameFolder;
-    const QString musicFolder = MusicFolderPath(context.services.files, gameFolder);
+    const QString musicFolder = Game::musicFolderPath(context.services.files, gameFolder);
     runRestore(context, [gameFolder, musicFolder](TrackOperations& operations, JobProgress& job) {
         return operations.restoreAll(gameFolder, musicFolder, job);
     });

@@ -3,11 +3,7 @@
 
 #pragma once
 
-#include <QString>
-
 struct WorkflowContext;
-
-extern const QString kRestoredText; // a restore succeeded
 
 // Context menu of the track list, "还原原始音乐": puts the chosen track's
 // original back.

@@ -47,8 +47,8 @@ public:
     // Runs inside every message box, while it would be shown.
     std::function<void()> onMessage;
 
-    void messageBox(const QString& text, int flags, const QString& title) override {
-        messages.push_back({text, flags, title});
+    void messageBox(const QString& text, MessageKind kind, const QString& title) override {
+        messages.push_back({text, int(kind), title});
         if (onMessage)
             onMessage();
     }
@@ -68,13 +68,11 @@ public:
     void rememberGameFolder(const QString& accepted) override { folder = accepted; }
 };
 
-// The real file service, with a count of searches started and released.
+// The real file service, with a record of the folders listed.
 class CountingFileService final : public FileService {
 public:
     QtFileService real;
-    int searchesStarted = 0;
-    int searchesReleased = 0;
-    QStringList patterns;
+    QStringList listedFolders;
     QStringList existenceChecks;
 
     bool fileExists(const QString& path) override {
@@ -84,15 +82,9 @@ public:
     QString entryNameIgnoringCase(const QString& folder, const QString& name) override {
         return real.entryNameIgnoringCase(folder, name);
     }
-    QString startSearch(FileSearch& search, const QString& pattern) override {
-        ++searchesStarted;
-        patterns << pattern;
-        return real.startSearch(search, pattern);
-    }
-    QString continueSearch(FileSearch& search) override { return real.continueSearch(search); }
-    void releaseSearch(FileSearch& search) override {
-        ++searchesReleased;
-        real.releaseSearch(search);
+    FileListing listFiles(const QString& folder, const QString& wildcard) override {
+        listedFolders << folder + wildcard;
+        return real.listFiles(folder, wildcard);
     }
 };
 
@@ -122,13 +114,13 @@ public:
 class UnusedCopier final : public FileCopyService {
 public:
     int calls = 0;
-    CopyResult copyReplacing(const QString&, const QString&, const CopyProgressRoutine&) override {
+    Result copyReplacing(const QString&, const QString&, const CopyProgressRoutine&) override {
         ++calls;
-        return CopyResult{CopyFailure::WriteFailed, QStringLiteral("not expected")};
+        return Result{Failure::WriteFailed, QStringLiteral("not expected")};
     }
-    CopyResult linkReplacing(const QString&, const QString&) override {
+    Result linkReplacing(const QString&, const QString&) override {
         ++calls;
-        return CopyResult{CopyFailure::WriteFailed, QStringLiteral("not expected")};
+        return Result{Failure::WriteFailed, QStringLiteral("not expected")};
     }
 };
 
@@ -144,27 +136,27 @@ public:
     std::chrono::milliseconds chunkDelay{0};
     std::atomic<std::thread::id> copyThread{};
 
-    CopyResult copyReplacing(const QString& source, const QString& target,
-                             const CopyProgressRoutine& progress) override {
+    Result copyReplacing(const QString& source, const QString& target,
+                         const CopyProgressRoutine& progress) override {
         started = true;
         copyThread = std::this_thread::get_id();
         return real.copyReplacing(source, target, [&](std::int64_t total, std::int64_t copied) {
-            const int answer = progress(total, copied);
-            if (answer != kProgressContinue)
+            const Progress answer = progress(total, copied);
+            if (answer != Progress::Continue)
                 return answer;
             if (copied > 0)
                 ++chunks;
             if (chunkDelay.count() > 0)
                 std::this_thread::sleep_for(chunkDelay);
             while (copied > 0 && !released && chunkDelay.count() == 0) {
-                if (progress(total, copied) != kProgressContinue)
-                    return kProgressContinue + 1;
+                if (progress(total, copied) != Progress::Continue)
+                    return Progress::Stop;
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
-            return kProgressContinue;
+            return Progress::Continue;
         });
     }
-    CopyResult linkReplacing(const QString& text, const QString& target) override {
+    Result linkReplacing(const QString& text, const QString& target) override {
         return real.linkReplacing(text, target);
     }
 

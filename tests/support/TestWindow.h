@@ -4,12 +4,12 @@
 #pragma once
 
 #include "app/MainWindow.h"
+#include "core/store/OriginalsStore.h"
 #include "platform/TagLibAudioInspector.h"
 #include "support/FakeServices.h"
 #include "workflow/GameFolderSelection.h"
 #include "workflow/GlobalTexts.h"
 #include "workflow/Mp3ListBuilding.h"
-#include "workflow/OriginalsStore.h"
 #include "workflow/PreviewPlayback.h"
 #include "workflow/TrackReplacement.h"
 #include "workflow/WorkSession.h"

@@ -8,8 +8,8 @@
 //   copy_child --keep GAME TRACK TRACKPATH STORE
 //                                     keep TRACK's original in STORE; after the first chunk
 //                                     print "keeping" and wait to be killed
+#include "core/store/OriginalsStore.h"
 #include "platform/SafeFileCopier.h"
-#include "workflow/OriginalsStore.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -33,12 +33,13 @@ int main(int argc, char** argv) {
     if (argc == 6 && std::strcmp(argv[1], "--keep") == 0) {
         OriginalsStore store(QString::fromLocal8Bit(argv[5]));
         const QString track = QString::fromLocal8Bit(argv[4]);
-        // The track is read twice, 1 MiB at a time: hashed first, then copied
-        // into the store. Wait in the middle of the copy.
+        // The track is read twice, 1 MiB at a time: hashed first, then kept
+        // (linked and hashed there, or copied while hashed). Wait in the
+        // middle of keeping it.
         const qint64 hashTurns = (QFileInfo(track).size() + (1 << 20) - 1) >> 20;
         qint64 turns = 0;
         std::optional<KeptTrack> before;
-        const auto result = store.prepareReplacement(
+        const Result result = store.prepareReplacement(
             QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), track,
             QStringLiteral("0"),
             [&turns, hashTurns] {
@@ -53,13 +54,13 @@ int main(int argc, char** argv) {
         return 2;
     const bool hang = argc > 3 && std::strcmp(argv[3], "--hang") == 0;
     SafeFileCopier copier;
-    const CopyResult result =
+    const Result result =
         copier.copyReplacing(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]),
                              [hang](std::int64_t, std::int64_t copied) {
                                  if (hang && copied > 0)
                                      waitToBeKilled("copying");
-                                 return kProgressContinue;
+                                 return Progress::Continue;
                              });
     std::printf("%d\n", static_cast<int>(result.failure));
-    return result.succeeded() ? 0 : 1;
+    return result.ok() ? 0 : 1;
 }

@@ -11,6 +11,10 @@
 #include <future>
 #include <mutex>
 
+// The bar position for `transferred` of `total` bytes: the quotient times 100,
+// truncated; 0 when that is not a finite number (a total of 0).
+int ProgressPosition(std::int64_t total, std::int64_t transferred);
+
 // How long the waiting thread sleeps between two turns: well inside one frame
 // (16 ms), so a turn's own work and the scheduler's delay still fit in it.
 inline constexpr std::chrono::milliseconds kWaitTurn{8};
@@ -46,12 +50,12 @@ private:
 // most kWaitTurn. Each turn calls `onFigures` with the latest figures of the
 // copy under way (first (total, 0) for each copy, never going backwards, and
 // the final figures once the job is done), or `onIdle` while no copy has
-// started (it returns like `onFigures`). A turn that returns anything but kProgressContinue asks
-// the job to stop; the job notices between two chunks.
+// started (it returns like `onFigures`). A turn that answers Stop asks the job to stop; the job
+// notices between two chunks.
 template <typename Result>
 Result RunJobWhileWaiting(const std::function<Result(JobProgress&)>& job,
-                          const std::function<int(std::int64_t, std::int64_t)>& onFigures,
-                          const std::function<int()>& onIdle) {
+                          const std::function<Progress(std::int64_t, std::int64_t)>& onFigures,
+                          const std::function<Progress()>& onIdle) {
     JobProgress progress;
     std::future<Result> done =
         std::async(std::launch::async, [&job, &progress] { return job(progress); });
@@ -61,17 +65,17 @@ Result RunJobWhileWaiting(const std::function<Result(JobProgress&)>& job,
     auto show = [&](const JobProgress::Figures& now) {
         if (now.copy != shown.copy) {
             shown = {now.copy, now.total, 0};
-            if (onFigures(shown.total, 0) != kProgressContinue)
+            if (onFigures(shown.total, 0) != Progress::Continue)
                 return false;
             if (now.copied == 0)
                 return true;
         }
         shown.copied = now.copied;
-        return onFigures(shown.total, shown.copied) == kProgressContinue;
+        return onFigures(shown.total, shown.copied) == Progress::Continue;
     };
     while (done.wait_for(kWaitTurn) != std::future_status::ready) {
         const JobProgress::Figures now = progress.latest();
-        const bool goOn = now.copy < 0 ? onIdle() == kProgressContinue : show(now);
+        const bool goOn = now.copy < 0 ? onIdle() == Progress::Continue : show(now);
         if (!goOn)
             progress.requestStop();
     }

@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Tessaroon developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "workflow/GameFolderSuggestion.h"
+#include "core/GameFolderSuggestion.h"
 
+#include "core/Game.h"
 #include "platform/SteamLibraries.h"
-#include "workflow/GameFolderSelection.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,7 +14,7 @@ QString steamGameFolder(FileService& files, const QString& home) {
     for (const QString& library : SteamLibraryFolders(home)) {
         const QDir common(library + QStringLiteral("/steamapps/common"));
         for (const QString& game : common.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
-            if (HoldsGame(files, QDir::toNativeSeparators(common.filePath(game))))
+            if (Game::holdsGame(files, QDir::toNativeSeparators(common.filePath(game))))
                 return QDir::toNativeSeparators(common.filePath(game));
     }
     return {};

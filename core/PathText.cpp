@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Tessaroon developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "workflow/PathText.h"
+#include "core/PathText.h"
 
 #include <QDir>
 

@@ -3,49 +3,28 @@
 
 #pragma once
 
-#include <QDateTime>
+#include "core/store/GameRecord.h"
+#include "core/store/KeptFiles.h"
+#include "platform/Failure.h"
+
 #include <QList>
-#include <QMap>
 #include <QString>
 
 #include <functional>
 #include <optional>
 
-// How a track was before Tessaroon first replaced it.
-struct OriginalTrack {
-    QString sha256; // of its bytes; empty for a link
-    qint64 size = 0;
-    QString linkTarget; // the link's own text when the track was a symbolic link
-
-    bool isLink() const { return !linkTarget.isEmpty(); }
-};
-
-// One replaced track of a game and the original kept for it.
-struct KeptTrack {
-    QString trackName;
-    OriginalTrack original;
-    QString lastWrittenSha256; // what Tessaroon last wrote over the track
-    QString pendingSha256;     // what a replacement under way is writing
-    QDateTime replacedAt;      // UTC
-};
-
-// What a track file is now.
-struct TrackState {
-    bool exists = false;
-    OriginalTrack content; // its bytes' digest and size, or its link text
-};
-
-// Reads what `path` is now, hashing a regular file; nothing when it cannot be
-// read or `keepGoing` said stop.
-std::optional<TrackState> ReadTrackState(const QString& path,
-                                         const std::function<bool()>& keepGoing = {});
-
 // The game's original tracks, kept outside the game in the program's data
 // folder, so that verifying or deleting the game cannot lose them:
 //   ROOT/objects/SHA256          the original bytes, one file per content
 //   ROOT/games/SHA256(DIR).json  one record per game folder (DIR canonical)
-// Every file is written to a temporary file, flushed and renamed into place,
-// and a kept file is whole on disk before any record names it.
+//   ROOT/lock                    held while a record or a kept file changes
+// Every record is written whole to a temporary file, flushed and renamed into
+// place, and a kept file is whole on disk before any record names it.
+//
+// A window and any number of command lines may work on one store at once:
+// every change of a record, and every removal of a kept file, happens under
+// the lock, so none of them loses another's entry or a file another's record
+// names.
 class OriginalsStore {
 public:
     explicit OriginalsStore(QString root);
@@ -54,13 +33,11 @@ public:
     static QString defaultRoot();
     const QString& root() const { return m_root; }
 
-    // A plain-words reason in the program's Chinese, empty on success.
-    struct Result {
-        QString failure;
-        bool ok() const { return failure.isEmpty(); }
-    };
+    // The record of `gameFolder`; an empty one when nothing was kept for it.
+    Result read(const QString& gameFolder, GameRecord& record) const;
 
-    // The tracks of `gameFolder` that hold a replacement, by name.
+    // The tracks of `gameFolder` that hold a replacement, by name; none when
+    // the record cannot be read.
     QList<KeptTrack> keptTracks(const QString& gameFolder) const;
     std::optional<KeptTrack> keptTrack(const QString& gameFolder, const QString& trackName) const;
     QString keptFilePath(const QString& sha256) const;
@@ -84,15 +61,13 @@ public:
     Result forget(const QString& gameFolder, const QString& trackName);
 
 private:
-    using Record = QMap<QString, KeptTrack>;
+    class Lock;
 
     QString recordPath(const QString& gameFolder) const;
-    Result load(const QString& gameFolder, Record& record) const;
-    Result save(const QString& gameFolder, const Record& record);
-    Result keepBytes(const QString& trackPath, const std::function<bool()>& keepGoing,
-                     OriginalTrack& kept);
+    Result write(const QString& gameFolder, const GameRecord& record);
     bool isReferenced(const QString& sha256) const;
-    void dropIfUnreferenced(const QString& sha256);
+    void dropIfUnreferenced(const TrackContent& content);
 
     QString m_root;
+    KeptFiles m_kept;
 };

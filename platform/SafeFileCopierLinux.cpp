@@ -1,26 +1,20 @@
 // SPDX-FileCopyrightText: 2026 The Tessaroon developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// The copier on Linux: copies in the kernel, writes an unnamed file that a
+// killed process leaves nowhere, replaces links by name and keeps the owner.
+
 #include "platform/SafeFileCopier.h"
+#include "platform/SafeFileCopierInternal.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <filesystem>
 #include <system_error>
 #include <tuple>
 
-// The Linux branch copies in the kernel, replaces links by name and keeps the
-// owner; the portable branch uses only Qt and the standard library. Building
-// with TESSAROON_PORTABLE_COPY runs the portable one on Linux too, so both are
-// tested here.
-#if defined(Q_OS_LINUX) && !defined(TESSAROON_PORTABLE_COPY)
-#define TESSAROON_LINUX_COPY 1
-#endif
-
-#ifdef TESSAROON_LINUX_COPY
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -28,51 +22,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-#else
-#include <QTemporaryFile>
-#include <cerrno>
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-#endif
+
+using namespace SafeCopy;
 
 namespace {
-
-// Large enough for copy_file_range to run at the speed of cp, small enough that
-// a cancellation is noticed within a moment.
-constexpr std::int64_t kChunkSize = 4 * 1024 * 1024;
-
-// The temporary name's prefix: hidden, and plainly ours if one is ever left.
-const QString kTemporaryPrefix = QStringLiteral(".tessaroon-");
-
-CopyResult failure(CopyFailure kind, const QString& detail) {
-    return CopyResult{kind, detail};
-}
-
-QString temporaryNameBeside(const QString& target) {
-    return QFileInfo(target).absolutePath() + u'/' + kTemporaryPrefix +
-           QString::number(QRandomGenerator::global()->generate64(), 16);
-}
-
-#ifdef TESSAROON_LINUX_COPY
 
 QString systemText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-CopyFailure writeFailureFor(int error) {
+Failure writeFailureFor(int error) {
     switch (error) {
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-        return CopyFailure::DiskFull;
+        return Failure::DiskFull;
     case ENAMETOOLONG:
-        return CopyFailure::PathTooLong;
+        return Failure::PathTooLong;
     default:
-        return CopyFailure::WriteFailed;
+        return Failure::WriteFailed;
     }
 }
 
@@ -121,23 +89,23 @@ struct TargetFacts {
     gid_t group = 0;
 };
 
-CopyResult inspectTarget(const QString& target, TargetFacts& facts) {
+Result inspectTarget(const QString& target, TargetFacts& facts) {
     const QByteArray path = QFile::encodeName(target);
     const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
     struct stat own {};
     if (::lstat(path.constData(), &own) != 0) {
         const int error = errno;
         if (error == ENAMETOOLONG)
-            return failure(CopyFailure::PathTooLong, systemText(error));
+            return failure(Failure::PathTooLong, systemText(error));
         struct stat dir {};
         if (::stat(folder.constData(), &dir) != 0 || !S_ISDIR(dir.st_mode))
-            return failure(CopyFailure::TargetFolderMissing, QFileInfo(target).absolutePath());
+            return failure(Failure::TargetFolderMissing, {}, QFileInfo(target).absolutePath());
         if (error != ENOENT)
-            return failure(CopyFailure::WriteFailed, systemText(error));
+            return failure(Failure::WriteFailed, systemText(error));
         return {};
     }
     if (S_ISDIR(own.st_mode))
-        return failure(CopyFailure::TargetIsFolder, target);
+        return failure(Failure::TargetIsFolder, {}, target);
     facts.exists = true;
     facts.owner = own.st_uid;
     facts.group = own.st_gid;
@@ -147,7 +115,7 @@ CopyResult inspectTarget(const QString& target, TargetFacts& facts) {
         // Renaming over a file needs only the folder's permission; a track the
         // user made read-only is still respected.
         if (::access(path.constData(), W_OK) != 0 && errno == EACCES)
-            return failure(CopyFailure::TargetReadOnly, target);
+            return failure(Failure::TargetReadOnly, {}, target);
     } else if (S_ISLNK(own.st_mode)) {
         // The new regular file takes the mode of what the link showed.
         struct stat shown {};
@@ -160,7 +128,7 @@ CopyResult inspectTarget(const QString& target, TargetFacts& facts) {
 }
 
 // Gives the anonymous file `fd` a temporary name beside the target.
-CopyResult nameAnonymousFile(int fd, const QString& target, TemporaryName& name) {
+Result nameAnonymousFile(int fd, const QString& target, TemporaryName& name) {
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray candidate = QFile::encodeName(temporaryNameBeside(target));
@@ -175,12 +143,12 @@ CopyResult nameAnonymousFile(int fd, const QString& target, TemporaryName& name)
         if (errno != EEXIST)
             return failure(writeFailureFor(errno), systemText(errno));
     }
-    return failure(CopyFailure::WriteFailed, QStringLiteral("no free temporary name"));
+    return failure(Failure::WriteFailed, QStringLiteral("no free temporary name"));
 }
 
 // Renames the finished temporary file over the target and makes the rename
 // itself lasting.
-CopyResult commitOver(TemporaryName& name, const QString& target) {
+Result commitOver(TemporaryName& name, const QString& target) {
     const QByteArray path = QFile::encodeName(target);
     if (::rename(name.path().constData(), path.constData()) != 0)
         return failure(writeFailureFor(errno), systemText(errno));
@@ -225,27 +193,22 @@ ssize_t readWriteChunk(int in, int out, std::vector<char>& buffer, bool& readFai
     return got;
 }
 
-#endif
-
 } // namespace
 
-#ifdef TESSAROON_LINUX_COPY
-
-CopyResult SafeFileCopier::copyReplacing(const QString& source, const QString& target,
-                                         const CopyProgressRoutine& progress) {
+Result SafeFileCopier::copyReplacing(const QString& source, const QString& target,
+                                     const CopyProgressRoutine& progress) {
     const QByteArray sourcePath = QFile::encodeName(source);
     FileDescriptor in(::open(sourcePath.constData(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
-        return failure(errno == ENAMETOOLONG ? CopyFailure::PathTooLong
-                                             : CopyFailure::SourceUnreadable,
+        return failure(errno == ENAMETOOLONG ? Failure::PathTooLong : Failure::SourceUnreadable,
                        systemText(errno));
     struct stat before {};
     if (::fstat(in.get(), &before) != 0 || !S_ISREG(before.st_mode))
-        return failure(CopyFailure::SourceUnreadable, source);
+        return failure(Failure::SourceUnreadable, {}, source);
     const std::int64_t total = before.st_size;
 
     TargetFacts facts;
-    if (CopyResult checked = inspectTarget(target, facts); !checked.succeeded())
+    if (Result checked = inspectTarget(target, facts); !checked.ok())
         return checked;
 
     // An unnamed file first, so a killed process leaves nothing in the game's
@@ -268,8 +231,8 @@ CopyResult SafeFileCopier::copyReplacing(const QString& source, const QString& t
     }
     const int outFd = out.get();
 
-    if (progress(total, 0) != kProgressContinue)
-        return failure(CopyFailure::Cancelled, {});
+    if (progress(total, 0) != Progress::Continue)
+        return failure(Failure::Cancelled, {});
 
     Transfer transfer = Transfer::CopyFileRange;
     std::vector<char> buffer;
@@ -298,7 +261,7 @@ CopyResult SafeFileCopier::copyReplacing(const QString& source, const QString& t
                 continue;
             }
             if (readFailed)
-                return failure(CopyFailure::SourceUnreadable, systemText(error));
+                return failure(Failure::SourceUnreadable, systemText(error));
             return failure(writeFailureFor(error), systemText(error));
         }
         if (moved == 0)
@@ -306,8 +269,8 @@ CopyResult SafeFileCopier::copyReplacing(const QString& source, const QString& t
         // Start writing back now, so less is left for the flush at the end.
         ::sync_file_range(outFd, copied, moved, SYNC_FILE_RANGE_WRITE);
         copied += moved;
-        if (progress(total, copied) != kProgressContinue)
-            return failure(CopyFailure::Cancelled, {});
+        if (progress(total, copied) != Progress::Continue)
+            return failure(Failure::Cancelled, {});
     }
 
     // The open descriptor still reads a file that was removed or replaced
@@ -319,29 +282,29 @@ CopyResult SafeFileCopier::copyReplacing(const QString& source, const QString& t
                            named.st_dev == before.st_dev && named.st_ino == before.st_ino &&
                            after.st_size == total && copied == total;
     if (!unchanged)
-        return failure(CopyFailure::SourceChanged, source);
+        return failure(Failure::SourceChanged, {}, source);
 
     // The game's files stay the game's: same owner (where allowed; running
     // through sudo would otherwise hand the track to root) and the same mode.
     // The mode goes last, as a change of owner can clear some of its bits.
     if (facts.exists && ::fchown(outFd, facts.owner, facts.group) != 0 && errno != EPERM)
-        return failure(CopyFailure::WriteFailed, systemText(errno));
+        return failure(Failure::WriteFailed, systemText(errno));
     if (facts.hasMode && ::fchmod(outFd, facts.mode) != 0)
-        return failure(CopyFailure::WriteFailed, systemText(errno));
+        return failure(Failure::WriteFailed, systemText(errno));
 
     if (::fdatasync(outFd) != 0)
         return failure(writeFailureFor(errno), systemText(errno));
     if (anonymous) {
-        if (CopyResult named = nameAnonymousFile(outFd, target, name); !named.succeeded())
+        if (Result named = nameAnonymousFile(outFd, target, name); !named.ok())
             return named;
     }
     return commitOver(name, target);
 }
 
-CopyResult SafeFileCopier::linkReplacing(const QString& linkText, const QString& target) {
+Result SafeFileCopier::linkReplacing(const QString& linkText, const QString& target) {
     TargetFacts facts;
-    if (CopyResult checked = inspectTarget(target, facts); !checked.succeeded()) {
-        if (checked.failure != CopyFailure::TargetReadOnly)
+    if (Result checked = inspectTarget(target, facts); !checked.ok()) {
+        if (checked.failure != Failure::TargetReadOnly)
             return checked;
     }
     const QByteArray text = QFile::encodeName(linkText);
@@ -354,137 +317,10 @@ CopyResult SafeFileCopier::linkReplacing(const QString& linkText, const QString&
             return failure(writeFailureFor(errno), systemText(errno));
     }
     if (name.path().isEmpty())
-        return failure(CopyFailure::WriteFailed, QStringLiteral("no free temporary name"));
+        return failure(Failure::WriteFailed, QStringLiteral("no free temporary name"));
     // Keeps the link's owner where allowed; a link someone else owned becomes
     // the user's own, which changes nothing about where it points.
     if (facts.exists)
         std::ignore = ::lchown(name.path().constData(), facts.owner, facts.group);
     return commitOver(name, target);
 }
-
-#else
-
-namespace {
-
-CopyResult checkTarget(const QString& target) {
-    const QFileInfo info(target);
-    if (info.isDir() && !info.isSymLink())
-        return failure(CopyFailure::TargetIsFolder, target);
-    if (!info.absoluteDir().exists())
-        return failure(CopyFailure::TargetFolderMissing, info.absolutePath());
-    if (info.isFile() && !info.isSymLink() && !info.isWritable())
-        return failure(CopyFailure::TargetReadOnly, target);
-    return {};
-}
-
-// std::filesystem::rename replaces the target's name itself, a link included,
-// where QFile::rename refuses an existing target.
-CopyResult renameOver(const QString& from, const QString& target) {
-    std::error_code error;
-    std::filesystem::rename(QFileInfo(from).filesystemFilePath(),
-                            QFileInfo(target).filesystemFilePath(), error);
-    if (error == std::errc::filename_too_long)
-        return failure(CopyFailure::PathTooLong, target);
-    if (error)
-        return failure(CopyFailure::WriteFailed, QString::fromStdString(error.message()));
-    return {};
-}
-
-// Why a write failed. Qt tells a full disk apart (ResourceError) but not a
-// file larger than the file system or the process may write, which is the
-// same to the user: the track does not fit.
-CopyFailure writeFailureFor(const QFile& out, [[maybe_unused]] int error) {
-    if (out.error() == QFile::ResourceError)
-        return CopyFailure::DiskFull;
-#ifndef Q_OS_WIN
-    if (error == ENOSPC || error == EFBIG || error == EDQUOT)
-        return CopyFailure::DiskFull;
-#endif
-    return CopyFailure::WriteFailed;
-}
-
-// Gives the new file the track's mode and, where allowed, its owner, as the
-// game's installer left them.
-void keepModeAndOwner(QFile& out, const QString& target) {
-#ifdef Q_OS_WIN
-    if (QFileInfo(target).isFile())
-        out.setPermissions(QFile::permissions(target));
-#else
-    struct stat facts {};
-    if (::stat(QFile::encodeName(target).constData(), &facts) != 0) {
-        std::ignore = ::fchmod(out.handle(), 0644);
-        return;
-    }
-    std::ignore = ::fchown(out.handle(), facts.st_uid, facts.st_gid);
-    std::ignore = ::fchmod(out.handle(), facts.st_mode & 07777);
-#endif
-}
-
-bool flushToDisk(QFile& file) {
-    if (!file.flush())
-        return false;
-#ifdef Q_OS_WIN
-    return ::_commit(file.handle()) == 0;
-#else
-    return ::fsync(file.handle()) == 0;
-#endif
-}
-
-} // namespace
-
-CopyResult SafeFileCopier::copyReplacing(const QString& source, const QString& target,
-                                         const CopyProgressRoutine& progress) {
-    QFile in(source);
-    if (!QFileInfo(source).isFile() || !in.open(QIODevice::ReadOnly))
-        return failure(CopyFailure::SourceUnreadable, in.errorString());
-    const std::int64_t total = in.size();
-
-    if (CopyResult checked = checkTarget(target); !checked.succeeded())
-        return checked;
-    QTemporaryFile out(temporaryNameBeside(target) + QStringLiteral("XXXXXX"));
-    if (!out.open())
-        return failure(CopyFailure::WriteFailed, out.errorString());
-
-    if (progress(total, 0) != kProgressContinue)
-        return failure(CopyFailure::Cancelled, {});
-    std::int64_t copied = 0;
-    for (;;) {
-        const QByteArray chunk = in.read(kChunkSize);
-        if (chunk.isEmpty()) {
-            if (in.error() != QFile::NoError)
-                return failure(CopyFailure::SourceUnreadable, in.errorString());
-            break;
-        }
-        if (out.write(chunk) != chunk.size()) {
-            const int error = errno;
-            return failure(writeFailureFor(out, error), out.errorString());
-        }
-        copied += chunk.size();
-        if (progress(total, copied) != kProgressContinue)
-            return failure(CopyFailure::Cancelled, {});
-    }
-    if (copied != total || !QFileInfo::exists(source) || QFileInfo(source).size() != total)
-        return failure(CopyFailure::SourceChanged, source);
-    if (!flushToDisk(out))
-        return failure(CopyFailure::DiskFull, out.errorString());
-    keepModeAndOwner(out, target);
-    out.close();
-    return renameOver(out.fileName(), target);
-}
-
-CopyResult SafeFileCopier::linkReplacing(const QString& linkText, const QString& target) {
-    if (!QFileInfo(target).absoluteDir().exists())
-        return failure(CopyFailure::TargetFolderMissing, QFileInfo(target).absolutePath());
-    const QString temporary = temporaryNameBeside(target);
-    std::error_code error;
-    std::filesystem::create_symlink(std::filesystem::path(linkText.toStdU16String()),
-                                    QFileInfo(temporary).filesystemFilePath(), error);
-    if (error)
-        return failure(CopyFailure::WriteFailed, QString::fromStdString(error.message()));
-    CopyResult renamed = renameOver(temporary, target);
-    if (!renamed.succeeded())
-        QFile::remove(temporary);
-    return renamed;
-}
-
-#endif

@@ -1,0 +1,53 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "core/FileDigest.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileDevice>
+
+namespace {
+constexpr qint64 kChunk = 1024 * 1024;
+}
+
+Result HashFile(const QString& path, FileDigest& digest, QIODevice* copyTo,
+                const std::function<bool()>& keepGoing) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {Failure::TrackUnreadable, file.errorString(), path};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray buffer(kChunk, Qt::Uninitialized);
+    qint64 size = 0;
+    for (;;) {
+        const qint64 got = file.read(buffer.data(), kChunk);
+        if (got < 0)
+            return {Failure::TrackUnreadable, file.errorString(), path};
+        if (got == 0)
+            break;
+        hash.addData(QByteArrayView(buffer.constData(), got));
+        if (copyTo && copyTo->write(buffer.constData(), got) != got) {
+            const auto* device = qobject_cast<QFileDevice*>(copyTo);
+            const bool full = device && device->error() == QFileDevice::ResourceError;
+            return {full ? Failure::StoreFull : Failure::StoreUnwritable, copyTo->errorString(),
+                    device ? device->fileName() : QString()};
+        }
+        size += got;
+        if (keepGoing && !keepGoing())
+            return {Failure::Cancelled, {}, path};
+    }
+    digest.sha256 = QString::fromLatin1(hash.result().toHex());
+    digest.size = size;
+    return {};
+}
+
+std::optional<QString> Sha256OfFile(const QString& path, const std::function<bool()>& keepGoing) {
+    FileDigest digest;
+    if (!HashFile(path, digest, nullptr, keepGoing).ok())
+        return std::nullopt;
+    return digest.sha256;
+}
+
+QString Sha256OfBytes(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}

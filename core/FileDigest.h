@@ -1,0 +1,36 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include "platform/Failure.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QIODevice;
+
+// A file's SHA-256 as lower-case hex, and how many bytes it had.
+struct FileDigest {
+    QString sha256;
+    qint64 size = 0;
+};
+
+// Reads `path` once, hashing it and, when `copyTo` is given, writing every
+// byte to it as well, so a copy holds exactly the bytes its digest names.
+// Fails with TrackUnreadable for a read error, the write's failure for a
+// write error (StoreFull for a full disk), Cancelled when `keepGoing` says
+// stop between two chunks.
+Result HashFile(const QString& path, FileDigest& digest, QIODevice* copyTo = nullptr,
+                const std::function<bool()>& keepGoing = {});
+
+// The SHA-256 of a file's bytes as lower-case hex, or nothing when the file
+// cannot be read or `keepGoing` returned false between two chunks.
+std::optional<QString> Sha256OfFile(const QString& path,
+                                    const std::function<bool()>& keepGoing = {});
+
+// The SHA-256 of `bytes` as lower-case hex.
+QString Sha256OfBytes(const QByteArray& bytes);

@@ -1,0 +1,76 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "core/Game.h"
+
+#include "core/PathText.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+namespace Game {
+
+namespace {
+const QString kMusicFolder = QStringLiteral("music");
+const QString kGameExecutable = QStringLiteral("soul.exe");
+
+bool isBareName(const QString& name) {
+    return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") &&
+           !name.contains(u'/') && !name.contains(u'\\');
+}
+} // namespace
+
+bool holdsGame(FileService& files, const QString& folder) {
+    // The executable as it is spelled in `folder`, whose system may have
+    // written it in any letter case.
+    const QString found = files.entryNameIgnoringCase(folder, kGameExecutable);
+    return files.fileExists(folder + PathSeparator() + (found.isEmpty() ? kGameExecutable : found));
+}
+
+Result acceptFolder(FileService& files, const QString& given, QString& accepted) {
+    if (given.isEmpty())
+        return {Failure::GameFolderEmpty, {}, given};
+    const QString folder = QDir::toNativeSeparators(QFileInfo(given).absoluteFilePath());
+    if (!holdsGame(files, folder))
+        return {Failure::NotGameFolder, {}, given};
+    accepted = folder;
+    EnsureTrailingBackslash(accepted);
+    return {};
+}
+
+QString musicFolderName(FileService& files, const QString& gameFolder) {
+    const QString found = files.entryNameIgnoringCase(gameFolder, kMusicFolder);
+    return found.isEmpty() ? kMusicFolder : found;
+}
+
+QString musicFolderPath(FileService& files, const QString& gameFolder) {
+    return gameFolder + musicFolderName(files, gameFolder) + PathSeparator();
+}
+
+FileListing trackNames(FileService& files, const QString& gameFolder) {
+    return files.listFiles(musicFolderPath(files, gameFolder), kMp3Wildcard);
+}
+
+std::optional<QString> findTrack(const QStringList& names, const QString& name) {
+    if (!isBareName(name))
+        return std::nullopt;
+    if (names.contains(name))
+        return name;
+    std::optional<QString> found;
+    for (const QString& candidate : names)
+        if (candidate.compare(name, Qt::CaseInsensitive) == 0 && (!found || candidate < *found))
+            found = candidate;
+    return found;
+}
+
+// Compares the files, not the texts: two spellings can name one file.
+bool sameFile(const QString& a, const QString& b) {
+    std::error_code ignored;
+    return std::filesystem::equivalent(QFileInfo(a).filesystemFilePath(),
+                                       QFileInfo(b).filesystemFilePath(), ignored);
+}
+
+} // namespace Game

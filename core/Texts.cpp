@@ -1,0 +1,140 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "core/Texts.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace Texts {
+
+namespace {
+const QString kReplaceFailed = QStringLiteral("替换失败：");
+const QString kReplaceUnchanged = QStringLiteral("原来的音乐没有改动。");
+const QString kRestoreFailed = QStringLiteral("还原失败：");
+const QString kRestoreUnchanged = QStringLiteral("现在的音乐没有改动。");
+
+QString native(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+QString storeUnwritable(const Result& result) {
+    return QStringLiteral("无法在%1保存原始音乐（%2）。").arg(native(result.path), result.detail);
+}
+} // namespace
+
+QString unlistableNames(int count) {
+    return QStringLiteral("有%1个文件的名字不是UTF-8编码，无法列出。请先把它们改名。").arg(count);
+}
+
+QString reason(const Result& result) {
+    switch (result.failure) {
+    case Failure::None:
+        return {};
+    case Failure::SourceUnreadable:
+        return QStringLiteral("无法读取所选的MP3文件,它可能已被移走或删除。");
+    case Failure::SourceChanged:
+        return QStringLiteral("复制时所选的MP3文件被改动或删除了。");
+    case Failure::TargetFolderMissing:
+        return QStringLiteral("游戏目录里没有music文件夹。");
+    case Failure::TargetIsFolder:
+        return QStringLiteral("要替换的音乐是一个文件夹,不是文件。");
+    case Failure::TargetReadOnly:
+        return QStringLiteral("音乐文件“%1”是只读的,不能写入。")
+            .arg(QFileInfo(result.path).fileName());
+    case Failure::PathTooLong:
+        return QStringLiteral("文件的路径太长,超出了系统允许的长度。");
+    case Failure::DiskFull:
+        return QStringLiteral("磁盘空间不足。");
+    case Failure::Cancelled:
+        return QStringLiteral("复制被取消了。");
+    case Failure::WriteFailed:
+        return QStringLiteral("无法写入游戏的music文件夹（%1）。").arg(result.detail);
+    case Failure::NotMp3:
+        return QStringLiteral("所选的文件不是有效的MP3音乐。");
+    case Failure::SameFile:
+        return QStringLiteral("所选的MP3就是要替换的这首音乐本身,不用替换。");
+    case Failure::GameFolderEmpty:
+        return kEmptyGameFolder;
+    case Failure::NotGameFolder:
+        return kWrongGameFolder;
+    case Failure::NoSuchTrack:
+        return noSuchTrack(result.detail);
+    case Failure::TrackUnreadable:
+        return result.detail.isEmpty()
+                   ? QStringLiteral("无法读取要替换的音乐。")
+                   : QStringLiteral("无法读取要替换的音乐（%1）。").arg(result.detail);
+    case Failure::RecordUnreadable:
+        return QStringLiteral("无法读取原始音乐的记录（%1）。").arg(result.detail);
+    case Failure::RecordDamaged:
+        return QStringLiteral("原始音乐的记录已损坏（%1）。").arg(native(result.path));
+    case Failure::StoreUnwritable:
+        return storeUnwritable(result);
+    case Failure::StoreFull:
+        return QStringLiteral("保存原始音乐的磁盘空间不足。");
+    case Failure::NothingKept:
+        return QStringLiteral("这首音乐没有保存的原始音乐。");
+    case Failure::KeptFileDamaged:
+        return QStringLiteral("保存的原始音乐已损坏或丢失（%1）,不能用它还原。")
+            .arg(native(result.path));
+    case Failure::TrackIsNewer:
+        return QStringLiteral("替换之后这首音乐又被游戏更新或别的程序改动过,"
+                              "现在的文件比保存的原始音乐更新,所以没有用旧文件覆盖它。");
+    case Failure::RecordNotUpdated:
+        return QStringLiteral("原始音乐已还原,但记录没能更新：") + result.detail;
+    case Failure::Several:
+        return result.detail;
+    }
+    return {};
+}
+
+QString replaceFailure(const Result& result) {
+    if (result.failure == Failure::SameFile)
+        return reason(result) + QStringLiteral("音乐没有改动。");
+    return kReplaceFailed + reason(result) + kReplaceUnchanged;
+}
+
+QString restoreReason(const Result& result) {
+    switch (result.failure) {
+    // Nothing was there to change, or the change is what the text says.
+    case Failure::NothingKept:
+    case Failure::TrackIsNewer:
+    case Failure::RecordNotUpdated:
+    case Failure::Several:
+    // The store's own failures say where they happened.
+    case Failure::RecordUnreadable:
+    case Failure::RecordDamaged:
+    case Failure::StoreUnwritable:
+        return reason(result);
+    case Failure::TrackUnreadable:
+        return QStringLiteral("无法读取现在的音乐文件。") + kRestoreUnchanged;
+    default:
+        return reason(result) + kRestoreUnchanged;
+    }
+}
+
+QString restoreFailure(const Result& result) {
+    return kRestoreFailed + restoreReason(result);
+}
+
+QString trackLine(const QString& trackName, const QString& text) {
+    return trackName + QStringLiteral("：") + text;
+}
+
+QString noSuchTrack(const QString& name) {
+    return QStringLiteral("游戏的music文件夹里没有这首音乐：%1").arg(name);
+}
+
+QString nothingKeptFor(const QString& name) {
+    return QStringLiteral("这首音乐没有保存的原始音乐,无需还原：%1").arg(name);
+}
+
+QString replacingLabel(const QString& name) {
+    return QStringLiteral("正在替换 %1").arg(name);
+}
+
+QString restoringLabel(const QString& name) {
+    return QStringLiteral("正在还原 %1").arg(name);
+}
+
+} // namespace Texts

@@ -1,0 +1,63 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include "platform/Failure.h"
+
+#include <QString>
+
+// Every text the user reads, in the window and on the command line, so the
+// same refusal reads the same in both.
+namespace Texts {
+
+// Message box titles.
+inline const QString kNoticeTitle = QStringLiteral("提示");
+inline const QString kErrorTitle = QStringLiteral("出错了");
+inline const QString kRefusalTitle = QStringLiteral("出错了兄弟");
+
+// Choosing the game folder.
+inline const QString kGameFolderDialogTitle = QStringLiteral("请选择Orvendel所在的目录");
+inline const QString kEmptyGameFolder = QStringLiteral("游戏目录不正确或者为空！");
+inline const QString kWrongGameFolder = QStringLiteral("游戏目录错误！");
+QString unlistableNames(int count);
+
+// Gathering MP3 files.
+inline const QString kMp3FolderDialogTitle = QStringLiteral("请选择存放MP3的文件夹");
+
+// Replacing.
+inline const QString kReplaced = QStringLiteral("替换成功");
+inline const QString kNoRow = QStringLiteral("老兄,请选择上面的MP3文件呀,你不选怎么替换!");
+inline const QString kNoGameFolder = QStringLiteral("老兄,请先点“打开”指定游戏目录,再来替换!");
+inline const QString kNoTrack = QStringLiteral("老兄,请先选择要替换的音乐,再来替换!");
+
+// Restoring.
+inline const QString kRestored = QStringLiteral("已还原原始音乐");
+inline const QString kRestoreTrackAction = QStringLiteral("还原原始音乐");
+inline const QString kRestoreAllAction = QStringLiteral("还原全部原始音乐");
+inline const QString kReplacedTrackTip = QStringLiteral("已替换，右键可还原");
+inline const QString kReplacedMark = QStringLiteral("已替换");
+
+// Why something failed, in plain words, without what it means for the track.
+QString reason(const Result& result);
+
+// The whole message for a failed replacement: what failed and that the track
+// is as it was. A source that is the track itself is a refusal of its own.
+QString replaceFailure(const Result& result);
+
+// Why a restore failed, with what it means for the track; and the whole
+// message for it.
+QString restoreReason(const Result& result);
+QString restoreFailure(const Result& result);
+
+// One line of a restore that failed for several tracks.
+QString trackLine(const QString& trackName, const QString& text);
+
+// The command line's own.
+QString noSuchTrack(const QString& name);
+QString nothingKeptFor(const QString& name);
+QString replacingLabel(const QString& name);
+QString restoringLabel(const QString& name);
+inline const QString kRestoringAllLabel = QStringLiteral("正在还原");
+
+} // namespace Texts

@@ -1,0 +1,127 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "core/TrackOperations.h"
+
+#include "core/BackgroundJob.h"
+#include "core/FileDigest.h"
+#include "core/Texts.h"
+#include "core/store/OriginalsStore.h"
+#include "platform/AudioFileInspector.h"
+#include "platform/FileCopyService.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+namespace {
+
+Result cancelled() {
+    return {Failure::Cancelled, {}, {}};
+}
+
+// Failures of the track's place that are plain before anything is read.
+Result checkTrackPlace(const GameTrack& track) {
+    if (!QFileInfo(track.musicFolder).isDir())
+        return {Failure::TargetFolderMissing, {}, track.musicFolder};
+    const QFileInfo target(track.path());
+    if (target.isDir() && !target.isSymLink())
+        return {Failure::TargetIsFolder, {}, track.path()};
+    return {};
+}
+} // namespace
+
+TrackOperations::TrackOperations(FileCopyService& copier, AudioFileInspector& inspector,
+                                 OriginalsStore& originals)
+    : m_copier(copier), m_inspector(inspector), m_originals(originals) {}
+
+Result TrackOperations::replace(const GameTrack& track, const QString& source, JobProgress& job) {
+    if (!QFileInfo(source).isFile())
+        return {Failure::SourceUnreadable, {}, source};
+    if (Game::sameFile(source, track.path()))
+        return {Failure::SameFile, {}, source};
+    // A file that is not music would break the game's music, or the game.
+    if (!m_inspector.inspect(source).isMpegAudio)
+        return {Failure::NotMp3, {}, source};
+    if (Result misplaced = checkTrackPlace(track); !misplaced.ok())
+        return misplaced;
+
+    const std::optional<QString> incoming = Sha256OfFile(source, job.keepGoing());
+    if (job.stopRequested())
+        return cancelled();
+    if (!incoming)
+        return {Failure::SourceUnreadable, {}, source};
+
+    std::optional<KeptTrack> before;
+    const Result kept = m_originals.prepareReplacement(track.gameFolder, track.name, track.path(),
+                                                       *incoming, job.keepGoing(), before);
+    if (job.stopRequested()) {
+        m_originals.finishReplacement(track.gameFolder, track.name, false, before);
+        return cancelled();
+    }
+    if (!kept.ok())
+        return kept;
+
+    const Result copied = m_copier.copyReplacing(source, track.path(), job.copyRoutine());
+    // A record that cannot be updated now is no loss: the incoming digest is
+    // noted already, so the next replacement still knows the track as ours.
+    m_originals.finishReplacement(track.gameFolder, track.name, copied.ok(), before);
+    return copied;
+}
+
+Result TrackOperations::restore(const GameTrack& track, JobProgress& job) {
+    const std::optional<KeptTrack> kept = m_originals.keptTrack(track.gameFolder, track.name);
+    if (!kept)
+        return {Failure::NothingKept, {}, track.path()};
+    if (Result misplaced = checkTrackPlace(track); !misplaced.ok())
+        return misplaced;
+
+    TrackState now;
+    const Result probed = ReadTrackState(track.path(), now, job.keepGoing());
+    if (job.stopRequested())
+        return cancelled();
+    if (!probed.ok())
+        return probed;
+    if (now.exists && SameContent(now.content, kept->original)) {
+        m_originals.forget(track.gameFolder, track.name);
+        return {}; // the original is there already
+    }
+    if (now.exists && !IsOurs(now.content, *kept)) {
+        // The game (an update) or another program wrote the track after us:
+        // that file is newer than the kept original, which is stale now.
+        m_originals.forget(track.gameFolder, track.name);
+        return {Failure::TrackIsNewer, {}, track.path()};
+    }
+
+    Result written;
+    if (kept->original.isLink()) {
+        written = m_copier.linkReplacing(kept->original.linkTarget, track.path());
+    } else {
+        const QString keptFile = m_originals.keptFilePath(kept->original.sha256);
+        const std::optional<QString> digest = Sha256OfFile(keptFile, job.keepGoing());
+        if (job.stopRequested())
+            return cancelled();
+        if (!digest || *digest != kept->original.sha256)
+            return {Failure::KeptFileDamaged, {}, keptFile};
+        written = m_copier.copyReplacing(keptFile, track.path(), job.copyRoutine());
+    }
+    if (!written.ok())
+        return written;
+    if (Result forgotten = m_originals.forget(track.gameFolder, track.name); !forgotten.ok())
+        return {Failure::RecordNotUpdated, Texts::reason(forgotten), forgotten.path};
+    return {};
+}
+
+Result TrackOperations::restoreAll(const QString& gameFolder, const QString& musicFolder,
+                                   JobProgress& job) {
+    QStringList failures;
+    for (const KeptTrack& kept : m_originals.keptTracks(gameFolder)) {
+        const Result restored = restore(GameTrack{gameFolder, musicFolder, kept.trackName}, job);
+        if (restored.cancelled())
+            return restored;
+        if (!restored.ok())
+            failures << Texts::trackLine(kept.trackName, Texts::restoreReason(restored));
+    }
+    if (!failures.isEmpty())
+        return {Failure::Several, failures.join(u'\n'), {}};
+    return {};
+}

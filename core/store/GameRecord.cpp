@@ -1,0 +1,89 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "core/store/GameRecord.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace RecordCodec {
+
+namespace {
+const QString kGameFolder = QStringLiteral("gameFolder");
+const QString kTracks = QStringLiteral("tracks");
+const QString kOriginal = QStringLiteral("original");
+const QString kSha256 = QStringLiteral("sha256");
+const QString kSize = QStringLiteral("size");
+const QString kSymlinkTarget = QStringLiteral("symlinkTarget");
+const QString kLastWritten = QStringLiteral("lastWrittenSha256");
+const QString kPending = QStringLiteral("pendingSha256");
+const QString kReplacedAt = QStringLiteral("replacedAt");
+
+QJsonObject encodeContent(const TrackContent& content) {
+    QJsonObject object;
+    if (content.isLink()) {
+        object[kSymlinkTarget] = content.linkTarget;
+    } else {
+        object[kSha256] = content.sha256;
+        object[kSize] = double(content.size);
+    }
+    return object;
+}
+
+TrackContent decodeContent(const QJsonObject& object) {
+    TrackContent content;
+    content.linkTarget = object[kSymlinkTarget].toString();
+    content.sha256 = object[kSha256].toString();
+    content.size = qint64(object[kSize].toDouble());
+    return content;
+}
+
+QJsonObject encodeTrack(const KeptTrack& kept) {
+    QJsonObject entry;
+    entry[kOriginal] = encodeContent(kept.original);
+    if (!kept.lastWrittenSha256.isEmpty())
+        entry[kLastWritten] = kept.lastWrittenSha256;
+    if (!kept.pendingSha256.isEmpty())
+        entry[kPending] = kept.pendingSha256;
+    entry[kReplacedAt] = kept.replacedAt.toString(Qt::ISODate);
+    return entry;
+}
+
+// False for an entry that names no original: nothing could be restored from it.
+bool decodeTrack(const QString& name, const QJsonObject& entry, KeptTrack& kept) {
+    kept.trackName = name;
+    kept.original = decodeContent(entry[kOriginal].toObject());
+    kept.lastWrittenSha256 = entry[kLastWritten].toString();
+    kept.pendingSha256 = entry[kPending].toString();
+    kept.replacedAt = QDateTime::fromString(entry[kReplacedAt].toString(), Qt::ISODate);
+    return kept.original.isLink() || !kept.original.sha256.isEmpty();
+}
+} // namespace
+
+QByteArray encode(const GameRecord& record) {
+    QJsonObject tracks;
+    for (const KeptTrack& kept : record.tracks)
+        tracks[kept.trackName] = encodeTrack(kept);
+    QJsonObject document;
+    document[kGameFolder] = record.gameFolder;
+    document[kTracks] = tracks;
+    return QJsonDocument(document).toJson();
+}
+
+Result decode(const QByteArray& bytes, GameRecord& record) {
+    record = {};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    if (!document.isObject() || !document.object()[kTracks].isObject())
+        return {Failure::RecordDamaged, {}, {}};
+    record.gameFolder = document.object()[kGameFolder].toString();
+    const QJsonObject tracks = document.object()[kTracks].toObject();
+    for (auto it = tracks.begin(); it != tracks.end(); ++it) {
+        KeptTrack kept;
+        if (!it.value().isObject() || !decodeTrack(it.key(), it.value().toObject(), kept))
+            return {Failure::RecordDamaged, {}, {}};
+        record.tracks.insert(it.key(), kept);
+    }
+    return {};
+}
+
+} // namespace RecordCodec

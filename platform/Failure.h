@@ -1,0 +1,59 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include <QString>
+
+// Every way the program's work can fail, from copying a file to reading the
+// record of kept originals. The core and both front ends speak only this; the
+// words the user reads are made from it in one place (core/Texts).
+enum class Failure {
+    None,
+    // Copying a file over a track.
+    SourceUnreadable,    // missing, not a regular file, or a read error
+    SourceChanged,       // removed, replaced, shortened or grown during the copy
+    TargetFolderMissing, // the folder that should hold the target does not exist
+    TargetIsFolder,      // the target names a folder
+    TargetReadOnly,      // the target file itself may not be written
+    PathTooLong,         // a path or a name is longer than the system allows
+    DiskFull,            // no space or file size limit reached
+    Cancelled,           // the progress routine asked to stop
+    WriteFailed,         // any other failure to write or commit the target
+    // The chosen file.
+    NotMp3,   // holds no MPEG audio
+    SameFile, // is the track itself
+    // The game.
+    GameFolderEmpty, // no folder given, or not a folder
+    NotGameFolder,   // a folder without the game's executable
+    NoSuchTrack,     // the music folder has no track of that name
+    // The originals store.
+    TrackUnreadable,  // the track to keep or restore over cannot be read
+    RecordUnreadable, // the record file exists but cannot be read
+    RecordDamaged,    // the record file is not a record
+    StoreUnwritable,  // a file or folder of the store cannot be written
+    StoreFull,        // no space left where the store is
+    NothingKept,      // the track has no kept original
+    KeptFileDamaged,  // the kept original is missing or no longer its bytes
+    TrackIsNewer,     // the track changed after the replacement: not overwritten
+    RecordNotUpdated, // the work was done but the record could not say so
+    Several,          // several tracks failed; `detail` lists them one a line
+};
+
+// The outcome of one piece of work: nothing failed, or what failed, with the
+// system's own words (`detail`) and the file or folder concerned (`path`).
+struct Result {
+    Result() = default;
+    Result(Failure failure, QString detail = {}, QString path = {})
+        : failure(failure), detail(std::move(detail)), path(std::move(path)) {}
+
+    Failure failure = Failure::None;
+    QString detail;
+    QString path;
+
+    bool ok() const { return failure == Failure::None; }
+    bool cancelled() const { return failure == Failure::Cancelled; }
+};
+
+// What a progress routine answers.
+enum class Progress { Continue, Stop };

@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Tessaroon developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Cross-builds, once, the libraries Tessaroon needs on Windows from Debian's own
+# source packages (the same versions the Linux build uses), into a cache outside
+# the repository. Each library has its own stamp, so a build that was stopped
+# goes on where it stopped; with the final stamp present this does nothing.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+cache=${TESSAROON_WINDOWS_DEPS:-$HOME/.cache/tessaroon/windows-deps}
+prefix=$cache/prefix
+src=$cache/src
+work=$cache/build
+stamp=$cache/stamp
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+toolchain=$here/cmake/mingw-w64-x86_64.cmake
+host_info=/usr/lib/x86_64-linux-gnu/cmake/Qt6HostInfo
+
+# The source packages, by their Debian names. Their versions go into the stamp.
+sources=(qt6-base qt6-shadertools qt6-multimedia taglib mpg123 libebur128)
+
+if [ -f "$stamp" ]; then
+  exit 0
+fi
+
+"$here/scripts/install-deps.sh" \
+  g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev \
+  wine wine64 nsis zip dpkg-dev cmake ninja-build pkg-config \
+  qt6-base-dev qt6-base-dev-tools qt6-shader-baker qt6-multimedia-dev
+
+# apt-get source needs a deb-src entry for the suites the machine installs from.
+if ! apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -q '^Sources$'; then
+  debsrc=/etc/apt/sources.list.d/tessaroon-deb-src.sources
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Debian's source packages are not reachable: add a deb-src entry (as root) and run this again." >&2
+    exit 1
+  fi
+  sed -n 's/^Types: deb$/Types: deb-src/p; /^URIs:/p; /^Suites:/p; /^Components:/p; /^Signed-By:/p; /^$/p' \
+    /etc/apt/sources.list.d/debian.sources > "$debsrc"
+  apt-get update
+fi
+
+mkdir -p "$src" "$work" "$prefix"
+cd "$src"
+# Each file of a source package, by the addresses apt gives for it. The mirror
+# may lack a detached signature or Debian's own packaging files; neither is
+# needed to build the upstream source, whose tarball is checked below.
+fetch_source() {
+  apt-get source --print-uris "$1" | sed -n "s/^'\([^']*\)' \([^ ]*\) .*/\1 \2/p" |
+    while read -r uri name; do
+      [ -f "$src/$name" ] && continue
+      if ! /usr/lib/apt/apt-helper download-file "$uri" "$src/$name"; then
+        case "$name" in
+          *.asc | *.debian.tar.*) echo "No $name on the mirror; going on without it." ;;
+          *) return 1 ;;
+        esac
+      fi
+    done
+}
+for s in "${sources[@]}"; do
+  fetch_source "$s"
+done
+# Unpack each source package once into a folder named after the package: with
+# Debian's patches where the mirror had them all, else the upstream tarball
+# alone, once its checksum matches the one the .dsc names.
+for dsc in "$src"/*.dsc; do
+  name=$(sed -n 's/^Source: //p' "$dsc")
+  [ -d "$src/$name" ] && continue
+  if ! dpkg-source --no-check -x "$dsc" "$src/$name"; then
+    rm -rf "$src/$name"
+    orig=$(sed -n '/^Checksums-Sha256:/,/^[^ ]/s/^ \([0-9a-f]\{64\}\) [0-9]* \(.*\.orig\.tar\.[a-z0-9]*\)$/\1 \2/p' "$dsc" | head -n 1)
+    (cd "$src" && echo "$orig" | sha256sum -c -)
+    mkdir -p "$src/$name"
+    tar -xf "$src/${orig#* }" -C "$src/$name" --strip-components=1
+  fi
+done
+
+version_of() { sed -n 's/^Version: //p' "$src"/"$1"_*.dsc | head -n 1; }
+
+export TESSAROON_WINDOWS_DEPS_PREFIX=$prefix
+cross_cmake=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
+  -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix")
+
+built() { [ -f "$work/$1.done" ]; }
+mark() { touch "$work/$1.done"; }
+
+# Qt's base: Core, Gui, Widgets, Network (Qt Multimedia needs it) and the
+# Windows platform and style plugins. Debian's source drops the graphics-tablet
+# and IAccessible2 headers, hence those two features are off.
+if ! built qtbase; then
+  rm -rf "$work/qtbase" && mkdir -p "$work/qtbase" && cd "$work/qtbase"
+  "$src/qt6-base/configure" -xplatform win32-g++ -qt-host-path /usr -prefix "$prefix" -release \
+    -nomake examples -nomake tests -no-opengl -no-feature-sql -no-dbus -no-openssl \
+    -no-feature-accessibility -no-feature-tabletevent \
+    -qt-zlib -qt-pcre -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz \
+    -- -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQt6HostInfo_DIR="$host_info"
+  cmake --build . --parallel "$jobs"
+  cmake --install .
+  mark qtbase
+fi
+
+qt_cmake() { "$prefix/bin/qt-cmake" "$@" -G Ninja -DQT_HOST_PATH=/usr -DQt6HostInfo_DIR="$host_info"; }
+
+for module in qt6-shadertools qt6-multimedia; do
+  if ! built "$module"; then
+    rm -rf "$work/$module" && mkdir -p "$work/$module" && cd "$work/$module"
+    qt_cmake -S "$src/$module" -B . -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
+    cmake --build . --parallel "$jobs"
+    cmake --install .
+    mark "$module"
+  fi
+done
+
+if ! built taglib; then
+  rm -rf "$work/taglib"
+  cmake -S "$src/taglib" -B "$work/taglib" "${cross_cmake[@]}" -DBUILD_SHARED_LIBS=ON \
+    -DBUILD_TESTING=OFF -DBUILD_EXAMPLES=OFF
+  cmake --build "$work/taglib" --parallel "$jobs"
+  cmake --install "$work/taglib"
+  mark taglib
+fi
+
+# libmpg123 alone: no output modules, no programs.
+if ! built mpg123; then
+  rm -rf "$work/mpg123" && mkdir -p "$work/mpg123" && cd "$work/mpg123"
+  "$src/mpg123/configure" --host=x86_64-w64-mingw32 --prefix="$prefix" \
+    --disable-components --enable-libmpg123 --disable-static --enable-shared
+  make -j "$jobs"
+  make install
+  mark mpg123
+fi
+
+if ! built libebur128; then
+  rm -rf "$work/libebur128"
+  cmake -S "$src/libebur128" -B "$work/libebur128" "${cross_cmake[@]}" -DBUILD_SHARED_LIBS=ON \
+    -DENABLE_TESTS=OFF
+  cmake --build "$work/libebur128" --parallel "$jobs"
+  cmake --install "$work/libebur128"
+  mark libebur128
+fi
+
+{
+  echo "# Built by scripts/build-windows-deps.sh for x86_64-w64-mingw32 on $(date -u +%F)"
+  for s in "${sources[@]}"; do echo "$s $(version_of "$s")"; done
+} > "$stamp"
+echo "Windows libraries ready in $prefix"

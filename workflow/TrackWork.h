@@ -1,0 +1,31 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include "platform/Failure.h"
+
+#include <cstdint>
+#include <functional>
+
+class JobProgress;
+struct WorkflowContext;
+
+// The steps that the handlers writing tracks (replace, restore) and the one
+// listing them share.
+
+// The copy's progress routine: moves the progress bar, lets the window respond,
+// and lets the copy go on unless the window is being closed.
+Progress ReportCopyProgress(const WorkflowContext& context, std::int64_t total,
+                            std::int64_t transferred);
+
+// Runs `operation` on a worker thread with the window's working controls
+// disabled, the progress bar following it and the window answering meanwhile.
+// Returns with the bar at 0 and the controls still disabled: the caller
+// enables them once its message has been answered (EndTrackWork).
+Result RunTrackWork(const WorkflowContext& context,
+                    const std::function<Result(JobProgress&)>& operation);
+void EndTrackWork(const WorkflowContext& context);
+
+// Marks the listed tracks that hold a replacement.
+void ShowReplacedTracks(const WorkflowContext& context);

@@ -1,0 +1,12 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "workflow/UnlistableNotice.h"
+
+#include "core/Texts.h"
+#include "platform/UserInterfaceService.h"
+
+void ReportUnlistableNames(UserInterfaceService& ui, int count) {
+    if (count > 0)
+        ui.messageBox(Texts::unlistableNames(count), MessageKind::Notice, Texts::kNoticeTitle);
+}
