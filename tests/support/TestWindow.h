@@ -7,6 +7,7 @@
 #include "core/store/OriginalsStore.h"
 #include "platform/TagLibAudioInspector.h"
 #include "support/FakeServices.h"
+#include "support/GameFixture.h"
 #include "workflow/GameFolderSelection.h"
 #include "workflow/GlobalTexts.h"
 #include "workflow/Mp3ListBuilding.h"
@@ -83,37 +84,3 @@ public:
 };
 
 using TestWindow = WindowUnderTest<RecordingAudio>;
-
-// Creates `path` (and its folders) holding `bytes`.
-inline bool writeFile(const QString& path, const QByteArray& bytes = {}) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// The bytes of a real MP3 of at least `size` bytes: a short tone, padded
-// after its last frame, which players and TagLib take for a longer song.
-inline QByteArray mp3Bytes(qsizetype size = 0, char seed = 'a') {
-    QFile tone(QStringLiteral(TESSAROON_FIXTURES "/tone.mp3"));
-    tone.open(QIODevice::ReadOnly);
-    QByteArray bytes = tone.readAll();
-    for (qsizetype i = bytes.size(); i < size; ++i)
-        bytes.append(char(seed + i % 251));
-    return bytes;
-}
-
-// The bytes of a small JPEG picture, for a file that is named .mp3 but is not.
-inline QByteArray jpegBytes() {
-    QImage picture(32, 32, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "JPG");
-    return jpeg;
-}
-
-inline QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}

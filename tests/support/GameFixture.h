@@ -1,0 +1,126 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+// Games, songs and the bytes they hold, in a temporary folder of their own:
+// the one fixture the suites build their scenes from.
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <utility>
+#include <vector>
+
+// Creates `path` (and its folders) holding `bytes`.
+inline bool writeFile(const QString& path, const QByteArray& bytes = {}) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+inline QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// `size` bytes that differ from `seed` to `seed`, and from any offset of them.
+inline QByteArray patterned(qsizetype size, char seed) {
+    QByteArray bytes(size, '\0');
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char(seed + i % 251);
+    return bytes;
+}
+
+// The bytes of a real MP3 of at least `size` bytes: a short tone, padded
+// after its last frame, which players and TagLib take for a longer song.
+inline QByteArray mp3Bytes(qsizetype size = 0, char seed = 'a') {
+    QFile tone(QStringLiteral(TESSAROON_FIXTURES "/tone.mp3"));
+    tone.open(QIODevice::ReadOnly);
+    QByteArray bytes = tone.readAll();
+    if (bytes.size() < size)
+        bytes += patterned(size - bytes.size(), seed);
+    return bytes;
+}
+
+// The bytes of a small JPEG picture, for a file that is named .mp3 but is not.
+inline QByteArray jpegBytes() {
+    QImage picture(32, 32, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPG");
+    return jpeg;
+}
+
+// What a game's tracks hold when a test does not say otherwise.
+inline const QByteArray kOriginalTrack = "the game's own battle music";
+
+// A temporary folder with games (each a folder with soul.exe and a music
+// folder) and a folder of songs.
+class GameFixture {
+public:
+    QTemporaryDir dir;
+
+    QString path(const QString& relative) const { return dir.path() + u'/' + relative; }
+
+    // The game's folder, ending in the separator.
+    QString game(const QString& name = QStringLiteral("orvendel")) const {
+        return path(name) + u'/';
+    }
+    QString music(const QString& gameName = QStringLiteral("orvendel")) const {
+        return game(gameName) + QStringLiteral("music/");
+    }
+    QString track(const QString& name = QStringLiteral("battle.mp3"),
+                  const QString& gameName = QStringLiteral("orvendel")) const {
+        return music(gameName) + name;
+    }
+
+    // Makes a game with the given tracks (by default battle.mp3 holding
+    // kOriginalTrack and calm.mp3) and returns its folder.
+    QString makeGame(const QString& name = QStringLiteral("orvendel"),
+                     std::vector<std::pair<QString, QByteArray>> tracks = {}) {
+        if (tracks.empty())
+            tracks = {{QStringLiteral("battle.mp3"), kOriginalTrack},
+                      {QStringLiteral("calm.mp3"), "calm " + kOriginalTrack}};
+        writeFile(game(name) + QStringLiteral("soul.exe"), "MZ");
+        for (const auto& [trackName, bytes] : tracks)
+            writeFile(track(trackName, name), bytes);
+        return game(name);
+    }
+
+    // A song the user could choose: `name` in the songs folder holding `bytes`.
+    QString song(const QString& name, const QByteArray& bytes) {
+        const QString songPath = path(QStringLiteral("songs/") + name);
+        writeFile(songPath, bytes);
+        return songPath;
+    }
+    // A real MP3 song of 20,000 bytes that differs by `seed`.
+    QString song(char seed) {
+        return song(QString(QChar(seed)) + QStringLiteral(".mp3"), mp3Bytes(20000, seed));
+    }
+
+    // Every entry of the game's music folder, hidden ones included.
+    QStringList musicFolder(const QString& gameName = QStringLiteral("orvendel")) const {
+        return QDir(music(gameName))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+};
+
+// Every file below `folder`, hidden ones included.
+inline QStringList filesUnder(const QString& folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}

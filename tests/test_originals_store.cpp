@@ -1,0 +1,286 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The originals store's rules, against the store alone: what a record holds
+// and which kept files exist after each sequence of steps.
+
+#include "core/FileDigest.h"
+#include "core/store/OriginalsStore.h"
+#include "platform/SafeFileCopier.h"
+#include "support/GameFixture.h"
+
+#include <QProcess>
+#include <QtTest>
+
+#include <map>
+#include <optional>
+
+namespace {
+
+// The bytes a content name in a table stands for.
+QByteArray bytesOf(const QString& name) {
+    return "content " + name.toUtf8() + ' ' + patterned(3000, name.at(0).toLatin1());
+}
+QString digestOf(const QString& name) {
+    return Sha256OfBytes(bytesOf(name));
+}
+
+// Two games; each track of both starts out holding the content "O".
+class StoreScene {
+public:
+    StoreScene() {
+        for (const char* game : {"g1", "g2"})
+            fixture.makeGame(QString::fromLatin1(game),
+                             {{QStringLiteral("battle.mp3"), bytesOf(QStringLiteral("O"))},
+                              {QStringLiteral("calm.mp3"), bytesOf(QStringLiteral("O"))}});
+    }
+    GameFixture fixture;
+    OriginalsStore store{fixture.path(QStringLiteral("data/originals"))};
+    SafeFileCopier copier;
+
+    // "g1/battle" names a game and one of its tracks.
+    QString gameOf(const QString& where) const { return fixture.game(where.section(u'/', 0, 0)); }
+    QString nameOf(const QString& where) const { return where.section(u'/', 1, 1) + ".mp3"; }
+    QString trackOf(const QString& where) const {
+        return fixture.track(nameOf(where), where.section(u'/', 0, 0));
+    }
+
+    // One step: "WHERE VERB CONTENT".
+    //   replace X  a whole replacement with X: keep, copy over the track (a new
+    //              file renamed over its name, as the program does), record it
+    //   crash X    the process dies after writing X, before recording it
+    //   fail X     the copy of X fails and leaves the track as it was
+    //   game X     the game (an update) writes X into the track's file
+    //   forget     the entry is dropped
+    //   damage     the game's record is overwritten with garbage
+    Result run(const QString& step) {
+        const QStringList words = step.split(u' ');
+        const QString where = words.value(0);
+        const QString verb = words.value(1);
+        const QString content = words.value(2);
+        const QString game = gameOf(where);
+        const QString name = nameOf(where);
+        if (verb == QStringLiteral("game")) {
+            writeFile(trackOf(where), bytesOf(content));
+            return {};
+        }
+        if (verb == QStringLiteral("forget"))
+            return store.forget(game, name);
+        if (verb == QStringLiteral("damage")) {
+            QStringList records = filesUnder(store.root() + QStringLiteral("/games"));
+            for (const QString& record : records)
+                writeFile(record, "{\"tracks\": [garbage");
+            return {};
+        }
+        std::optional<KeptTrack> before;
+        const Result prepared =
+            store.prepareReplacement(game, name, trackOf(where), digestOf(content), {}, before);
+        if (!prepared.ok() || verb == QStringLiteral("fail")) {
+            if (prepared.ok())
+                store.finishReplacement(game, name, false, before);
+            return prepared;
+        }
+        const QString source = fixture.song(content + QStringLiteral(".mp3"), bytesOf(content));
+        if (!copier
+                 .copyReplacing(source, trackOf(where),
+                                [](auto, auto) { return Progress::Continue; })
+                 .ok())
+            return {Failure::WriteFailed};
+        if (verb == QStringLiteral("crash"))
+            return {};
+        return store.finishReplacement(game, name, true, before);
+    }
+
+    // "original=O written=A pending=-", or "none" without an entry.
+    QString entry(const QString& where) const {
+        const std::optional<KeptTrack> kept = store.keptTrack(gameOf(where), nameOf(where));
+        if (!kept)
+            return QStringLiteral("none");
+        return QStringLiteral("original=%1 written=%2 pending=%3")
+            .arg(nameFor(kept->original.sha256), nameFor(kept->lastWrittenSha256),
+                 nameFor(kept->pendingSha256));
+    }
+
+    // The content names of every kept file, sorted.
+    QStringList keptContents() const {
+        QStringList names;
+        for (const QString& file : filesUnder(store.root() + QStringLiteral("/objects")))
+            names << nameFor(QFileInfo(file).fileName());
+        names.sort();
+        return names;
+    }
+
+private:
+    static QString nameFor(const QString& digest) {
+        if (digest.isEmpty())
+            return QStringLiteral("-");
+        for (const char* name : {"O", "A", "B", "C", "N"})
+            if (digestOf(QString::fromLatin1(name)) == digest)
+                return QString::fromLatin1(name);
+        return QStringLiteral("?");
+    }
+};
+
+} // namespace
+
+class OriginalsStoreTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void rules_data();
+    void rules();
+    void damagedRecordIsNeverOverwritten();
+    void keptFileHoldsTheOriginalAfterTheTrackIsReplaced();
+    void twoProcessesReplacingAtOnceLoseNothing();
+};
+
+void OriginalsStoreTest::rules_data() {
+    QTest::addColumn<QStringList>("steps"); // all but the last must succeed
+    QTest::addColumn<Failure>("lastFailure");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QStringList>("kept");
+
+    const QStringList onlyO{QStringLiteral("O")};
+    QTest::newRow("first replacement keeps the original")
+        << QStringList{"g1/battle replace A"} << Failure::None << "g1/battle"
+        << "original=O written=A pending=-" << onlyO;
+    QTest::newRow("second replacement keeps the first original")
+        << QStringList{"g1/battle replace A", "g1/battle replace B"} << Failure::None << "g1/battle"
+        << "original=O written=B pending=-" << onlyO;
+    // A failed second replacement must not drop the entry: the track still
+    // holds A, and O is the only way back.
+    QTest::newRow("failed second replacement keeps the entry")
+        << QStringList{"g1/battle replace A", "g1/battle fail B"} << Failure::None << "g1/battle"
+        << "original=O written=A pending=-" << onlyO;
+    QTest::newRow("failed first replacement leaves nothing")
+        << QStringList{"g1/battle fail A"} << Failure::None << "g1/battle"
+        << "none" << QStringList{};
+    // A crash after the copy leaves B noted as pending; B is ours and must
+    // never become the original.
+    QTest::newRow("crash after the copy: the pending write is ours")
+        << QStringList{"g1/battle replace A", "g1/battle crash B", "g1/battle replace C"}
+        << Failure::None << "g1/battle"
+        << "original=O written=C pending=-" << onlyO;
+    QTest::newRow("crash in the first replacement")
+        << QStringList{"g1/battle crash A", "g1/battle replace C"} << Failure::None << "g1/battle"
+        << "original=O written=C pending=-" << onlyO;
+    QTest::newRow("a game update becomes the original")
+        << QStringList{"g1/battle replace A", "g1/battle game N", "g1/battle replace B"}
+        << Failure::None << "g1/battle"
+        << "original=N written=B pending=-" << QStringList{QStringLiteral("N")};
+    QTest::newRow("forget drops the entry and its kept file")
+        << QStringList{"g1/battle replace A", "g1/battle forget"} << Failure::None << "g1/battle"
+        << "none" << QStringList{};
+    // Kept files are shared by content: one game's forget must not take the
+    // file another game's record still names.
+    QTest::newRow("an original shared with another game stays")
+        << QStringList{"g1/battle replace A", "g2/battle replace B", "g1/battle forget"}
+        << Failure::None << "g2/battle"
+        << "original=O written=B pending=-" << onlyO;
+    QTest::newRow("an original shared with another track stays")
+        << QStringList{"g1/battle replace A", "g1/calm replace B", "g1/calm forget"}
+        << Failure::None << "g1/battle"
+        << "original=O written=A pending=-" << onlyO;
+    QTest::newRow("a damaged record refuses a replacement")
+        << QStringList{"g1/battle replace A", "g1/battle damage", "g1/calm replace B"}
+        << Failure::RecordDamaged << "g1/battle"
+        << "none" << onlyO;
+}
+
+void OriginalsStoreTest::rules() {
+    QFETCH(QStringList, steps);
+    QFETCH(Failure, lastFailure);
+    QFETCH(QString, where);
+    QFETCH(QString, entry);
+    QFETCH(QStringList, kept);
+
+    StoreScene scene;
+    for (qsizetype i = 0; i + 1 < steps.size(); ++i)
+        QVERIFY2(scene.run(steps[i]).ok(), qPrintable(steps[i]));
+    QCOMPARE(scene.run(steps.last()).failure, lastFailure);
+    QCOMPARE(scene.entry(where), entry);
+    QCOMPARE(scene.keptContents(), kept);
+}
+
+void OriginalsStoreTest::damagedRecordIsNeverOverwritten() {
+    for (const QByteArray& damage :
+         {QByteArray("garbage"), QByteArray("{\"tracks\": {\"battle.mp3\": {\"orig"), QByteArray(),
+          QByteArray("{\"tracks\": {\"battle.mp3\": 7}}")}) {
+        StoreScene scene;
+        QVERIFY(scene.run(QStringLiteral("g1/battle replace A")).ok());
+        const QStringList records = filesUnder(scene.store.root() + QStringLiteral("/games"));
+        QCOMPARE(records.size(), 1);
+        writeFile(records[0], damage);
+
+        GameRecord record;
+        QCOMPARE(scene.store.read(scene.fixture.game(QStringLiteral("g1")), record).failure,
+                 Failure::RecordDamaged);
+        for (const char* step : {"g1/calm replace B", "g1/battle forget"})
+            QCOMPARE(scene.run(QString::fromLatin1(step)).failure, Failure::RecordDamaged);
+        // Whatever was in it may still be recovered by hand: it stays as it was,
+        // and so does the kept file it names.
+        QCOMPARE(readFile(records[0]), damage);
+        QCOMPARE(scene.keptContents(), QStringList{QStringLiteral("O")});
+        QCOMPARE(readFile(scene.trackOf(QStringLiteral("g1/calm"))), bytesOf(QStringLiteral("O")));
+    }
+}
+
+// However the original was kept (a link to the track's file, a clone or a
+// copy), the kept file holds the original once the track's name holds the
+// replacement, as the copier renames a new file over it; an update that then
+// writes into the track's file changes the replacement, not the kept original.
+void OriginalsStoreTest::keptFileHoldsTheOriginalAfterTheTrackIsReplaced() {
+    StoreScene scene;
+    QVERIFY(scene.run(QStringLiteral("g1/battle replace A")).ok());
+    const QString kept = scene.store.keptFilePath(digestOf(QStringLiteral("O")));
+    QCOMPARE(readFile(kept), bytesOf(QStringLiteral("O")));
+    QCOMPARE(readFile(scene.trackOf(QStringLiteral("g1/battle"))), bytesOf(QStringLiteral("A")));
+    QVERIFY(scene.run(QStringLiteral("g1/battle game N")).ok());
+    QCOMPARE(readFile(kept), bytesOf(QStringLiteral("O")));
+}
+
+// Two command lines replacing two tracks of one game at the same moment, 50
+// times: every entry survives (each round's replacement finds its track known
+// as ours), so restoring all puts both originals back.
+void OriginalsStoreTest::twoProcessesReplacingAtOnceLoseNothing() {
+    GameFixture fixture;
+    const QByteArray battle = mp3Bytes(0);
+    const QByteArray calm = mp3Bytes(25000, 'c');
+    fixture.makeGame(QStringLiteral("game"),
+                     {{QStringLiteral("battle.mp3"), battle}, {QStringLiteral("calm.mp3"), calm}});
+    const QString songs[2] = {fixture.song(QStringLiteral("x.mp3"), mp3Bytes(21000, 'x')),
+                              fixture.song(QStringLiteral("y.mp3"), mp3Bytes(22000, 'y'))};
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), fixture.path(QStringLiteral("data")));
+    auto start = [&](QProcess& process, const QStringList& args) {
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(TESSAROON_PROGRAM),
+                      QStringList{QStringLiteral("--game"), fixture.game(QStringLiteral("game"))} +
+                          args);
+    };
+
+    for (int round = 0; round < 50; ++round) {
+        QProcess first;
+        QProcess second;
+        start(first, {QStringLiteral("--replace"), QStringLiteral("battle.mp3"),
+                      QStringLiteral("--with"), songs[round % 2]});
+        start(second, {QStringLiteral("--replace"), QStringLiteral("calm.mp3"),
+                       QStringLiteral("--with"), songs[(round + 1) % 2]});
+        for (QProcess* process : {&first, &second}) {
+            QVERIFY(process->waitForFinished(60000));
+            QVERIFY2(process->exitCode() == 0, process->readAllStandardError().constData());
+        }
+    }
+    QProcess restore;
+    start(restore, {QStringLiteral("--restore-all")});
+    QVERIFY(restore.waitForFinished(60000));
+    QVERIFY2(restore.exitCode() == 0, restore.readAllStandardError().constData());
+    QCOMPARE(readFile(fixture.track(QStringLiteral("battle.mp3"), QStringLiteral("game"))), battle);
+    QCOMPARE(readFile(fixture.track(QStringLiteral("calm.mp3"), QStringLiteral("game"))), calm);
+    QCOMPARE(filesUnder(fixture.path(QStringLiteral("data/tessaroon/originals/objects"))),
+             QStringList{});
+}
+
+QTEST_GUILESS_MAIN(OriginalsStoreTest)
+#include "test_originals_store.moc"
