@@ -13,37 +13,24 @@
 #include <QtTest>
 
 namespace {
-const QByteArray kOriginal = "the game's own battle music";
-
 // Games with a music folder each, songs to put in, and a window whose
 // originals store lives in a folder of its own.
-class Scene {
+class Scene : public GameFixture {
 public:
-    QTemporaryDir dir;
     SafeFileCopier copier;
     TestWindow test{copier};
 
-    QString game(const char* name = "orvendel") const {
-        return dir.path() + u'/' + QString::fromUtf8(name) + u'/';
-    }
     QString track(const char* gameName = "orvendel", const char* name = "battle.mp3") const {
-        return game(gameName) + QStringLiteral("music/") + QString::fromUtf8(name);
+        return GameFixture::track(QString::fromUtf8(name), QString::fromUtf8(gameName));
     }
-    QString makeGame(const char* name = "orvendel", const QByteArray& battle = kOriginal) {
-        writeFile(game(name) + QStringLiteral("soul.exe"));
-        writeFile(track(name), battle);
-        writeFile(track(name, "calm.mp3"), "calm " + battle);
-        return game(name);
-    }
-    QString song(char seed) {
-        const QString path =
-            dir.path() + QStringLiteral("/songs/") + QChar(seed) + QStringLiteral(".mp3");
-        writeFile(path, mp3Bytes(20000, seed));
-        return path;
+    QString makeGame(const char* name = "orvendel", const QByteArray& battle = kOriginalTrack) {
+        return GameFixture::makeGame(QString::fromUtf8(name),
+                                     {{QStringLiteral("battle.mp3"), battle},
+                                      {QStringLiteral("calm.mp3"), "calm " + battle}});
     }
     // Accepts `gameName` in the window as the user would, and picks `trackName`.
     void open(const char* gameName = "orvendel", const char* trackName = "battle.mp3") {
-        test.ui.folderAnswers << game(gameName);
+        test.ui.folderAnswers << game(QString::fromUtf8(gameName));
         ChooseGameFolder(test.context());
         test.tracks()->setCurrentText(QString::fromUtf8(trackName));
     }
@@ -53,21 +40,10 @@ public:
         test.chooseRow(0);
         ReplaceTrack(test.context());
     }
-    QStringList musicFolder(const char* gameName = "orvendel") const {
-        return QDir(game(gameName) + QStringLiteral("music"))
-            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    }
     QString lastMessage() const {
         return test.ui.messages.empty() ? QString() : test.ui.messages.back().text;
     }
-    QStringList storeFiles() const {
-        QStringList files;
-        QDirIterator it(test.originals.root(), QDir::Files | QDir::Hidden,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << it.next();
-        return files;
-    }
+    QStringList storeFiles() const { return filesUnder(test.originals.root()); }
 };
 } // namespace
 
@@ -102,18 +78,18 @@ void OriginalsTest::replaceThenRestoreBringsBackTheOriginal() {
     const std::optional<KeptTrack> kept =
         scene.test.originals.keptTrack(scene.game(), QStringLiteral("battle.mp3"));
     QVERIFY(kept);
-    QCOMPARE(kept->original.sha256, Sha256OfBytes(kOriginal));
-    QCOMPARE(kept->original.size, kOriginal.size());
+    QCOMPARE(kept->original.sha256, Sha256OfBytes(kOriginalTrack));
+    QCOMPARE(kept->original.size, kOriginalTrack.size());
     QCOMPARE(kept->lastWrittenSha256, Sha256OfBytes(mp3Bytes(20000, 'a')));
     QVERIFY(kept->pendingSha256.isEmpty());
     QVERIFY(kept->replacedAt.isValid());
-    QCOMPARE(readFile(scene.test.originals.keptFilePath(kept->original.sha256)), kOriginal);
+    QCOMPARE(readFile(scene.test.originals.keptFilePath(kept->original.sha256)), kOriginalTrack);
 
     RestoreChosenTrack(scene.test.context());
     QCOMPARE(scene.lastMessage(), QStringLiteral("已还原原始音乐"));
     QCOMPARE(scene.test.ui.messages.back().flags, 0);
     QCOMPARE(scene.test.ui.messages.back().title, QStringLiteral("提示"));
-    QCOMPARE(readFile(scene.track()), kOriginal);
+    QCOMPARE(readFile(scene.track()), kOriginalTrack);
     QCOMPARE(scene.musicFolder(), listing);
     QVERIFY(scene.test.originals.keptTracks(scene.game()).isEmpty());
     QCOMPARE(scene.storeFiles(), QStringList());
@@ -129,7 +105,7 @@ void OriginalsTest::replaceTwiceThenRestoreBringsBackTheFirstOriginal() {
     QCOMPARE(readFile(scene.track()), mp3Bytes(20000, 'b'));
     RestoreChosenTrack(scene.test.context());
     QCOMPARE(scene.lastMessage(), QStringLiteral("已还原原始音乐"));
-    QCOMPARE(readFile(scene.track()), kOriginal);
+    QCOMPARE(readFile(scene.track()), kOriginalTrack);
 }
 
 void OriginalsTest::gameUpdateBetweenReplacementsBecomesTheOriginal() {
@@ -137,7 +113,7 @@ void OriginalsTest::gameUpdateBetweenReplacementsBecomesTheOriginal() {
     scene.makeGame();
     scene.open();
     scene.replaceWith(scene.song('a'));
-    const QString firstOriginal = scene.test.originals.keptFilePath(Sha256OfBytes(kOriginal));
+    const QString firstOriginal = scene.test.originals.keptFilePath(Sha256OfBytes(kOriginalTrack));
     QVERIFY(QFile::exists(firstOriginal));
     writeFile(scene.track(), "battle music, patched by the game");
     scene.replaceWith(scene.song('b'));
@@ -173,8 +149,8 @@ void OriginalsTest::gamesAreKeptApart() {
 
     RestoreAllTracks(scene.test.context());
     QCOMPARE(scene.lastMessage(), QStringLiteral("已还原原始音乐"));
-    QCOMPARE(readFile(scene.track("orvendel")), kOriginal);
-    QCOMPARE(readFile(scene.track("orvendel", "calm.mp3")), "calm " + kOriginal);
+    QCOMPARE(readFile(scene.track("orvendel")), kOriginalTrack);
+    QCOMPARE(readFile(scene.track("orvendel", "calm.mp3")), "calm " + kOriginalTrack);
     QCOMPARE(readFile(scene.track("orvendel-copy")), mp3Bytes(20000, 'c'));
     QCOMPARE(scene.test.originals.keptTracks(scene.game("orvendel-copy")).size(), 1);
 }
@@ -184,7 +160,7 @@ void OriginalsTest::damagedKeptFileIsNeverWritten() {
     scene.makeGame();
     scene.open();
     scene.replaceWith(scene.song('a'));
-    const QString kept = scene.test.originals.keptFilePath(Sha256OfBytes(kOriginal));
+    const QString kept = scene.test.originals.keptFilePath(Sha256OfBytes(kOriginalTrack));
     QByteArray damaged = readFile(kept);
     damaged[3] = char(damaged[3] ^ 0x01);
     QVERIFY(writeFile(kept, damaged));
@@ -211,7 +187,7 @@ void OriginalsTest::unwritableDataFolderRefusesTheReplacement() {
     QVERIFY(scene.lastMessage().contains(QStringLiteral("保存原始音乐")));
     QCOMPARE(scene.test.ui.messages.back().flags, 16);
     QCOMPARE(scene.test.ui.messages.back().title, QStringLiteral("出错了兄弟"));
-    QCOMPARE(readFile(scene.track()), kOriginal);
+    QCOMPARE(readFile(scene.track()), kOriginalTrack);
     QCOMPARE(scene.musicFolder(), listing);
 }
 

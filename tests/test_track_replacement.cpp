@@ -23,36 +23,19 @@ const QString kRefusalTitle = QStringLiteral("出错了兄弟");
 const QString kNoRow = QStringLiteral("老兄,请选择上面的MP3文件呀,你不选怎么替换!");
 const QByteArray kOldTrack = "the game's own track";
 
-QByteArray patterned(qsizetype size, char seed) {
-    QByteArray bytes(size, '\0');
-    for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = char(seed + i % 251);
-    return bytes;
-}
-
 // A game folder with one track, and a folder of replacement songs.
-class Scene {
+class Scene : public GameFixture {
 public:
-    Scene() {
-        writeFile(game + QStringLiteral("soul.exe"));
-        writeFile(track(), kOldTrack);
-    }
-    QTemporaryDir dir;
-    const QString game = dir.path() + QStringLiteral("/game/");
-    const QString music = game + QStringLiteral("music/");
-    QString track() const { return music + QStringLiteral("battle.mp3"); }
-    QString song(const char* name) const {
-        return dir.path() + QStringLiteral("/songs/") + QString::fromUtf8(name);
-    }
-    QStringList musicFolder() const {
-        return QDir(music).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    Scene() { makeGame(QStringLiteral("orvendel"), {{QStringLiteral("battle.mp3"), kOldTrack}}); }
+    QString songPath(const char* name) const {
+        return path(QStringLiteral("songs/") + QString::fromUtf8(name));
     }
 };
 
 // Lists the game, its track and the rows in the window, and chooses `row`.
 void prepare(TestWindow& test, const Scene& scene, const QStringList& rows, int row = 0,
              const QString& trackName = QStringLiteral("battle.mp3")) {
-    test.globals.GameFolder = scene.game;
+    test.globals.GameFolder = scene.game();
     if (!trackName.isEmpty())
         test.window.appendTrack(trackName);
     for (const QString& text : rows)
@@ -122,10 +105,10 @@ void TrackReplacementTest::refusalsTouchNothing() {
     QFETCH(QString, message);
 
     Scene scene;
-    writeFile(scene.song("new.mp3"), mp3Bytes());
+    writeFile(scene.songPath("new.mp3"), mp3Bytes());
     UnusedCopier copier;
     TestWindow test(copier);
-    const QString source = rowText.isEmpty() ? scene.song("new.mp3") : scene.game + rowText;
+    const QString source = rowText.isEmpty() ? scene.songPath("new.mp3") : scene.game() + rowText;
     prepare(test, scene, {source}, row, trackName);
     if (!withGameFolder)
         test.globals.GameFolder = QString();
@@ -145,12 +128,12 @@ void TrackReplacementTest::refusalsTouchNothing() {
 void TrackReplacementTest::replacesTheTrackWithProgress() {
     Scene scene;
     const QByteArray song = mp3Bytes(9 * 1024 * 1024 + 7, 'a');
-    writeFile(scene.song("new.mp3"), song);
+    writeFile(scene.songPath("new.mp3"), song);
     // Each chunk takes longer than a turn, so every chunk's share shows.
     SlowCopier copier;
     copier.chunkDelay = std::chrono::milliseconds(60);
     TestWindow test(copier);
-    prepare(test, scene, {scene.song("other.mp3"), scene.song("new.mp3")}, 1);
+    prepare(test, scene, {scene.songPath("other.mp3"), scene.songPath("new.mp3")}, 1);
 
     QList<int> positions;
     connect(test.progress(), &QProgressBar::valueChanged, this,
@@ -187,10 +170,10 @@ void TrackReplacementTest::refusesSourcesThatAreNotMp3_data() {
 void TrackReplacementTest::refusesSourcesThatAreNotMp3() {
     QFETCH(QByteArray, bytes);
     Scene scene;
-    writeFile(scene.song("fake.mp3"), bytes);
+    writeFile(scene.songPath("fake.mp3"), bytes);
     UnusedCopier copier;
     TestWindow test(copier);
-    prepare(test, scene, {scene.song("fake.mp3")});
+    prepare(test, scene, {scene.songPath("fake.mp3")});
     ReplaceTrack(test.context());
     QCOMPARE(test.ui.messages.size(), size_t(1));
     QCOMPARE(test.ui.messages[0].text,
@@ -199,7 +182,7 @@ void TrackReplacementTest::refusesSourcesThatAreNotMp3() {
     QCOMPARE(test.ui.messages[0].title, kRefusalTitle);
     QCOMPARE(copier.calls, 0);
     QCOMPARE(readFile(scene.track()), kOldTrack);
-    QVERIFY(test.originals.keptTracks(scene.game).isEmpty());
+    QVERIFY(test.originals.keptTracks(scene.game()).isEmpty());
 }
 
 void TrackReplacementTest::progressComesOnTheCallersThreadInOrder() {
@@ -295,15 +278,15 @@ void TrackReplacementTest::failuresKeepTheTrack() {
     QFETCH(QString, reason);
 
     Scene scene;
-    writeFile(scene.song("new.mp3"), mp3Bytes());
-    QDir().mkpath(scene.music + QStringLiteral("folder.mp3"));
+    writeFile(scene.songPath("new.mp3"), mp3Bytes());
+    QDir().mkpath(scene.music() + QStringLiteral("folder.mp3"));
     if (removeMusicFolder)
-        QDir(scene.music).removeRecursively();
+        QDir(scene.music()).removeRecursively();
     const QStringList before = scene.musicFolder();
 
     SafeFileCopier copier;
     TestWindow test(copier);
-    prepare(test, scene, {scene.song(source.toUtf8().constData())}, 0, trackName);
+    prepare(test, scene, {scene.songPath(source.toUtf8().constData())}, 0, trackName);
     ReplaceTrack(test.context());
 
     QCOMPARE(test.ui.messages.size(), size_t(1));
@@ -327,7 +310,7 @@ void TrackReplacementTest::sourceChangedDuringCopy_data() {
 void TrackReplacementTest::sourceChangedDuringCopy() {
     QFETCH(bool, remove);
     Scene scene;
-    const QString source = scene.song("new.mp3");
+    const QString source = scene.songPath("new.mp3");
     writeFile(source, mp3Bytes(10 * 1024 * 1024, 'x'));
     SlowCopier copier; // holds the copy after each chunk until released
     TestWindow test(copier);
@@ -349,12 +332,12 @@ void TrackReplacementTest::sourceChangedDuringCopy() {
     QVERIFY(test.ui.messages.back().text.startsWith(QStringLiteral("替换失败")));
     QCOMPARE(readFile(scene.track()), kOldTrack);
     QCOMPARE(scene.musicFolder(), QStringList{QStringLiteral("battle.mp3")});
-    QVERIFY(test.originals.keptTracks(scene.game).isEmpty());
+    QVERIFY(test.originals.keptTracks(scene.game()).isEmpty());
 }
 
 void TrackReplacementTest::fullDiskKeepsTheTrack() {
     Scene scene;
-    writeFile(scene.song("big.mp3"), patterned(3 * 1024 * 1024, 'f'));
+    writeFile(scene.songPath("big.mp3"), patterned(3 * 1024 * 1024, 'f'));
     QProcess child;
     // A file size limit fails writes past 1 MiB as a full disk would.
     child.setChildProcessModifier([] {
@@ -362,7 +345,7 @@ void TrackReplacementTest::fullDiskKeepsTheTrack() {
         ::setrlimit(RLIMIT_FSIZE, &limit);
         ::signal(SIGXFSZ, SIG_IGN);
     });
-    child.start(QStringLiteral(TESSAROON_COPY_CHILD), {scene.song("big.mp3"), scene.track()});
+    child.start(QStringLiteral(TESSAROON_COPY_CHILD), {scene.songPath("big.mp3"), scene.track()});
     QVERIFY(child.waitForFinished(60000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 1);
@@ -375,10 +358,10 @@ void TrackReplacementTest::fullDiskKeepsTheTrack() {
 
 void TrackReplacementTest::killedCopyLeavesNothingBehind() {
     Scene scene;
-    writeFile(scene.song("big.mp3"), patterned(64 * 1024 * 1024, 'k'));
+    writeFile(scene.songPath("big.mp3"), patterned(64 * 1024 * 1024, 'k'));
     QProcess child;
     child.start(QStringLiteral(TESSAROON_COPY_CHILD),
-                {scene.song("big.mp3"), scene.track(), QStringLiteral("--hang")});
+                {scene.songPath("big.mp3"), scene.track(), QStringLiteral("--hang")});
     QVERIFY(child.waitForStarted());
     QVERIFY(child.waitForReadyRead(60000));
     QVERIFY2(child.readAllStandardOutput().contains("copying"),
@@ -398,10 +381,10 @@ void TrackReplacementTest::controlsAreDisabledWhileCopying_data() {
 void TrackReplacementTest::controlsAreDisabledWhileCopying() {
     QFETCH(QString, name);
     Scene scene;
-    writeFile(scene.song("new.mp3"), mp3Bytes(6 * 1024 * 1024));
+    writeFile(scene.songPath("new.mp3"), mp3Bytes(6 * 1024 * 1024));
     SlowCopier copier;
     TestWindow test(copier);
-    prepare(test, scene, {scene.song("new.mp3")});
+    prepare(test, scene, {scene.songPath("new.mp3")});
     auto* control = test.window.findChild<QWidget*>(name);
     QVERIFY(control);
     QVERIFY(control->isEnabled());
@@ -422,12 +405,12 @@ void TrackReplacementTest::controlsAreDisabledWhileCopying() {
 
 void TrackReplacementTest::clicksDuringACopyStartNothing() {
     Scene scene;
-    writeFile(scene.song("first.mp3"), mp3Bytes(6 * 1024 * 1024, '1'));
-    writeFile(scene.song("second.mp3"), mp3Bytes(6 * 1024 * 1024, '2'));
+    writeFile(scene.songPath("first.mp3"), mp3Bytes(6 * 1024 * 1024, '1'));
+    writeFile(scene.songPath("second.mp3"), mp3Bytes(6 * 1024 * 1024, '2'));
     SlowCopier copier;
     TestWindow test(copier);
     test.window.show();
-    prepare(test, scene, {scene.song("first.mp3"), scene.song("second.mp3")}, 0);
+    prepare(test, scene, {scene.songPath("first.mp3"), scene.songPath("second.mp3")}, 0);
 
     // While the copy is under way the user picks the other song, clicks 更换
     // again and clicks 打开; a queued click reaches the handler as well.
@@ -456,10 +439,10 @@ void TrackReplacementTest::clicksDuringACopyStartNothing() {
 
 void TrackReplacementTest::closingDuringACopyKeepsTheTrack() {
     Scene scene;
-    writeFile(scene.song("new.mp3"), mp3Bytes(12 * 1024 * 1024));
+    writeFile(scene.songPath("new.mp3"), mp3Bytes(12 * 1024 * 1024));
     SlowCopier copier;
     TestWindow test(copier);
-    prepare(test, scene, {scene.song("new.mp3")});
+    prepare(test, scene, {scene.songPath("new.mp3")});
     test.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&test.window));
     bool closed = false;
@@ -479,7 +462,7 @@ void TrackReplacementTest::closingDuringACopyKeepsTheTrack() {
     QVERIFY(test.ui.messages.empty());
     QCOMPARE(readFile(scene.track()), kOldTrack);
     QCOMPARE(scene.musicFolder(), QStringList{QStringLiteral("battle.mp3")});
-    QVERIFY(test.originals.keptTracks(scene.game).isEmpty());
+    QVERIFY(test.originals.keptTracks(scene.game()).isEmpty());
     QVERIFY(test.button(4)->isEnabled());
 }
 
@@ -528,10 +511,10 @@ void TrackReplacementTest::replacesALinkedTrackByName() {
     QFile::remove(scene.track());
     QVERIFY(QFile::link(library, scene.track()));
     const QByteArray song = mp3Bytes();
-    writeFile(scene.song("new.mp3"), song);
+    writeFile(scene.songPath("new.mp3"), song);
     SafeFileCopier copier;
     TestWindow test(copier);
-    prepare(test, scene, {scene.song("new.mp3")});
+    prepare(test, scene, {scene.songPath("new.mp3")});
     ReplaceTrack(test.context());
     QCOMPARE(test.ui.messages.back().text, QStringLiteral("替换成功"));
     QCOMPARE(readFile(library), QByteArray("the user's favourite"));
@@ -546,10 +529,11 @@ void TrackReplacementTest::readOnlyAndOverlongFailuresNameTheCause() {
                  readOnly.contains(QStringLiteral("只读")) && !readOnly.contains(u"music文件夹"),
              qPrintable(readOnly));
     Scene scene;
-    writeFile(scene.song("new.mp3"), mp3Bytes());
+    writeFile(scene.songPath("new.mp3"), mp3Bytes());
     SafeFileCopier copier;
     TestWindow test(copier);
-    prepare(test, scene, {scene.song("new.mp3")}, 0, QString(300, u'a') + QStringLiteral(".mp3"));
+    prepare(test, scene, {scene.songPath("new.mp3")}, 0,
+            QString(300, u'a') + QStringLiteral(".mp3"));
     ReplaceTrack(test.context());
     QVERIFY2(test.ui.messages.back().text.contains(QStringLiteral("路径太长")),
              qPrintable(test.ui.messages.back().text));
