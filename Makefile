@@ -33,7 +33,7 @@ PORTABLE_DIR ?= build-portable
 test-portable-copy: deps
 	@test -f $(PORTABLE_DIR)/CMakeCache.txt || cmake -S . -B $(PORTABLE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSAROON_PORTABLE_COPY=ON
 	@cmake --build $(PORTABLE_DIR) -j $(JOBS)
-	@cd $(PORTABLE_DIR) && ctest --output-on-failure -R "gstreamer_registry|test_platform_services|test_track_replacement|test_originals|test_command_line"
+	@cd $(PORTABLE_DIR) && ctest --output-on-failure -R "test_file_copier|test_track_replacement|test_originals|test_command_line"
 
 bench: build
 	@scripts/bench.sh $(BUILD_DIR)

@@ -1,0 +1,153 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The file service: listing, existence and names in any letter case.
+
+#include "platform/LazyAudioService.h"
+#include "platform/QtAudioService.h"
+#include "platform/QtFileService.h"
+#include "platform/QtUserInterfaceService.h"
+#include "platform/SafeFileCopier.h"
+#include "platform/TagLibAudioInspector.h"
+#include "support/TestWindow.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFileDialog>
+#include <QImage>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+QStringList searchAll(QtFileService& files, const QString& folder) {
+    return files.listFiles(folder, QStringLiteral("*.mp3")).names;
+}
+
+} // namespace
+
+class FileServiceTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void searchListsMp3FilesInFileManagerOrder_data();
+    void searchListsMp3FilesInFileManagerOrder();
+    void fileExists_data();
+    void fileExists();
+    void entryNameIgnoringCase_data();
+    void entryNameIgnoringCase();
+    void searchCountsNamesThatAreNotUtf8();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void FileServiceTest::searchListsMp3FilesInFileManagerOrder_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString root = m_dir.path() + QStringLiteral("/search");
+    for (const char* name : {"b.mp3", "A.MP3", "track10.mp3", "track2.Mp3", "notes.txt",
+                             "song.mp3.bak", "mp3", ".hidden.mp3"})
+        writeFile(root + u'/' + QString::fromLatin1(name), "x");
+    QDir().mkpath(root + QStringLiteral("/x.mp3")); // a folder, not a track
+    QDir().mkpath(m_dir.path() + QStringLiteral("/empty"));
+
+    const QStringList tracks = {QStringLiteral("A.MP3"), QStringLiteral("b.mp3"),
+                                QStringLiteral("track2.Mp3"), QStringLiteral("track10.mp3")};
+    QTest::newRow("mixed folder") << root + u'/' << tracks;
+    QTest::newRow("doubled separator") << root + QStringLiteral("//") << tracks;
+    QTest::newRow("empty folder") << m_dir.path() + QStringLiteral("/empty/") << QStringList();
+    QTest::newRow("missing folder") << m_dir.path() + QStringLiteral("/nowhere/") << QStringList();
+    QTest::newRow("a file, not a folder") << root + QStringLiteral("/notes.txt/") << QStringList();
+}
+
+void FileServiceTest::searchListsMp3FilesInFileManagerOrder() {
+    QFETCH(QString, folder);
+    QFETCH(QStringList, expected);
+    QtFileService files;
+    QCOMPARE(searchAll(files, folder), expected);
+}
+
+void FileServiceTest::fileExists_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("exists");
+    const QString base = m_dir.path() + QStringLiteral("/exists/");
+    writeFile(base + QStringLiteral("soul.exe"));
+    QDir().mkpath(base + QStringLiteral("folder"));
+    QFile::link(base + QStringLiteral("soul.exe"), base + QStringLiteral("link.exe"));
+    QFile::link(base + QStringLiteral("gone.exe"), base + QStringLiteral("dangling.exe"));
+
+    QTest::newRow("regular file") << base + QStringLiteral("soul.exe") << true;
+    QTest::newRow("doubled separator") << base + QStringLiteral("/soul.exe") << true;
+    QTest::newRow("link to a file") << base + QStringLiteral("link.exe") << true;
+    QTest::newRow("dangling link") << base + QStringLiteral("dangling.exe") << false;
+    QTest::newRow("folder") << base + QStringLiteral("folder") << false;
+    QTest::newRow("missing") << base + QStringLiteral("missing.exe") << false;
+    QTest::newRow("empty path") << QString() << false;
+}
+
+void FileServiceTest::fileExists() {
+    QFETCH(QString, path);
+    QFETCH(bool, exists);
+    QtFileService files;
+    QCOMPARE(files.fileExists(path), exists);
+}
+
+void FileServiceTest::entryNameIgnoringCase_data() {
+    QTest::addColumn<QStringList>("entries"); // a trailing '/' makes a folder
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("found");
+    const QString exe = QStringLiteral("soul.exe");
+    QTest::newRow("exact") << QStringList{exe} << exe << exe;
+    QTest::newRow("capitalised") << QStringList{"Soul.exe"} << exe << QStringLiteral("Soul.exe");
+    QTest::newRow("upper case") << QStringList{"SOUL.EXE"} << exe << QStringLiteral("SOUL.EXE");
+    QTest::newRow("both spellings") << QStringList{"Soul.exe", "soul.exe"} << exe << exe;
+    QTest::newRow("two other spellings")
+        << QStringList{"SOUL.EXE", "Soul.exe"} << exe << QStringLiteral("SOUL.EXE");
+    QTest::newRow("folder") << QStringList{"Music/"} << QStringLiteral("music")
+                            << QStringLiteral("Music");
+    QTest::newRow("none") << QStringList{"soul.exe.bak"} << exe << QString();
+}
+
+void FileServiceTest::entryNameIgnoringCase() {
+    QFETCH(QStringList, entries);
+    QFETCH(QString, asked);
+    QFETCH(QString, found);
+    QTemporaryDir folder;
+    for (const QString& entry : entries) {
+        if (entry.endsWith(u'/'))
+            QVERIFY(QDir(folder.path()).mkpath(entry));
+        else
+            QVERIFY(writeFile(folder.filePath(entry)));
+    }
+    QtFileService files;
+    QCOMPARE(files.entryNameIgnoringCase(folder.path(), asked), found);
+}
+
+void FileServiceTest::searchCountsNamesThatAreNotUtf8() {
+    QTemporaryDir folder;
+    QVERIFY(writeFile(folder.filePath(QStringLiteral("音乐.mp3"))));
+    // GBK names, as an archive unpacked on Linux leaves them, and one that is
+    // not a track at all.
+    for (const char* raw : {"\xd2\xf4\xc0\xd6.mp3", "\xb2\xe2\xca\xd4.MP3", "x\xff.txt"}) {
+        const QByteArray path = QFile::encodeName(folder.path()) + '/' + raw;
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+    QtFileService files;
+    const FileListing listing = files.listFiles(folder.path(), QStringLiteral("*.mp3"));
+    QCOMPARE(listing.names, QStringList{QStringLiteral("音乐.mp3")});
+    QCOMPARE(listing.unlistable, 2);
+}
+
+QTEST_MAIN(FileServiceTest)
+#include "test_file_service.moc"

@@ -1,0 +1,104 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Message boxes, the folder dialog and event processing.
+
+#include "platform/LazyAudioService.h"
+#include "platform/QtAudioService.h"
+#include "platform/QtFileService.h"
+#include "platform/QtUserInterfaceService.h"
+#include "platform/SafeFileCopier.h"
+#include "platform/TagLibAudioInspector.h"
+#include "support/TestWindow.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFileDialog>
+#include <QImage>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+// Runs `inspect` on the modal dialog that `open` shows, then closes it.
+template <typename Dialog, typename Inspect> void whenShown(Inspect inspect) {
+    QTimer::singleShot(0, [inspect] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        inspect(dialog);
+    });
+}
+
+} // namespace
+
+class UserInterfaceServiceTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void messageBoxStyles_data();
+    void messageBoxStyles();
+    void cancelledFolderDialogGivesEmptyText();
+    void processPendingEventsRunsWaitingEvents();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void UserInterfaceServiceTest::messageBoxStyles_data() {
+    QTest::addColumn<MessageKind>("kind");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("error") << MessageKind::Error << int(QMessageBox::Critical);
+    QTest::newRow("notice") << MessageKind::Notice << int(QMessageBox::NoIcon);
+}
+
+void UserInterfaceServiceTest::messageBoxStyles() {
+    QFETCH(MessageKind, kind);
+    QFETCH(int, icon);
+    QtUserInterfaceService ui;
+    bool inspected = false;
+    whenShown<QMessageBox>([&](QMessageBox* box) {
+        QCOMPARE(int(box->icon()), icon);
+        QCOMPARE(box->windowTitle(), QStringLiteral("出错了"));
+        QCOMPARE(box->text(), QStringLiteral("游戏目录错误！"));
+        QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+        QVERIFY(box->isModal());
+        inspected = true;
+        box->accept();
+    });
+    ui.messageBox(QStringLiteral("游戏目录错误！"), kind, QStringLiteral("出错了"));
+    QVERIFY(inspected);
+}
+
+void UserInterfaceServiceTest::cancelledFolderDialogGivesEmptyText() {
+    QtUserInterfaceService ui;
+    QString title;
+    QString openedIn;
+    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+        title = dialog->windowTitle();
+        openedIn = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    QCOMPARE(ui.browseForFolder(QStringLiteral("请选择存放MP3的文件夹"), m_dir.path()), QString());
+    QCOMPARE(title, QStringLiteral("请选择存放MP3的文件夹"));
+    QCOMPARE(openedIn, QDir(m_dir.path()).absolutePath());
+}
+
+void UserInterfaceServiceTest::processPendingEventsRunsWaitingEvents() {
+    QtUserInterfaceService ui;
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        this, [&ran] { ran = true; }, Qt::QueuedConnection);
+    QVERIFY(!ran);
+    ui.processPendingEvents();
+    QVERIFY(ran);
+}
+
+QTEST_MAIN(UserInterfaceServiceTest)
+#include "test_user_interface_service.moc"
