@@ -8,7 +8,11 @@
 // window: at 256 MiB, at 2 GiB, and with a copy slowed to 200 ms a chunk.
 //   replace_bench FOLDER      (FOLDER on the disk to measure; files are removed after)
 #include "core/BackgroundJob.h"
+#include "core/Game.h"
+#include "core/TrackOperations.h"
+#include "core/store/OriginalsStore.h"
 #include "platform/SafeFileCopier.h"
+#include "platform/TagLibAudioInspector.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -103,6 +107,40 @@ Ours replaceOnce(FileCopyService& copier, const QString& source, const QString& 
     return {end / 1e6, copied / 1e6, longestGap / 1e6};
 }
 
+// A real MP3 of about `size` bytes: the test tone's frames over and over, as
+// a long song would have them, so the MP3 check reads it as music.
+bool makeMp3(const QString& path, const QString& tone, qint64 size) {
+    QFile in(tone);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray frames = in.readAll();
+    QByteArray block;
+    while (block.size() < 4 * kMiB)
+        block += frames;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    for (qint64 left = size; left > 0; left -= block.size())
+        file.write(block.constData(), std::min<qint64>(left, block.size()));
+    return file.flush();
+}
+
+// A whole replacement as the program does it (MP3 check, digests, keeping the
+// original in a store on the same file system, the safe copy, the record),
+// timed from the request to the end.
+double replaceTrack(TrackOperations& operations, const GameTrack& track, const QString& source) {
+    QElapsedTimer timer;
+    timer.start();
+    const Result result = RunJobWhileWaiting<Result>(
+        [&](JobProgress& job) { return operations.replace(track, source, job); },
+        [](std::int64_t, std::int64_t) { return Progress::Continue; },
+        [] { return Progress::Continue; });
+    if (!result.ok())
+        std::fprintf(stderr, "replace failed: %d %s\n", int(result.failure),
+                     qPrintable(result.detail));
+    return timer.nsecsElapsed() / 1e6;
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -111,8 +149,8 @@ double median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: replace_bench FOLDER\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: replace_bench FOLDER TONE.mp3\n");
         return 2;
     }
     QDir folder(QString::fromLocal8Bit(argv[1]));
@@ -121,6 +159,49 @@ int main(int argc, char** argv) {
     const QString track = folder.filePath(QStringLiteral("track.mp3"));
     const QString spare = folder.filePath(QStringLiteral("track.mp3.tmp"));
 
+    // The whole replacement against doing it by hand, for the first
+    // replacement of a track (its original is kept) and a later one.
+    const QString tone = QString::fromLocal8Bit(argv[2]);
+    const QString game = folder.filePath(QStringLiteral("game")) + u'/';
+    const GameTrack gameTrack{game, game + QStringLiteral("music/"), QStringLiteral("track.mp3")};
+    const QString songs[2] = {folder.filePath(QStringLiteral("first.mp3")),
+                              folder.filePath(QStringLiteral("later.mp3"))};
+    QDir().mkpath(gameTrack.musicFolder);
+    QFile(game + QStringLiteral("soul.exe")).open(QIODevice::WriteOnly);
+    std::printf("%-8s %14s %14s %12s %8s %8s\n", "size", "first ms", "later ms", "cp+sync+mv",
+                "first", "later");
+    for (const qint64 mib : {qint64(8), qint64(256)}) {
+        std::vector<double> first, later, byHand;
+        for (int run = 0; run < 3; ++run) {
+            if (!makeMp3(gameTrack.path(), tone, mib * kMiB) ||
+                !makeMp3(songs[0], tone, mib * kMiB + 417) ||
+                !makeMp3(songs[1], tone, mib * kMiB + 833))
+                return 1;
+            QDir(folder.filePath(QStringLiteral("store"))).removeRecursively();
+            SafeFileCopier copier;
+            TagLibAudioInspector inspector;
+            OriginalsStore store(folder.filePath(QStringLiteral("store")));
+            TrackOperations operations(copier, inspector, store);
+            shell(QStringLiteral("sync"));
+            first.push_back(replaceTrack(operations, gameTrack, songs[0]));
+            shell(QStringLiteral("sync"));
+            later.push_back(replaceTrack(operations, gameTrack, songs[1]));
+            shell(QStringLiteral("sync"));
+            byHand.push_back(shell(QStringLiteral("cp '%1' '%2' && sync '%2' && mv '%2' '%3'")
+                                       .arg(songs[0], spare, gameTrack.path())));
+        }
+        const double hand = median(byHand);
+        const double firstRatio = median(first) / hand, laterRatio = median(later) / hand;
+        std::printf("%5lld MiB %14.1f %14.1f %12.1f %8.2f %8.2f   %s\n",
+                    static_cast<long long>(mib), median(first), median(later), hand, firstRatio,
+                    laterRatio, firstRatio <= 1.0 && laterRatio <= 1.0 ? "met" : "NOT MET");
+    }
+    QDir(game).removeRecursively();
+    QDir(folder.filePath(QStringLiteral("store"))).removeRecursively();
+    for (const QString& song : songs)
+        QFile::remove(song);
+
+    std::printf("\nThe copy alone, against cp + sync + mv and against cp\n");
     std::printf("%-8s %12s %12s %7s   %12s %10s %7s\n", "size", "replace ms", "cp+sync+mv", "ratio",
                 "copy ms", "cp ms", "ratio");
     SafeFileCopier copier;
@@ -145,8 +226,9 @@ int main(int argc, char** argv) {
         }
         const double total = median(oursTotal), hand = median(byHand);
         const double copy = median(oursCopy), cp = median(cpAlone);
-        std::printf("%5lld MiB %12.1f %12.1f %7.2f   %12.1f %10.1f %7.2f\n",
-                    static_cast<long long>(mib), total, hand, total / hand, copy, cp, copy / cp);
+        std::printf("%5lld MiB %12.1f %12.1f %7.2f   %12.1f %10.1f %7.2f   %s\n",
+                    static_cast<long long>(mib), total, hand, total / hand, copy, cp, copy / cp,
+                    total / hand <= 1.0 && copy / cp <= 1.05 ? "met" : "NOT MET");
         if (mib >= 256)
             gapsBySize.emplace_back(QStringLiteral("%1 MiB").arg(mib), median(gaps));
     }

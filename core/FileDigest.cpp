@@ -3,7 +3,8 @@
 
 #include "core/FileDigest.h"
 
-#include <QCryptographicHash>
+#include "platform/Sha256.h"
+
 #include <QFile>
 #include <QFileDevice>
 
@@ -16,7 +17,7 @@ Result HashFile(const QString& path, FileDigest& digest, QIODevice* copyTo,
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {Failure::TrackUnreadable, file.errorString(), path};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     QByteArray buffer(kChunk, Qt::Uninitialized);
     qint64 size = 0;
     for (;;) {
@@ -25,7 +26,7 @@ Result HashFile(const QString& path, FileDigest& digest, QIODevice* copyTo,
             return {Failure::TrackUnreadable, file.errorString(), path};
         if (got == 0)
             break;
-        hash.addData(QByteArrayView(buffer.constData(), got));
+        hash.add(QByteArrayView(buffer.constData(), got));
         if (copyTo && copyTo->write(buffer.constData(), got) != got) {
             const auto* device = qobject_cast<QFileDevice*>(copyTo);
             const bool full = device && device->error() == QFileDevice::ResourceError;
@@ -36,7 +37,7 @@ Result HashFile(const QString& path, FileDigest& digest, QIODevice* copyTo,
         if (keepGoing && !keepGoing())
             return {Failure::Cancelled, {}, path};
     }
-    digest.sha256 = QString::fromLatin1(hash.result().toHex());
+    digest.sha256 = hash.hex();
     digest.size = size;
     return {};
 }
@@ -49,5 +50,7 @@ std::optional<QString> Sha256OfFile(const QString& path, const std::function<boo
 }
 
 QString Sha256OfBytes(const QByteArray& bytes) {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    Sha256 hash;
+    hash.add(bytes);
+    return hash.hex();
 }

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <future>
+
 namespace {
 
 Result cancelled() {
@@ -45,17 +47,28 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
     if (Result misplaced = checkTrackPlace(track); !misplaced.ok())
         return misplaced;
 
-    const std::optional<QString> incoming = Sha256OfFile(source, job.keepGoing());
-    if (job.stopRequested())
-        return cancelled();
-    if (!incoming)
-        return {Failure::SourceUnreadable, {}, source};
-
+    // The song is hashed on a thread of its own while the track's original is
+    // read and kept: the two reads take two cores instead of one after the other.
+    std::future<std::optional<QString>> songDigest =
+        std::async(std::launch::async, [&source, keepGoing = job.keepGoing()] {
+            return Sha256OfFile(source, keepGoing);
+        });
+    const OriginalsStore::IncomingDigest incoming = [&](QString& sha256) -> Result {
+        const std::optional<QString> digest = songDigest.get();
+        if (job.stopRequested())
+            return cancelled();
+        if (!digest)
+            return {Failure::SourceUnreadable, {}, source};
+        sha256 = *digest;
+        return {};
+    };
     std::optional<KeptTrack> before;
     const Result kept = m_originals.prepareReplacement(track.gameFolder, track.name, track.path(),
-                                                       *incoming, job.keepGoing(), before);
+                                                       incoming, job.keepGoing(), before);
+    if (songDigest.valid())
+        songDigest.wait(); // the store stopped before it asked
     if (job.stopRequested()) {
-        m_originals.finishReplacement(track.gameFolder, track.name, false, before);
+        m_originals.finishReplacement(track.gameFolder, track.name, track.path(), false, before);
         return cancelled();
     }
     if (!kept.ok())
@@ -64,7 +77,7 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
     const Result copied = m_copier.copyReplacing(source, track.path(), job.copyRoutine());
     // A record that cannot be updated now is no loss: the incoming digest is
     // noted already, so the next replacement still knows the track as ours.
-    m_originals.finishReplacement(track.gameFolder, track.name, copied.ok(), before);
+    m_originals.finishReplacement(track.gameFolder, track.name, track.path(), copied.ok(), before);
     return copied;
 }
 

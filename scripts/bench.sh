@@ -57,7 +57,8 @@ echo "== Listing 20,000 files, every seventh an MP3 (targets: at most 2.00 each)
 "$build/bench/listing_bench" "$(pwd)/bench-listing" 2>/dev/null
 
 echo
-echo "== Replacing a track (targets: replace/by-hand at most 1.00, copy/cp at most 1.05, gap under 16 ms)"
+echo "== Replacing a track (targets: whole replacement and copy against cp+sync+mv at most 1.00,"
+echo "   copy/cp at most 1.05, gap under 16 ms; the store on the game's file system)"
 data="$(pwd)/bench-data"
-"$build/bench/replace_bench" "$data"
+"$build/bench/replace_bench" "$data" "$tone"
 rm -rf "$data"

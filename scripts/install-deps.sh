@@ -14,6 +14,8 @@ packages=(
   qt6-base-dev qt6-multimedia-dev
   # Reading MP3 headers and tags.
   libtag1-dev pkg-config
+  # SHA-256 with the processor's SHA instructions, for the originals store.
+  libssl-dev
   # The media player's GStreamer backend: without -base the player cannot be
   # created, without -good MP3 files do not decode.
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good

@@ -1,7 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Tessaroon developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "core/BackgroundJob.h"
 #include "core/FileDigest.h"
+#include "core/TrackOperations.h"
 #include "platform/SafeFileCopier.h"
 #include "support/TestWindow.h"
 #include "workflow/TrackRestoring.h"
@@ -10,6 +12,7 @@
 #include <QDirIterator>
 #include <QMenu>
 #include <QProcess>
+#include <QStorageInfo>
 #include <QtTest>
 
 namespace {
@@ -58,6 +61,7 @@ private slots:
     void gamesAreKeptApart();
     void damagedKeptFileIsNeverWritten();
     void unwritableDataFolderRefusesTheReplacement();
+    void killedWhileKeepingLeavesNoHalfOriginal_data();
     void killedWhileKeepingLeavesNoHalfOriginal();
     void linkedTrackIsRestoredAsTheLink();
     void menuEntriesAndMarksFollowReplacements();
@@ -191,35 +195,50 @@ void OriginalsTest::unwritableDataFolderRefusesTheReplacement() {
     QCOMPARE(scene.musicFolder(), listing);
 }
 
+void OriginalsTest::killedWhileKeepingLeavesNoHalfOriginal_data() {
+    QTest::addColumn<bool>("storeElsewhere");
+    QTest::newRow("store beside the game: kept by a link") << false;
+    QTest::newRow("store on another file system: kept by a copy") << true;
+}
+
 void OriginalsTest::killedWhileKeepingLeavesNoHalfOriginal() {
+    QFETCH(bool, storeElsewhere);
     Scene scene;
     QByteArray big(3 * 1024 * 1024 + 5, '\0');
     for (qsizetype i = 0; i < big.size(); ++i)
         big[i] = char(i * 13 + i / 7);
     scene.makeGame("orvendel", big);
+    // Memory is a file system of its own on Linux.
+    QTemporaryDir shm(QStringLiteral("/dev/shm/tessaroon-test-XXXXXX"));
+    if (storeElsewhere &&
+        (!shm.isValid() || QStorageInfo(shm.path()) == QStorageInfo(scene.dir.path())))
+        QSKIP("no second file system for the store (/dev/shm)");
+    const QString root =
+        storeElsewhere ? shm.filePath(QStringLiteral("originals")) : scene.test.originals.root();
     QProcess child;
     child.start(QStringLiteral(TESSAROON_COPY_CHILD),
                 {QStringLiteral("--keep"), scene.game(), QStringLiteral("battle.mp3"),
-                 scene.track(), scene.test.originals.root()});
+                 scene.track(), root});
     QVERIFY(child.waitForStarted());
     QVERIFY(child.waitForReadyRead(60000));
     QVERIFY2(child.readAllStandardOutput().contains("keeping"),
              qPrintable(child.readAllStandardError()));
-    child.kill(); // SIGKILL while the original is half copied
+    child.kill(); // SIGKILL while the original is being kept
     QVERIFY(child.waitForFinished());
 
-    QVERIFY(scene.test.originals.keptTracks(scene.game()).isEmpty());
-    for (const QString& file : scene.storeFiles())
+    OriginalsStore store(root);
+    QVERIFY(store.keptTracks(scene.game()).isEmpty());
+    for (const QString& file : filesUnder(root))
         QVERIFY2(!file.contains(QStringLiteral("/objects/")) ||
                      QFileInfo(file).fileName().startsWith(QStringLiteral("incoming-")) ||
                      Sha256OfFile(file) == QFileInfo(file).fileName(),
                  qPrintable(file));
 
-    scene.open();
-    scene.replaceWith(scene.song('a'));
-    QCOMPARE(scene.lastMessage(), QStringLiteral("替换成功"));
-    RestoreChosenTrack(scene.test.context());
-    QCOMPARE(scene.lastMessage(), QStringLiteral("已还原原始音乐"));
+    TrackOperations operations(scene.copier, scene.test.inspector, store);
+    const GameTrack track{scene.game(), scene.music(), QStringLiteral("battle.mp3")};
+    JobProgress job;
+    QCOMPARE(operations.replace(track, scene.song('a'), job).failure, Failure::None);
+    QCOMPARE(operations.restore(track, job).failure, Failure::None);
     QCOMPARE(readFile(scene.track()), big);
 }
 

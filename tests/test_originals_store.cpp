@@ -18,11 +18,20 @@
 namespace {
 
 // The bytes a content name in a table stands for.
+// Each of a size of its own, so that no content passes for another by its
+// size and modification time.
 QByteArray bytesOf(const QString& name) {
-    return "content " + name.toUtf8() + ' ' + patterned(3000, name.at(0).toLatin1());
+    const char letter = name.at(0).toLatin1();
+    return "content " + name.toUtf8() + ' ' + patterned(3000 + letter, letter);
 }
 QString digestOf(const QString& name) {
     return Sha256OfBytes(bytesOf(name));
+}
+OriginalsStore::IncomingDigest incomingOf(const QString& name) {
+    return [name](QString& sha256) {
+        sha256 = digestOf(name);
+        return Result{};
+    };
 }
 
 // Two games; each track of both starts out holding the content "O".
@@ -74,10 +83,10 @@ public:
         }
         std::optional<KeptTrack> before;
         const Result prepared =
-            store.prepareReplacement(game, name, trackOf(where), digestOf(content), {}, before);
+            store.prepareReplacement(game, name, trackOf(where), incomingOf(content), {}, before);
         if (!prepared.ok() || verb == QStringLiteral("fail")) {
             if (prepared.ok())
-                store.finishReplacement(game, name, false, before);
+                store.finishReplacement(game, name, trackOf(where), false, before);
             return prepared;
         }
         const QString source = fixture.song(content + QStringLiteral(".mp3"), bytesOf(content));
@@ -88,7 +97,7 @@ public:
             return {Failure::WriteFailed};
         if (verb == QStringLiteral("crash"))
             return {};
-        return store.finishReplacement(game, name, true, before);
+        return store.finishReplacement(game, name, trackOf(where), true, before);
     }
 
     // "original=O written=A pending=-", or "none" without an entry.

@@ -6,6 +6,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <QFileInfo>
+
+bool KeptTrack::stillAsWritten(const QString& path) const {
+    if (lastWrittenSha256.isEmpty() || writtenSize < 0)
+        return false;
+    const QFileInfo track(path);
+    return track.isFile() && !track.isSymLink() && track.size() == writtenSize &&
+           track.lastModified().toMSecsSinceEpoch() == writtenModifiedMs;
+}
+
 namespace RecordCodec {
 
 namespace {
@@ -18,6 +28,8 @@ const QString kSymlinkTarget = QStringLiteral("symlinkTarget");
 const QString kLastWritten = QStringLiteral("lastWrittenSha256");
 const QString kPending = QStringLiteral("pendingSha256");
 const QString kReplacedAt = QStringLiteral("replacedAt");
+const QString kWrittenSize = QStringLiteral("writtenSize");
+const QString kWrittenModified = QStringLiteral("writtenModifiedMs");
 
 QJsonObject encodeContent(const TrackContent& content) {
     QJsonObject object;
@@ -46,6 +58,10 @@ QJsonObject encodeTrack(const KeptTrack& kept) {
     if (!kept.pendingSha256.isEmpty())
         entry[kPending] = kept.pendingSha256;
     entry[kReplacedAt] = kept.replacedAt.toString(Qt::ISODate);
+    if (kept.writtenSize >= 0) {
+        entry[kWrittenSize] = double(kept.writtenSize);
+        entry[kWrittenModified] = double(kept.writtenModifiedMs);
+    }
     return entry;
 }
 
@@ -56,6 +72,8 @@ bool decodeTrack(const QString& name, const QJsonObject& entry, KeptTrack& kept)
     kept.lastWrittenSha256 = entry[kLastWritten].toString();
     kept.pendingSha256 = entry[kPending].toString();
     kept.replacedAt = QDateTime::fromString(entry[kReplacedAt].toString(), Qt::ISODate);
+    kept.writtenSize = qint64(entry[kWrittenSize].toDouble(-1));
+    kept.writtenModifiedMs = qint64(entry[kWrittenModified].toDouble());
     return kept.original.isLink() || !kept.original.sha256.isEmpty();
 }
 } // namespace

@@ -18,6 +18,14 @@ struct KeptTrack {
     QString lastWrittenSha256; // what Tessaroon last wrote over the track
     QString pendingSha256;     // what a replacement under way is writing
     QDateTime replacedAt;      // UTC
+    // The size and modification time the track had once Tessaroon last wrote
+    // it: while it still has them, it still holds what was written, and
+    // nobody needs to read it to know.
+    qint64 writtenSize = -1;
+    qint64 writtenModifiedMs = 0;
+
+    // Whether the track at `path` looks untouched since Tessaroon wrote it.
+    bool stillAsWritten(const QString& path) const;
 };
 
 // What the store knows of one game folder: its replaced tracks by name.

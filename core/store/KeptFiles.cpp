@@ -71,13 +71,20 @@ QString KeptFiles::pathOf(const QString& sha256) const {
 
 // Puts the track's bytes at `incoming` and hashes them there: what is hashed
 // is what was kept, whichever way it came.
-Result KeptFiles::bringIn(const QString& trackPath, const QString& incoming,
-                          const std::function<bool()>& keepGoing, FileDigest& digest) {
+Result KeptFiles::bringIn(const QString& trackPath, const TrackState& probed,
+                          const QString& incoming, const std::function<bool()>& keepGoing,
+                          FileDigest& digest) {
     std::error_code error;
     std::filesystem::create_hard_link(QFileInfo(trackPath).filesystemFilePath(),
                                       QFileInfo(incoming).filesystemFilePath(), error);
-    if (!error)
+    if (!error) {
+        const QFileInfo linked(incoming);
+        if (linked.size() == probed.content.size && linked.lastModified() == probed.modified) {
+            digest = {probed.content.sha256, probed.content.size};
+            return {};
+        }
         return HashFile(incoming, digest, nullptr, keepGoing);
+    }
 
     QFile clone(incoming);
     if (clone.open(QIODevice::WriteOnly) && cloneInto(trackPath, clone)) {
@@ -103,8 +110,8 @@ Result KeptFiles::bringIn(const QString& trackPath, const QString& incoming,
     return {};
 }
 
-Result KeptFiles::keep(const QString& trackPath, const std::function<bool()>& keepGoing,
-                       TrackContent& kept) {
+Result KeptFiles::keep(const QString& trackPath, const TrackState& probed,
+                       const std::function<bool()>& keepGoing, TrackContent& kept) {
     if (!QDir().mkpath(m_folder))
         return cannotWrite(m_folder, QStringLiteral("无法创建文件夹"));
     // Left by a process that was stopped between its two steps.
@@ -115,7 +122,7 @@ Result KeptFiles::keep(const QString& trackPath, const std::function<bool()>& ke
     const QString incoming = m_folder + u'/' + kIncomingPrefix +
                              QString::number(QRandomGenerator::global()->generate64(), 16);
     FileDigest digest;
-    if (Result brought = bringIn(trackPath, incoming, keepGoing, digest); !brought.ok()) {
+    if (Result brought = bringIn(trackPath, probed, incoming, keepGoing, digest); !brought.ok()) {
         QFile::remove(incoming);
         return brought;
     }

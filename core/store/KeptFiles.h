@@ -26,9 +26,11 @@ public:
     // Without copying where the file system allows: a hard link when the
     // store and the track share a file system (the replacement's rename then
     // leaves the original's bytes to the store alone), else a clone of its
-    // blocks, else a copy, hashed as it is written.
-    Result keep(const QString& trackPath, const std::function<bool()>& keepGoing,
-                TrackContent& kept);
+    // blocks, else a copy, hashed as it is written. `probed` is what the track
+    // held when it was last read: a link to the same unchanged file is not
+    // read again.
+    Result keep(const QString& trackPath, const TrackState& probed,
+                const std::function<bool()>& keepGoing, TrackContent& kept);
 
     // The digests of every kept file.
     QStringList digests() const;
@@ -38,7 +40,7 @@ public:
     void drop(const QString& sha256);
 
 private:
-    Result bringIn(const QString& trackPath, const QString& incoming,
+    Result bringIn(const QString& trackPath, const TrackState& probed, const QString& incoming,
                    const std::function<bool()>& keepGoing, FileDigest& digest);
 
     QString m_folder;

@@ -23,6 +23,11 @@ QString canonicalGameFolder(const QString& gameFolder) {
     return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(gameFolder).absoluteFilePath())
                                : canonical;
 }
+// Waits for the incoming digest where nothing else is to be done first.
+Result incomingDigest(const OriginalsStore::IncomingDigest& incoming) {
+    QString ignored;
+    return incoming(ignored);
+}
 } // namespace
 
 // The store's lock, held for one change. QLockFile notices a lock left by a
@@ -133,7 +138,7 @@ std::optional<KeptTrack> OriginalsStore::keptTrack(const QString& gameFolder,
 }
 
 Result OriginalsStore::prepareReplacement(const QString& gameFolder, const QString& trackName,
-                                          const QString& trackPath, const QString& incomingSha256,
+                                          const QString& trackPath, const IncomingDigest& incoming,
                                           const std::function<bool()>& keepGoing,
                                           std::optional<KeptTrack>& before) {
     const Lock lock(m_root);
@@ -145,22 +150,27 @@ Result OriginalsStore::prepareReplacement(const QString& gameFolder, const QStri
     before = record.tracks.contains(trackName) ? std::optional(record.tracks.value(trackName))
                                                : std::nullopt;
 
+    // What the track holds now; not read again while it looks just as it was
+    // when Tessaroon wrote it.
     TrackState now;
-    if (Result probed = ReadTrackState(trackPath, now, keepGoing); !probed.ok())
-        return probed;
-    if (!now.exists)
-        return {}; // nothing there to keep
+    const bool untouched = before && before->stillAsWritten(trackPath);
+    if (!untouched) {
+        if (Result probed = ReadTrackState(trackPath, now, keepGoing); !probed.ok())
+            return probed;
+        if (!now.exists)
+            return incomingDigest(incoming); // nothing there to keep
+    }
 
     KeptTrack kept = before.value_or(KeptTrack{});
     kept.trackName = trackName;
-    const bool ours = before && IsOurs(now.content, *before);
+    const bool ours = untouched || (before && IsOurs(now.content, *before));
     std::optional<TrackContent> replacedOriginal;
     if (!ours) {
         // The first replacement, or the game put a new version of the track
         // there since: what is there now is the original to keep.
         if (now.content.isLink()) {
             kept.original = now.content;
-        } else if (Result keptNow = m_kept.keep(trackPath, keepGoing, kept.original);
+        } else if (Result keptNow = m_kept.keep(trackPath, now, keepGoing, kept.original);
                    !keptNow.ok()) {
             return keptNow;
         }
@@ -168,7 +178,11 @@ Result OriginalsStore::prepareReplacement(const QString& gameFolder, const QStri
         if (before && !SameContent(before->original, kept.original))
             replacedOriginal = before->original;
     }
-    kept.pendingSha256 = incomingSha256;
+    if (Result digested = incoming(kept.pendingSha256); !digested.ok()) {
+        if (!ours)
+            dropIfUnreferenced(kept.original);
+        return digested;
+    }
     record.tracks.insert(trackName, kept);
     if (Result saved = write(gameFolder, record); !saved.ok()) {
         if (!ours)
@@ -181,7 +195,8 @@ Result OriginalsStore::prepareReplacement(const QString& gameFolder, const QStri
 }
 
 Result OriginalsStore::finishReplacement(const QString& gameFolder, const QString& trackName,
-                                         bool written, const std::optional<KeptTrack>& before) {
+                                         const QString& trackPath, bool written,
+                                         const std::optional<KeptTrack>& before) {
     const Lock lock(m_root);
     if (Result locked = lock.result(m_root); !locked.ok())
         return locked;
@@ -195,6 +210,9 @@ Result OriginalsStore::finishReplacement(const QString& gameFolder, const QStrin
         kept.lastWrittenSha256 = kept.pendingSha256;
         kept.pendingSha256.clear();
         kept.replacedAt = QDateTime::currentDateTimeUtc();
+        const QFileInfo track(trackPath);
+        kept.writtenSize = track.isFile() ? track.size() : -1;
+        kept.writtenModifiedMs = track.lastModified().toMSecsSinceEpoch();
         record.tracks.insert(trackName, kept);
         return write(gameFolder, record);
     }

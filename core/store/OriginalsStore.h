@@ -42,18 +42,24 @@ public:
     std::optional<KeptTrack> keptTrack(const QString& gameFolder, const QString& trackName) const;
     QString keptFilePath(const QString& sha256) const;
 
-    // Called before bytes with digest `incomingSha256` replace the track at
-    // `trackPath`: keeps the track's current content as its original unless
-    // it is the original already kept or something Tessaroon wrote, and notes
-    // the incoming digest. `before` receives the record entry as it was.
+    // What is about to be written over the track: its digest, or why it is
+    // not known (the song cannot be read, the work was cancelled). Asked once
+    // the original is kept, so it may be worked out meanwhile.
+    using IncomingDigest = std::function<Result(QString& sha256)>;
+
+    // Called before new bytes replace the track at `trackPath`: keeps the
+    // track's current content as its original unless it is the original
+    // already kept or something Tessaroon wrote, and notes the incoming
+    // digest. `before` receives the record entry as it was.
     Result prepareReplacement(const QString& gameFolder, const QString& trackName,
-                              const QString& trackPath, const QString& incomingSha256,
+                              const QString& trackPath, const IncomingDigest& incoming,
                               const std::function<bool()>& keepGoing,
                               std::optional<KeptTrack>& before);
 
     // Called after the replacement: on success the incoming digest becomes the
     // one last written; on failure the entry goes back to `before`.
-    Result finishReplacement(const QString& gameFolder, const QString& trackName, bool written,
+    Result finishReplacement(const QString& gameFolder, const QString& trackName,
+                             const QString& trackPath, bool written,
                              const std::optional<KeptTrack>& before);
 
     // Drops the entry after its original was put back (or is no longer

@@ -35,9 +35,14 @@ Result ReadTrackState(const QString& path, TrackState& state,
     }
     if (!std::filesystem::is_regular_file(status))
         return {Failure::TrackUnreadable, {}, path};
+    const QDateTime modified = QFileInfo(path).lastModified();
     FileDigest digest;
     if (Result hashed = HashFile(path, digest, nullptr, keepGoing); !hashed.ok())
         return hashed;
+    // Changed while it was read: the digest names no content the file had.
+    if (QFileInfo(path).lastModified() != modified || QFileInfo(path).size() != digest.size)
+        return {Failure::TrackUnreadable, QStringLiteral("changed while read"), path};
+    state.modified = modified;
     state.content.sha256 = digest.sha256;
     state.content.size = digest.size;
     return {};

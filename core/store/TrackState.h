@@ -5,6 +5,7 @@
 
 #include "platform/Failure.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -26,6 +27,7 @@ bool SameContent(const TrackContent& a, const TrackContent& b);
 struct TrackState {
     bool exists = false;
     TrackContent content;
+    QDateTime modified; // of a regular file, when it was read
 };
 
 // Reads what `path` is now, hashing a regular file. TrackUnreadable for

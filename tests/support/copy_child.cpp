@@ -6,7 +6,7 @@
 //   copy_child SOURCE TARGET          copy, print the failure number, exit 0 on success
 //   copy_child SOURCE TARGET --hang   copy the first chunk, print "copying", then wait to be killed
 //   copy_child --keep GAME TRACK TRACKPATH STORE
-//                                     keep TRACK's original in STORE; after the first chunk
+//                                     keep TRACK's original in STORE; half way through
 //                                     print "keeping" and wait to be killed
 #include "core/store/OriginalsStore.h"
 #include "platform/SafeFileCopier.h"
@@ -33,15 +33,16 @@ int main(int argc, char** argv) {
     if (argc == 6 && std::strcmp(argv[1], "--keep") == 0) {
         OriginalsStore store(QString::fromLocal8Bit(argv[5]));
         const QString track = QString::fromLocal8Bit(argv[4]);
-        // The track is read twice, 1 MiB at a time: hashed first, then kept
-        // (linked and hashed there, or copied while hashed). Wait in the
-        // middle of keeping it.
+        // The track is read once to hash it, 1 MiB at a time. Kept by a copy
+        // (a store on another file system), it is read again as it is copied:
+        // wait in the middle of that copy. Kept by a link, it is not read
+        // again: wait once it is kept, before the record names it.
         const qint64 hashTurns = (QFileInfo(track).size() + (1 << 20) - 1) >> 20;
         qint64 turns = 0;
         std::optional<KeptTrack> before;
         const Result result = store.prepareReplacement(
             QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), track,
-            QStringLiteral("0"),
+            [](QString&) -> Result { waitToBeKilled("keeping"); },
             [&turns, hashTurns] {
                 if (++turns > hashTurns + 1)
                     waitToBeKilled("keeping");
