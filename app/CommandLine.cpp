@@ -98,8 +98,9 @@ struct Core {
     TrackOperations operations{copier, inspector, originals};
 };
 
-// Runs one operation with the progress line; `failureText` words a failure.
-int runOperation(const QString& label, const QString& successText,
+// Runs one operation with the progress line; `failureText` words a failure,
+// `successText` what was done.
+int runOperation(const QString& label, const std::function<QString()>& successText,
                  const std::function<QString(const Result&)>& failureText,
                  const std::function<Result(JobProgress&)>& operation) {
     Result outcome;
@@ -115,20 +116,60 @@ int runOperation(const QString& label, const QString& successText,
     }
     if (!outcome.ok())
         return refuse(failureText(outcome));
-    printLine(stdout, successText);
+    printLine(stdout, successText());
     return kSuccess;
 }
 
-QStringList keptNames(Core& core, const QString& gameFolder) {
-    QStringList names;
-    for (const KeptTrack& kept : core.originals.keptTracks(gameFolder))
-        names << kept.trackName;
-    return names;
+QString restoredText(TrackOperations::Restored how) {
+    switch (how) {
+    case TrackOperations::Restored::Written:
+        return Texts::kRestored;
+    case TrackOperations::Restored::AlreadyTheGames:
+        return Texts::kAlreadyTheGames;
+    case TrackOperations::Restored::NothingKept:
+        return Texts::kNothingToRestore;
+    }
+    return Texts::kRestored;
 }
 
-int listTracks(Core& core, const QString& gameFolder) {
-    const FileListing listing = Game::trackNames(core.files, gameFolder);
-    const QStringList replaced = keptNames(core, gameFolder);
+// The game folder accepted and its record settled, as when the window accepts
+// a folder.
+struct AcceptedGame {
+    QString folder;
+    QString musicFolder;
+    QList<OriginalsStore::KeptTrackNow> kept;
+
+    QStringList keptNames() const {
+        QStringList names;
+        for (const OriginalsStore::KeptTrackNow& track : kept)
+            names << track.trackName;
+        return names;
+    }
+};
+
+// A name given on the command line as the music folder spells it; a refusal
+// when there is none, or several that differ only in letter case.
+std::optional<QString> findTrack(const QStringList& names, const QString& given,
+                                 const QString& notFoundText) {
+    QStringList alike;
+    const std::optional<QString> found = Game::findTrack(names, given, &alike);
+    if (!found) {
+        refuse(notFoundText);
+        return std::nullopt;
+    }
+    if (alike.size() > 1) {
+        refuse(Texts::ambiguousTrack(given, alike));
+        return std::nullopt;
+    }
+    return found;
+}
+
+int listTracks(Core& core, const AcceptedGame& game) {
+    const FileListing listing = Game::trackNames(core.files, game.folder);
+    QStringList replaced;
+    for (const OriginalsStore::KeptTrackNow& track : game.kept)
+        if (track.now == OriginalsStore::TrackNow::Replaced)
+            replaced << track.trackName;
     for (const QString& name : listing.names)
         printLine(stdout, replaced.contains(name) ? name + u'\t' + Texts::kReplacedMark : name);
     if (listing.unlistable > 0)
@@ -136,33 +177,50 @@ int listTracks(Core& core, const QString& gameFolder) {
     return kSuccess;
 }
 
-int replaceTrack(Core& core, const QString& gameFolder, const QString& trackName,
+int replaceTrack(Core& core, const AcceptedGame& game, const QString& trackName,
                  const QString& source) {
-    const std::optional<QString> found =
-        Game::findTrack(Game::trackNames(core.files, gameFolder).names, trackName);
+    const std::optional<QString> found = findTrack(Game::trackNames(core.files, game.folder).names,
+                                                   trackName, Texts::noSuchTrack(trackName));
     if (!found)
-        return refuse(Texts::noSuchTrack(trackName));
-    const GameTrack track{gameFolder, Game::musicFolderPath(core.files, gameFolder), *found};
+        return kRefused;
+    const GameTrack track{game.folder, game.musicFolder, *found};
     const QString sourcePath = QFileInfo(source).absoluteFilePath();
     return runOperation(
-        Texts::replacingLabel(track.name), Texts::kReplaced, Texts::replaceFailure,
+        Texts::replacingLabel(track.name), [] { return Texts::kReplaced; }, Texts::replaceFailure,
         [&](JobProgress& job) { return core.operations.replace(track, sourcePath, job); });
 }
 
-int restoreTrack(Core& core, const QString& gameFolder, const QString& trackName) {
-    const std::optional<QString> found = Game::findTrack(keptNames(core, gameFolder), trackName);
+int restoreTrack(Core& core, const AcceptedGame& game, const QString& trackName) {
+    const std::optional<QString> found =
+        findTrack(game.keptNames(), trackName, Texts::nothingKeptFor(trackName));
     if (!found)
-        return refuse(Texts::nothingKeptFor(trackName));
-    const GameTrack track{gameFolder, Game::musicFolderPath(core.files, gameFolder), *found};
-    return runOperation(Texts::restoringLabel(track.name), Texts::kRestored, Texts::restoreFailure,
-                        [&](JobProgress& job) { return core.operations.restore(track, job); });
+        return kRefused;
+    const GameTrack track{game.folder, game.musicFolder, *found};
+    TrackOperations::Restored how = TrackOperations::Restored::Written;
+    return runOperation(
+        Texts::restoringLabel(track.name), [&how] { return restoredText(how); },
+        Texts::restoreFailure,
+        [&](JobProgress& job) { return core.operations.restore(track, job, how); });
 }
 
-int restoreAllTracks(Core& core, const QString& gameFolder) {
-    const QString musicFolder = Game::musicFolderPath(core.files, gameFolder);
+int restoreAllTracks(Core& core, const AcceptedGame& game) {
+    TrackOperations::Restored how = TrackOperations::Restored::Written;
     return runOperation(
-        Texts::kRestoringAllLabel, Texts::kRestored, Texts::restoreFailure,
-        [&](JobProgress& job) { return core.operations.restoreAll(gameFolder, musicFolder, job); });
+        Texts::kRestoringAllLabel, [&how] { return restoredText(how); }, Texts::restoreFailure,
+        [&](JobProgress& job) {
+            return core.operations.restoreAll(game.folder, game.musicFolder, job, how);
+        });
+}
+
+int forgetTrack(Core& core, const AcceptedGame& game, const QString& trackName) {
+    const std::optional<QString> found =
+        findTrack(game.keptNames(), trackName, Texts::nothingKeptFor(trackName));
+    if (!found)
+        return kRefused;
+    if (const Result forgotten = core.originals.forget(game.folder, *found); !forgotten.ok())
+        return refuse(Texts::reason(forgotten));
+    printLine(stdout, Texts::kForgotten);
+    return kSuccess;
 }
 } // namespace
 
@@ -175,11 +233,13 @@ int RunCommandLine(int argc, char** argv) {
     ConfigureApplication(app);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("替换游戏Orvendel的背景音乐,并保存原始音乐以便还原。\n"
-                       "不带参数启动时打开窗口。"));
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption versionOption = parser.addVersionOption();
+    // -game works as --game does: a single dash is no bundle of letters here.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(Texts::commandLineDescription());
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("显示这些说明。"));
+    const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")},
+                                           QStringLiteral("显示版本。"));
     const QCommandLineOption game(QStringLiteral("game"),
                                   QStringLiteral("游戏目录（含soul.exe的文件夹）。"),
                                   QStringLiteral("DIR"));
@@ -196,41 +256,70 @@ int RunCommandLine(int argc, char** argv) {
                                      QStringLiteral("TRACK"));
     const QCommandLineOption restoreAll(QStringLiteral("restore-all"),
                                         QStringLiteral("还原这个游戏全部的原始音乐。"));
-    parser.addOptions({game, list, replace, with, restore, restoreAll});
+    const QCommandLineOption forget(QStringLiteral("forget"),
+                                    QStringLiteral("丢弃这首音乐保存的原始音乐,不还原。"),
+                                    QStringLiteral("TRACK"));
+    const QList<QCommandLineOption> options = {
+        helpOption, versionOption, game, list, replace, with, restore, restoreAll, forget};
+    parser.addOptions(options);
 
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(parser.errorText());
-    if (parser.isSet(helpOption))
-        parser.showHelp(kSuccess);
+    if (parser.isSet(helpOption)) {
+        printLine(stdout, parser.helpText().trimmed());
+        return kSuccess;
+    }
     if (parser.isSet(versionOption))
         parser.showVersion();
     if (!parser.positionalArguments().isEmpty())
         return usageError(
             QStringLiteral("多余的参数：%1").arg(parser.positionalArguments().join(u' ')));
+    // Taking the last of two values silently would replace or restore what
+    // the user did not mean.
+    for (const QCommandLineOption& option : options) {
+        qsizetype times = 0;
+        for (const QString& name : option.names())
+            times += parser.optionNames().count(name);
+        if (times > 1)
+            return usageError(
+                QStringLiteral("选项 --%1 只能用一次。").arg(option.names().constLast()));
+    }
 
     const int actions = int(parser.isSet(list)) + int(parser.isSet(replace)) +
-                        int(parser.isSet(restore)) + int(parser.isSet(restoreAll));
+                        int(parser.isSet(restore)) + int(parser.isSet(restoreAll)) +
+                        int(parser.isSet(forget));
     if (actions != 1)
         return usageError(QStringLiteral(
-            "请在 --list、--replace、--restore 和 --restore-all 中选一个,且只选一个。"));
+            "请在 --list、--replace、--restore、--restore-all 和 --forget 中选一个,且只选一个。"));
     if (parser.isSet(replace) != parser.isSet(with))
         return usageError(QStringLiteral("--replace 和 --with 要一起用。"));
     if (!parser.isSet(game))
         return usageError(QStringLiteral("请用 --game 指定游戏目录。"));
 
     // The game folder as the window accepts it: it must hold the game, and
-    // tracks are joined to it with a separator at its end.
+    // tracks are joined to it with a separator at its end; then its record is
+    // brought in line with its tracks.
     Core core;
-    QString gameFolder;
-    if (const Result accepted = Game::acceptFolder(core.files, parser.value(game), gameFolder);
-        !accepted.ok())
-        return refuse(Texts::reason(accepted));
+    AcceptedGame accepted;
+    if (const Result check = Game::acceptFolder(core.files, parser.value(game), accepted.folder);
+        !check.ok())
+        return refuse(Texts::reason(check));
+    accepted.musicFolder = Game::musicFolderPath(core.files, accepted.folder);
+    bool adopted = false;
+    if (const Result settled =
+            core.originals.settle(accepted.folder, accepted.musicFolder, accepted.kept, adopted);
+        !settled.ok())
+        return refuse(Texts::reason(settled));
+    if (adopted)
+        printLine(stderr, Texts::kAdoptedMovedGame);
 
     if (parser.isSet(list))
-        return listTracks(core, gameFolder);
+        return listTracks(core, accepted);
     if (parser.isSet(replace))
-        return replaceTrack(core, gameFolder, parser.value(replace), parser.value(with));
+        return replaceTrack(core, accepted, parser.value(replace), parser.value(with));
     if (parser.isSet(restore))
-        return restoreTrack(core, gameFolder, parser.value(restore));
-    return restoreAllTracks(core, gameFolder);
+        return restoreTrack(core, accepted, parser.value(restore));
+    if (parser.isSet(forget))
+        return forgetTrack(core, accepted, parser.value(forget));
+    return restoreAllTracks(core, accepted);
 }

@@ -57,6 +57,9 @@ MainWindow::MainWindow(GlobalTexts& globals, const Services& services, Originals
     m_restoreTrack->setObjectName(QStringLiteral("restoreTrackAction"));
     m_restoreAll = m_trackMenu->addAction(Texts::kRestoreAllAction);
     m_restoreAll->setObjectName(QStringLiteral("restoreAllAction"));
+    m_trackMenu->addSeparator();
+    m_forgetTrack = m_trackMenu->addAction(Texts::kForgetAction);
+    m_forgetTrack->setObjectName(QStringLiteral("forgetTrackAction"));
     m_ui->组合框1->setContextMenuPolicy(Qt::CustomContextMenu);
 
     bindEvents();
@@ -78,6 +81,7 @@ void MainWindow::bindEvents() {
     connect(m_ui->组合框1, &QWidget::customContextMenuRequested, this, &MainWindow::showTrackMenu);
     connect(m_restoreTrack, &QAction::triggered, this, [&context] { RestoreChosenTrack(context); });
     connect(m_restoreAll, &QAction::triggered, this, [&context] { RestoreAllTracks(context); });
+    connect(m_forgetTrack, &QAction::triggered, this, [&context] { ForgetChosenTrack(context); });
     connect(m_ui->超级链接框1, &QLabel::linkActivated, this, &MainWindow::showUsageGuide);
 }
 
@@ -92,6 +96,7 @@ void MainWindow::showUsageGuide() {
 QMenu* MainWindow::trackMenu() {
     m_restoreTrack->setEnabled(CanRestoreChosenTrack(m_context));
     m_restoreAll->setEnabled(CanRestoreAnyTrack(m_context));
+    m_forgetTrack->setEnabled(CanRestoreChosenTrack(m_context));
     return m_trackMenu;
 }
 

@@ -60,4 +60,5 @@ private:
     QMenu* m_trackMenu = nullptr;
     QAction* m_restoreTrack = nullptr;
     QAction* m_restoreAll = nullptr;
+    QAction* m_forgetTrack = nullptr;
 };

@@ -40,6 +40,7 @@ class AnsweringUi final : public UserInterfaceService {
 public:
     explicit AnsweringUi(QString folder) : m_folder(std::move(folder)) {}
     QString browseForFolder(const QString&, const QString&) override { return m_folder; }
+    bool confirm(const QString&, const QString&) override { return false; }
     void messageBox(const QString& text, MessageKind, const QString&) override {
         std::fprintf(stderr, "listing_bench: unexpected message: %s\n", qPrintable(text));
         ++messages;

@@ -54,15 +54,21 @@ FileListing trackNames(FileService& files, const QString& gameFolder) {
     return files.listFiles(musicFolderPath(files, gameFolder), kMp3Wildcard);
 }
 
-std::optional<QString> findTrack(const QStringList& names, const QString& name) {
+std::optional<QString> findTrack(const QStringList& names, const QString& name,
+                                 QStringList* alike) {
     if (!isBareName(name))
         return std::nullopt;
     if (names.contains(name))
         return name;
     std::optional<QString> found;
-    for (const QString& candidate : names)
-        if (candidate.compare(name, Qt::CaseInsensitive) == 0 && (!found || candidate < *found))
+    for (const QString& candidate : names) {
+        if (candidate.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (alike)
+            alike->append(candidate);
+        if (!found || candidate < *found)
             found = candidate;
+    }
     return found;
 }
 

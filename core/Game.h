@@ -52,8 +52,11 @@ FileListing trackNames(FileService& files, const QString& gameFolder);
 // exact spelling, else the first that differs only in letter case in
 // code-point order (the same tie-break as FileService::entryNameIgnoringCase).
 // Nothing for a name with a path in it: a track is a file of the music folder,
-// nothing above or beside it.
-std::optional<QString> findTrack(const QStringList& names, const QString& name);
+// nothing above or beside it. Without an exact match, `alike` (when given)
+// receives every name that differs only in letter case, so a caller can
+// refuse to guess between them.
+std::optional<QString> findTrack(const QStringList& names, const QString& name,
+                                 QStringList* alike = nullptr);
 
 // Whether the two paths name one file, however they are spelled.
 bool sameFile(const QString& a, const QString& b);

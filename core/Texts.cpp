@@ -77,9 +77,6 @@ QString reason(const Result& result) {
     case Failure::KeptFileDamaged:
         return QStringLiteral("保存的原始音乐已损坏或丢失（%1）,不能用它还原。")
             .arg(native(result.path));
-    case Failure::TrackIsNewer:
-        return QStringLiteral("替换之后这首音乐又被游戏更新或别的程序改动过,"
-                              "现在的文件比保存的原始音乐更新,所以没有用旧文件覆盖它。");
     case Failure::RecordNotUpdated:
         return QStringLiteral("原始音乐已还原,但记录没能更新：") + result.detail;
     case Failure::Several:
@@ -98,7 +95,6 @@ QString restoreReason(const Result& result) {
     switch (result.failure) {
     // Nothing was there to change, or the change is what the text says.
     case Failure::NothingKept:
-    case Failure::TrackIsNewer:
     case Failure::RecordNotUpdated:
     case Failure::Several:
     // The store's own failures say where they happened.
@@ -127,6 +123,24 @@ QString noSuchTrack(const QString& name) {
 
 QString nothingKeptFor(const QString& name) {
     return QStringLiteral("这首音乐没有保存的原始音乐,无需还原：%1").arg(name);
+}
+
+QString ambiguousTrack(const QString& given, const QStringList& names) {
+    return QStringLiteral("有几首音乐的名字和“%1”只是大小写不同：%2。请写出准确的名字。")
+        .arg(given, names.join(QStringLiteral("、")));
+}
+
+QString commandLineDescription() {
+    return QStringLiteral("替换游戏Orvendel的背景音乐,并保存原始音乐以便还原。\n"
+                          "不带参数启动时打开窗口。\n"
+                          "\n"
+                          "退出码：0 成功；1 被拒绝或失败（原因写在标准错误上）；2 用法错误。");
+}
+
+QString confirmForget(const QString& trackName) {
+    return QStringLiteral("要丢弃“%1”保存的原始音乐吗？丢弃以后就不能再还原这首音乐了，"
+                          "游戏里现在的文件不会改动。")
+        .arg(trackName);
 }
 
 QString replacingLabel(const QString& name) {

@@ -37,6 +37,9 @@ inline const QString kRestoreTrackAction = QStringLiteral("还原原始音乐");
 inline const QString kRestoreAllAction = QStringLiteral("还原全部原始音乐");
 inline const QString kReplacedTrackTip = QStringLiteral("已替换，右键可还原");
 inline const QString kReplacedMark = QStringLiteral("已替换");
+inline const QString kAlreadyTheGames = QStringLiteral("这首音乐已经是游戏自己的版本，无需还原。");
+inline const QString kNothingToRestore = QStringLiteral("这个游戏没有需要还原的音乐。");
+inline const QString kAdoptedMovedGame = QStringLiteral("找到了这个游戏移动之前保存的原始音乐。");
 
 // Why something failed, in plain words, without what it means for the track.
 QString reason(const Result& result);
@@ -57,6 +60,11 @@ QString trackLine(const QString& trackName, const QString& text);
 QString noSuchTrack(const QString& name);
 QString nothingKeptFor(const QString& name);
 QString replacingLabel(const QString& name);
+QString ambiguousTrack(const QString& given, const QStringList& names);
+QString commandLineDescription();
+inline const QString kForgotten = QStringLiteral("已丢弃保存的原始音乐。");
+inline const QString kForgetAction = QStringLiteral("丢弃保存的原始音乐");
+QString confirmForget(const QString& trackName);
 QString restoringLabel(const QString& name);
 inline const QString kRestoringAllLabel = QStringLiteral("正在还原");
 

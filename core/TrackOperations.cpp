@@ -62,6 +62,7 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
         sha256 = *digest;
         return {};
     };
+    const OriginalsStore::TrackWork working(m_originals, track.gameFolder, track.name);
     std::optional<KeptTrack> before;
     const Result kept = m_originals.prepareReplacement(track.gameFolder, track.name, track.path(),
                                                        incoming, job.keepGoing(), before);
@@ -81,39 +82,44 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
     return copied;
 }
 
-Result TrackOperations::restore(const GameTrack& track, JobProgress& job) {
-    const std::optional<KeptTrack> kept = m_originals.keptTrack(track.gameFolder, track.name);
-    if (!kept)
+Result TrackOperations::restore(const GameTrack& track, JobProgress& job, Restored& how) {
+    how = Restored::Written;
+    const OriginalsStore::TrackWork working(m_originals, track.gameFolder, track.name);
+    GameRecord record;
+    if (Result loaded = m_originals.read(track.gameFolder, record); !loaded.ok())
+        return loaded;
+    if (!record.tracks.contains(track.name))
         return {Failure::NothingKept, {}, track.path()};
+    const KeptTrack kept = record.tracks.value(track.name);
     if (Result misplaced = checkTrackPlace(track); !misplaced.ok())
         return misplaced;
 
-    TrackState now;
-    const Result probed = ReadTrackState(track.path(), now, job.keepGoing());
-    if (job.stopRequested())
-        return cancelled();
-    if (!probed.ok())
-        return probed;
-    if (now.exists && SameContent(now.content, kept->original)) {
-        m_originals.forget(track.gameFolder, track.name);
-        return {}; // the original is there already
-    }
-    if (now.exists && !IsOurs(now.content, *kept)) {
-        // The game (an update) or another program wrote the track after us:
-        // that file is newer than the kept original, which is stale now.
-        m_originals.forget(track.gameFolder, track.name);
-        return {Failure::TrackIsNewer, {}, track.path()};
+    // Ours (or gone): the original goes back. A kept original, or a version
+    // of the game's own an update put there: the kept ones are no newer, and
+    // nothing is written.
+    if (!kept.stillAsWritten(track.path())) {
+        TrackState now;
+        const Result probed = ReadTrackState(track.path(), now, job.keepGoing());
+        if (job.stopRequested())
+            return cancelled();
+        if (!probed.ok())
+            return probed;
+        if (now.exists && !kept.wrote(now.content)) {
+            how = Restored::AlreadyTheGames;
+            return m_originals.forget(track.gameFolder, track.name);
+        }
     }
 
+    const TrackContent& original = kept.newest();
     Result written;
-    if (kept->original.isLink()) {
-        written = m_copier.linkReplacing(kept->original.linkTarget, track.path());
+    if (original.isLink()) {
+        written = m_copier.linkReplacing(original.linkTarget, track.path());
     } else {
-        const QString keptFile = m_originals.keptFilePath(kept->original.sha256);
+        const QString keptFile = m_originals.keptFilePath(original.sha256);
         const std::optional<QString> digest = Sha256OfFile(keptFile, job.keepGoing());
         if (job.stopRequested())
             return cancelled();
-        if (!digest || *digest != kept->original.sha256)
+        if (!digest || *digest != original.sha256)
             return {Failure::KeptFileDamaged, {}, keptFile};
         written = m_copier.copyReplacing(keptFile, track.path(), job.copyRoutine());
     }
@@ -125,10 +131,16 @@ Result TrackOperations::restore(const GameTrack& track, JobProgress& job) {
 }
 
 Result TrackOperations::restoreAll(const QString& gameFolder, const QString& musicFolder,
-                                   JobProgress& job) {
+                                   JobProgress& job, Restored& how) {
+    GameRecord record;
+    if (Result loaded = m_originals.read(gameFolder, record); !loaded.ok())
+        return loaded;
+    how = record.tracks.isEmpty() ? Restored::NothingKept : Restored::Written;
     QStringList failures;
-    for (const KeptTrack& kept : m_originals.keptTracks(gameFolder)) {
-        const Result restored = restore(GameTrack{gameFolder, musicFolder, kept.trackName}, job);
+    for (const KeptTrack& kept : record.tracks) {
+        Restored one = Restored::Written;
+        const Result restored =
+            restore(GameTrack{gameFolder, musicFolder, kept.trackName}, job, one);
         if (restored.cancelled())
             return restored;
         if (!restored.ok())

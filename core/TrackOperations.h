@@ -26,12 +26,22 @@ public:
     // replaces the track with a copy of `source`.
     Result replace(const GameTrack& track, const QString& source, JobProgress& job);
 
-    // Puts the kept original of one track back.
-    Result restore(const GameTrack& track, JobProgress& job);
+    // What a restore did, when it did not fail.
+    enum class Restored {
+        Written,         // the kept original is back in the track
+        AlreadyTheGames, // the track holds the game's own version: nothing written
+        NothingKept,     // the game has no kept originals (restoring all)
+    };
 
-    // Puts back every kept original of the game, one after the other; Several
+    // Puts the newest kept original of one track back, unless the track holds
+    // a version of the game's own already; either way the entry and its kept
+    // files go.
+    Result restore(const GameTrack& track, JobProgress& job, Restored& how);
+
+    // The same for every kept track of the game, one after the other; Several
     // lists the tracks that failed.
-    Result restoreAll(const QString& gameFolder, const QString& musicFolder, JobProgress& job);
+    Result restoreAll(const QString& gameFolder, const QString& musicFolder, JobProgress& job,
+                      Restored& how);
 
 private:
     FileCopyService& m_copier;

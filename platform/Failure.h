@@ -35,7 +35,6 @@ enum class Failure {
     StoreFull,        // no space left where the store is
     NothingKept,      // the track has no kept original
     KeptFileDamaged,  // the kept original is missing or no longer its bytes
-    TrackIsNewer,     // the track changed after the replacement: not overwritten
     RecordNotUpdated, // the work was done but the record could not say so
     Several,          // several tracks failed; `detail` lists them one a line
 };

@@ -18,6 +18,13 @@ void QtUserInterfaceService::messageBox(const QString& text, MessageKind kind,
     box.exec();
 }
 
+bool QtUserInterfaceService::confirm(const QString& text, const QString& title) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel,
+                    QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
 void QtUserInterfaceService::processPendingEvents() {
     QCoreApplication::processEvents();
 }

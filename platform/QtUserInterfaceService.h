@@ -9,5 +9,6 @@ class QtUserInterfaceService final : public UserInterfaceService {
 public:
     QString browseForFolder(const QString& title, const QString& startFolder) override;
     void messageBox(const QString& text, MessageKind kind, const QString& title) override;
+    bool confirm(const QString& text, const QString& title) override;
     void processPendingEvents() override;
 };

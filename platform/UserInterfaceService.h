@@ -24,6 +24,9 @@ public:
     // Modal; returns when the user has closed it.
     virtual void messageBox(const QString& text, MessageKind kind, const QString& title) = 0;
 
+    // Modal, with OK and Cancel; true when the user chose OK.
+    virtual bool confirm(const QString& text, const QString& title) = 0;
+
     // Dispatches every window event already waiting before it returns.
     virtual void processPendingEvents() = 0;
 };

@@ -82,12 +82,12 @@ void OriginalsTest::replaceThenRestoreBringsBackTheOriginal() {
     const std::optional<KeptTrack> kept =
         scene.test.originals.keptTrack(scene.game(), QStringLiteral("battle.mp3"));
     QVERIFY(kept);
-    QCOMPARE(kept->original.sha256, Sha256OfBytes(kOriginalTrack));
-    QCOMPARE(kept->original.size, kOriginalTrack.size());
+    QCOMPARE(kept->newest().sha256, Sha256OfBytes(kOriginalTrack));
+    QCOMPARE(kept->newest().size, kOriginalTrack.size());
     QCOMPARE(kept->lastWrittenSha256, Sha256OfBytes(mp3Bytes(20000, 'a')));
     QVERIFY(kept->pendingSha256.isEmpty());
     QVERIFY(kept->replacedAt.isValid());
-    QCOMPARE(readFile(scene.test.originals.keptFilePath(kept->original.sha256)), kOriginalTrack);
+    QCOMPARE(readFile(scene.test.originals.keptFilePath(kept->newest().sha256)), kOriginalTrack);
 
     RestoreChosenTrack(scene.test.context());
     QCOMPARE(scene.lastMessage(), QStringLiteral("已还原原始音乐"));
@@ -119,11 +119,18 @@ void OriginalsTest::gameUpdateBetweenReplacementsBecomesTheOriginal() {
     scene.replaceWith(scene.song('a'));
     const QString firstOriginal = scene.test.originals.keptFilePath(Sha256OfBytes(kOriginalTrack));
     QVERIFY(QFile::exists(firstOriginal));
-    writeFile(scene.track(), "battle music, patched by the game");
+    const QByteArray patched = "battle music, patched by the game";
+    writeFile(scene.track(), patched);
     scene.replaceWith(scene.song('b'));
-    QVERIFY(!QFile::exists(firstOriginal)); // nothing refers to it any more
+    // Both versions of the game's own are kept; a restore gives the newest.
+    QVERIFY(QFile::exists(firstOriginal));
+    const QString patchedKept = scene.test.originals.keptFilePath(Sha256OfBytes(patched));
+    QCOMPARE(readFile(patchedKept), patched);
     RestoreChosenTrack(scene.test.context());
-    QCOMPARE(readFile(scene.track()), QByteArray("battle music, patched by the game"));
+    QCOMPARE(scene.lastMessage(), QStringLiteral("已还原原始音乐"));
+    QCOMPARE(readFile(scene.track()), patched);
+    QVERIFY(!QFile::exists(firstOriginal)); // stale once the track holds the newer one
+    QVERIFY(!QFile::exists(patchedKept));
 }
 
 void OriginalsTest::restoreAfterGameUpdateLeavesTheUpdate() {
@@ -133,10 +140,13 @@ void OriginalsTest::restoreAfterGameUpdateLeavesTheUpdate() {
     scene.replaceWith(scene.song('a'));
     writeFile(scene.track(), "battle music, patched by the game");
     RestoreChosenTrack(scene.test.context());
-    QVERIFY(scene.lastMessage().startsWith(QStringLiteral("还原失败：")));
-    QCOMPARE(scene.test.ui.messages.back().flags, 16);
+    // The track holds the game's own version already: nothing to restore, and
+    // the older original is stale.
+    QCOMPARE(scene.lastMessage(), QStringLiteral("这首音乐已经是游戏自己的版本，无需还原。"));
+    QCOMPARE(scene.test.ui.messages.back().flags, 0);
     QCOMPARE(readFile(scene.track()), QByteArray("battle music, patched by the game"));
     QVERIFY(scene.test.originals.keptTracks(scene.game()).isEmpty());
+    QCOMPARE(filesUnder(scene.test.originals.root() + QStringLiteral("/objects")), QStringList{});
 }
 
 void OriginalsTest::gamesAreKeptApart() {
@@ -238,7 +248,9 @@ void OriginalsTest::killedWhileKeepingLeavesNoHalfOriginal() {
     const GameTrack track{scene.game(), scene.music(), QStringLiteral("battle.mp3")};
     JobProgress job;
     QCOMPARE(operations.replace(track, scene.song('a'), job).failure, Failure::None);
-    QCOMPARE(operations.restore(track, job).failure, Failure::None);
+    TrackOperations::Restored how = TrackOperations::Restored::NothingKept;
+    QCOMPARE(operations.restore(track, job, how).failure, Failure::None);
+    QCOMPARE(how, TrackOperations::Restored::Written);
     QCOMPARE(readFile(scene.track()), big);
 }
 

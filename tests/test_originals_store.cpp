@@ -105,8 +105,11 @@ public:
         const std::optional<KeptTrack> kept = store.keptTrack(gameOf(where), nameOf(where));
         if (!kept)
             return QStringLiteral("none");
+        QStringList originals;
+        for (const TrackContent& original : kept->originals)
+            originals << nameFor(original.sha256);
         return QStringLiteral("original=%1 written=%2 pending=%3")
-            .arg(nameFor(kept->original.sha256), nameFor(kept->lastWrittenSha256),
+            .arg(originals.join(u'+'), nameFor(kept->lastWrittenSha256),
                  nameFor(kept->pendingSha256));
     }
 
@@ -174,10 +177,12 @@ void OriginalsStoreTest::rules_data() {
     QTest::newRow("crash in the first replacement")
         << QStringList{"g1/battle crash A", "g1/battle replace C"} << Failure::None << "g1/battle"
         << "original=O written=C pending=-" << onlyO;
-    QTest::newRow("a game update becomes the original")
+    // A game update between two replacements is kept as the newest original;
+    // the first original stays too.
+    QTest::newRow("a game update is kept as the newest original")
         << QStringList{"g1/battle replace A", "g1/battle game N", "g1/battle replace B"}
         << Failure::None << "g1/battle"
-        << "original=N written=B pending=-" << QStringList{QStringLiteral("N")};
+        << "original=O+N written=B pending=-" << QStringList{"N", "O"};
     QTest::newRow("forget drops the entry and its kept file")
         << QStringList{"g1/battle replace A", "g1/battle forget"} << Failure::None << "g1/battle"
         << "none" << QStringList{};

@@ -16,20 +16,27 @@
 #include "workflow/WorkflowContext.h"
 
 namespace {
+using Restored = TrackOperations::Restored;
+
 void runRestore(const WorkflowContext& context,
-                const std::function<Result(TrackOperations&, JobProgress&)>& restore) {
+                const std::function<Result(TrackOperations&, JobProgress&, Restored&)>& restore) {
     if (context.session.busy)
         return;
     context.services.audio.stop(); // the track may be the one playing
     TrackOperations operations(context.services.copier, context.services.inspector,
                                context.originals);
+    Restored how = Restored::Written;
     const Result outcome =
-        RunTrackWork(context, [&](JobProgress& job) { return restore(operations, job); });
+        RunTrackWork(context, [&](JobProgress& job) { return restore(operations, job, how); });
     UserInterfaceService& ui = context.services.ui;
-    if (outcome.ok())
-        ui.messageBox(Texts::kRestored, MessageKind::Notice, Texts::kNoticeTitle);
-    else if (!outcome.cancelled())
+    if (outcome.ok()) {
+        const QString text = how == Restored::AlreadyTheGames ? Texts::kAlreadyTheGames
+                             : how == Restored::NothingKept   ? Texts::kNothingToRestore
+                                                              : Texts::kRestored;
+        ui.messageBox(text, MessageKind::Notice, Texts::kNoticeTitle);
+    } else if (!outcome.cancelled()) {
         ui.messageBox(Texts::restoreFailure(outcome), MessageKind::Error, Texts::kRefusalTitle);
+    }
     EndTrackWork(context);
 }
 } // namespace
@@ -51,8 +58,8 @@ void RestoreChosenTrack(const WorkflowContext& context) {
     const QString gameFolder = context.globals.GameFolder;
     const GameTrack track{gameFolder, Game::musicFolderPath(context.services.files, gameFolder),
                           context.controls.chosenTrack()};
-    runRestore(context, [track](TrackOperations& operations, JobProgress& job) {
-        return operations.restore(track, job);
+    runRestore(context, [track](TrackOperations& operations, JobProgress& job, Restored& how) {
+        return operations.restore(track, job, how);
     });
 }
 
@@ -61,7 +68,23 @@ void RestoreAllTracks(const WorkflowContext& context) {
         return;
     const QString gameFolder = context.globals.GameFolder;
     const QString musicFolder = Game::musicFolderPath(context.services.files, gameFolder);
-    runRestore(context, [gameFolder, musicFolder](TrackOperations& operations, JobProgress& job) {
-        return operations.restoreAll(gameFolder, musicFolder, job);
+    runRestore(context, [gameFolder, musicFolder](TrackOperations& operations, JobProgress& job,
+                                                  Restored& how) {
+        return operations.restoreAll(gameFolder, musicFolder, job, how);
     });
+}
+
+void ForgetChosenTrack(const WorkflowContext& context) {
+    if (!CanRestoreChosenTrack(context))
+        return;
+    const QString name = context.controls.chosenTrack();
+    UserInterfaceService& ui = context.services.ui;
+    if (!ui.confirm(Texts::confirmForget(name), Texts::kNoticeTitle))
+        return;
+    if (const Result forgotten = context.originals.forget(context.globals.GameFolder, name);
+        !forgotten.ok())
+        ui.messageBox(Texts::reason(forgotten), MessageKind::Error, Texts::kRefusalTitle);
+    else
+        ui.messageBox(Texts::kForgotten, MessageKind::Notice, Texts::kNoticeTitle);
+    ShowReplacedTracks(context);
 }

@@ -13,6 +13,10 @@ void RestoreChosenTrack(const WorkflowContext& context);
 // original of the accepted game folder.
 void RestoreAllTracks(const WorkflowContext& context);
 
+// Context menu of the track list, "丢弃保存的原始音乐": after the user confirms,
+// drops the chosen track's kept originals without restoring them.
+void ForgetChosenTrack(const WorkflowContext& context);
+
 // Whether the entries of that menu have anything to do.
 bool CanRestoreChosenTrack(const WorkflowContext& context);
 bool CanRestoreAnyTrack(const WorkflowContext& context);

@@ -4,6 +4,8 @@
 #include "workflow/TrackWork.h"
 
 #include "core/BackgroundJob.h"
+#include "core/Game.h"
+#include "core/Texts.h"
 #include "core/store/OriginalsStore.h"
 #include "platform/UserInterfaceService.h"
 #include "workflow/GlobalTexts.h"
@@ -43,8 +45,27 @@ void EndTrackWork(const WorkflowContext& context) {
 }
 
 void ShowReplacedTracks(const WorkflowContext& context) {
+    const QString& gameFolder = context.globals.GameFolder;
     QStringList names;
-    for (const KeptTrack& kept : context.originals.keptTracks(context.globals.GameFolder))
-        names << kept.trackName;
+    if (gameFolder.isEmpty()) {
+        context.controls.markReplacedTracks(names);
+        return;
+    }
+    QList<OriginalsStore::KeptTrackNow> kept;
+    bool adopted = false;
+    const Result settled = context.originals.settle(
+        gameFolder, Game::musicFolderPath(context.services.files, gameFolder), kept, adopted);
+    for (const OriginalsStore::KeptTrackNow& track : kept)
+        if (track.now == OriginalsStore::TrackNow::Replaced)
+            names << track.trackName;
     context.controls.markReplacedTracks(names);
+
+    // Told once for each folder while the program runs, not at every refresh.
+    UserInterfaceService& ui = context.services.ui;
+    if (adopted)
+        ui.messageBox(Texts::kAdoptedMovedGame, MessageKind::Notice, Texts::kNoticeTitle);
+    if (!settled.ok() && !context.session.toldDamaged.contains(gameFolder)) {
+        context.session.toldDamaged << gameFolder;
+        ui.messageBox(Texts::reason(settled), MessageKind::Error, Texts::kErrorTitle);
+    }
 }

@@ -3,10 +3,14 @@
 
 #pragma once
 
+#include <QStringList>
+
 // Whether a replacement or restore is running, shared by the handlers and the
 // window, so only one runs at a time and closing the window can stop it.
 struct WorkSession {
     bool busy = false;
     // The window was closed while the work ran: stop it and tell nobody.
     bool closeRequested = false;
+    // The game folders whose damaged record the user was told of.
+    QStringList toldDamaged;
 };

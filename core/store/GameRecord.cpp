@@ -3,6 +3,7 @@
 
 #include "core/store/GameRecord.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -16,12 +17,25 @@ bool KeptTrack::stillAsWritten(const QString& path) const {
            track.lastModified().toMSecsSinceEpoch() == writtenModifiedMs;
 }
 
+bool KeptTrack::keeps(const TrackContent& content) const {
+    for (const TrackContent& original : originals)
+        if (SameContent(original, content))
+            return true;
+    return false;
+}
+
+bool KeptTrack::wrote(const TrackContent& content) const {
+    return !content.isLink() && !content.sha256.isEmpty() &&
+           (content.sha256 == lastWrittenSha256 || content.sha256 == pendingSha256);
+}
+
 namespace RecordCodec {
 
 namespace {
 const QString kGameFolder = QStringLiteral("gameFolder");
 const QString kTracks = QStringLiteral("tracks");
-const QString kOriginal = QStringLiteral("original");
+const QString kOriginals = QStringLiteral("originals");
+const QString kOriginal = QStringLiteral("original"); // one original, as records had it first
 const QString kSha256 = QStringLiteral("sha256");
 const QString kSize = QStringLiteral("size");
 const QString kSymlinkTarget = QStringLiteral("symlinkTarget");
@@ -52,7 +66,10 @@ TrackContent decodeContent(const QJsonObject& object) {
 
 QJsonObject encodeTrack(const KeptTrack& kept) {
     QJsonObject entry;
-    entry[kOriginal] = encodeContent(kept.original);
+    QJsonArray originals;
+    for (const TrackContent& original : kept.originals)
+        originals.append(encodeContent(original));
+    entry[kOriginals] = originals;
     if (!kept.lastWrittenSha256.isEmpty())
         entry[kLastWritten] = kept.lastWrittenSha256;
     if (!kept.pendingSha256.isEmpty())
@@ -65,16 +82,30 @@ QJsonObject encodeTrack(const KeptTrack& kept) {
     return entry;
 }
 
-// False for an entry that names no original: nothing could be restored from it.
+// False for an entry that names no original, or one that is not a digest or
+// a link: nothing could be restored from it.
 bool decodeTrack(const QString& name, const QJsonObject& entry, KeptTrack& kept) {
     kept.trackName = name;
-    kept.original = decodeContent(entry[kOriginal].toObject());
+    if (entry.contains(kOriginals)) {
+        for (const QJsonValue& original : entry[kOriginals].toArray()) {
+            if (!original.isObject())
+                return false;
+            kept.originals.append(decodeContent(original.toObject()));
+        }
+    } else {
+        kept.originals.append(decodeContent(entry[kOriginal].toObject()));
+    }
     kept.lastWrittenSha256 = entry[kLastWritten].toString();
     kept.pendingSha256 = entry[kPending].toString();
     kept.replacedAt = QDateTime::fromString(entry[kReplacedAt].toString(), Qt::ISODate);
     kept.writtenSize = qint64(entry[kWrittenSize].toDouble(-1));
     kept.writtenModifiedMs = qint64(entry[kWrittenModified].toDouble());
-    return kept.original.isLink() || !kept.original.sha256.isEmpty();
+    if (kept.originals.isEmpty())
+        return false;
+    for (const TrackContent& original : kept.originals)
+        if (!original.isLink() && original.sha256.size() != 64)
+            return false;
+    return true;
 }
 } // namespace
 

@@ -8,13 +8,17 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QMap>
 #include <QString>
 
-// One replaced track of a game and the original kept for it.
+// One replaced track of a game and the originals kept for it.
 struct KeptTrack {
     QString trackName;
-    TrackContent original;     // how the track was before Tessaroon replaced it
+    // Every version of the game's own track that was there when Tessaroon
+    // replaced it, oldest first: the first one, and each newer one a game
+    // update put there before a later replacement. Never empty.
+    QList<TrackContent> originals;
     QString lastWrittenSha256; // what Tessaroon last wrote over the track
     QString pendingSha256;     // what a replacement under way is writing
     QDateTime replacedAt;      // UTC
@@ -26,6 +30,12 @@ struct KeptTrack {
 
     // Whether the track at `path` looks untouched since Tessaroon wrote it.
     bool stillAsWritten(const QString& path) const;
+    // The game's version a restore puts back.
+    const TrackContent& newest() const { return originals.last(); }
+    // Whether `content` is one of the kept originals.
+    bool keeps(const TrackContent& content) const;
+    // Whether `content` is what Tessaroon wrote, or was writing, over the track.
+    bool wrote(const TrackContent& content) const;
 };
 
 // What the store knows of one game folder: its replaced tracks by name.

@@ -10,12 +10,14 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 
 namespace {
 const QString kObjects = QStringLiteral("objects");
 const QString kGames = QStringLiteral("games");
 const QString kLockName = QStringLiteral("lock");
+const QString kWorking = QStringLiteral("working");
 
 // The game folder as one spelling, whatever way the user reached it.
 QString canonicalGameFolder(const QString& gameFolder) {
@@ -57,6 +59,39 @@ private:
     QLockFile m_file;
     bool m_held = false;
 };
+
+OriginalsStore::TrackWork::TrackWork(const OriginalsStore& store, const QString& gameFolder,
+                                     const QString& trackName)
+    : m_lock(std::make_unique<QLockFile>(store.workLockPath(gameFolder, trackName))) {
+    m_lock->setStaleLockTime(0);
+    // Without a lock file (an unwritable store) the work goes on unguarded;
+    // the store's own lock then refuses what needs writing.
+    if (QDir().mkpath(QFileInfo(m_lock->fileName()).absolutePath()))
+        m_lock->lock();
+}
+
+OriginalsStore::TrackWork::~TrackWork() {
+    if (m_lock->isLocked())
+        m_lock->unlock();
+}
+
+QString OriginalsStore::workLockPath(const QString& gameFolder, const QString& trackName) const {
+    const QByteArray key = QCryptographicHash::hash(
+        (canonicalGameFolder(gameFolder) + u'/' + trackName).toUtf8(), QCryptographicHash::Sha256);
+    return m_root + u'/' + kWorking + u'/' + QString::fromLatin1(key.toHex()) +
+           QStringLiteral(".lock");
+}
+
+bool OriginalsStore::isBeingWorkedOn(const QString& gameFolder, const QString& trackName) const {
+    QLockFile lock(workLockPath(gameFolder, trackName));
+    lock.setStaleLockTime(0);
+    if (!QFileInfo::exists(lock.fileName()))
+        return false;
+    if (!lock.tryLock(0))
+        return true;
+    lock.unlock();
+    return false;
+}
 
 OriginalsStore::OriginalsStore(QString root)
     : m_root(std::move(root)), m_kept(m_root + u'/' + kObjects) {}
@@ -157,40 +192,46 @@ Result OriginalsStore::prepareReplacement(const QString& gameFolder, const QStri
     if (!untouched) {
         if (Result probed = ReadTrackState(trackPath, now, keepGoing); !probed.ok())
             return probed;
-        if (!now.exists)
+        if (!now.exists && !before)
             return incomingDigest(incoming); // nothing there to keep
     }
 
     KeptTrack kept = before.value_or(KeptTrack{});
     kept.trackName = trackName;
-    const bool ours = untouched || (before && IsOurs(now.content, *before));
-    std::optional<TrackContent> replacedOriginal;
-    if (!ours) {
-        // The first replacement, or the game put a new version of the track
-        // there since: what is there now is the original to keep.
-        if (now.content.isLink()) {
-            kept.original = now.content;
-        } else if (Result keptNow = m_kept.keep(trackPath, now, keepGoing, kept.original);
-                   !keptNow.ok()) {
-            return keptNow;
+    std::optional<TrackContent> keptNow;
+    if (untouched || !now.exists || (before && IsOurs(now.content, *before))) {
+        // Ours, or a kept original, or gone: nothing new to keep.
+    } else if (const std::optional<KeptTrack> writer = writerOf(now.content.sha256)) {
+        // Something Tessaroon wrote for another game (a copy of this one):
+        // never an original. Its originals are this track's too.
+        if (!before)
+            kept.originals = writer->originals;
+    } else {
+        // The first replacement, or a version of the game's own that an update
+        // put there since: kept as the newest original, the older ones stay.
+        TrackContent content = now.content;
+        if (!content.isLink()) {
+            if (Result keptBytes = m_kept.keep(trackPath, now, keepGoing, content); !keptBytes.ok())
+                return keptBytes;
         }
+        keptNow = content;
+        kept.originals.append(content);
         kept.lastWrittenSha256.clear();
-        if (before && !SameContent(before->original, kept.original))
-            replacedOriginal = before->original;
+        kept.writtenSize = -1;
     }
+    const QList<TrackContent> justKept =
+        keptNow ? QList<TrackContent>{*keptNow} : QList<TrackContent>{};
+    if (kept.originals.isEmpty())
+        return {Failure::TrackUnreadable, QStringLiteral("no original"), trackPath};
     if (Result digested = incoming(kept.pendingSha256); !digested.ok()) {
-        if (!ours)
-            dropIfUnreferenced(kept.original);
+        dropIfUnreferenced(justKept);
         return digested;
     }
     record.tracks.insert(trackName, kept);
     if (Result saved = write(gameFolder, record); !saved.ok()) {
-        if (!ours)
-            dropIfUnreferenced(kept.original);
+        dropIfUnreferenced(justKept);
         return saved;
     }
-    if (replacedOriginal)
-        dropIfUnreferenced(*replacedOriginal);
     return {};
 }
 
@@ -216,17 +257,19 @@ Result OriginalsStore::finishReplacement(const QString& gameFolder, const QStrin
         record.tracks.insert(trackName, kept);
         return write(gameFolder, record);
     }
-    // The track was not touched. If it still holds a replacement, the entry
-    // goes back to how it was; if it holds the original just kept, there is
-    // nothing to restore, and the entry and its kept file go.
-    const bool keptBefore = before && SameContent(before->original, kept.original);
-    if (keptBefore)
+    // The track was not touched: the entry goes back to how it was, and what
+    // was kept just now is not needed (the track still holds it).
+    QList<TrackContent> justKept;
+    for (const TrackContent& original : kept.originals)
+        if (!before || !before->keeps(original))
+            justKept.append(original);
+    if (before)
         record.tracks.insert(trackName, *before);
     else
         record.tracks.remove(trackName);
     Result saved = write(gameFolder, record);
-    if (saved.ok() && !keptBefore)
-        dropIfUnreferenced(kept.original);
+    if (saved.ok())
+        dropIfUnreferenced(justKept);
     return saved;
 }
 
@@ -242,27 +285,182 @@ Result OriginalsStore::forget(const QString& gameFolder, const QString& trackNam
     const KeptTrack kept = record.tracks.take(trackName);
     Result saved = write(gameFolder, record);
     if (saved.ok())
-        dropIfUnreferenced(kept.original);
+        dropIfUnreferenced(kept.originals);
     return saved;
+}
+
+OriginalsStore::TrackNow OriginalsStore::trackNow(const KeptTrack& kept, const QString& trackPath,
+                                                  TrackState* state) {
+    if (kept.stillAsWritten(trackPath))
+        return TrackNow::Replaced;
+    TrackState now;
+    if (!ReadTrackState(trackPath, now).ok() || !now.exists)
+        return TrackNow::Missing;
+    if (state)
+        *state = now;
+    if (kept.wrote(now.content))
+        return TrackNow::Replaced;
+    if (kept.keeps(now.content))
+        return TrackNow::Original;
+    return TrackNow::GameVersion;
+}
+
+Result OriginalsStore::settle(const QString& gameFolder, const QString& musicFolder,
+                              QList<KeptTrackNow>& tracks, bool& adopted) {
+    tracks.clear();
+    adopted = false;
+    const Lock lock(m_root);
+    if (Result locked = lock.result(m_root); !locked.ok())
+        return locked;
+    GameRecord record;
+    if (Result loaded = read(gameFolder, record); !loaded.ok())
+        return loaded;
+    if (record.tracks.isEmpty()) {
+        adopted = adoptMovedRecord(gameFolder, musicFolder);
+        if (adopted)
+            read(gameFolder, record);
+    }
+
+    bool changed = false;
+    QList<TrackContent> dropped;
+    for (auto it = record.tracks.begin(); it != record.tracks.end();) {
+        KeptTrack& kept = it.value();
+        const QString path = musicFolder + kept.trackName;
+        // Another window or command line is replacing or restoring it: what
+        // its record says is being made true right now.
+        if (isBeingWorkedOn(gameFolder, kept.trackName)) {
+            tracks.append({kept.trackName, trackNow(kept, path)});
+            ++it;
+            continue;
+        }
+        TrackState state;
+        const TrackNow now = trackNow(kept, path, &state);
+        if (now == TrackNow::Original) {
+            // The game's own bytes are back (a verify, or a crash before the
+            // copy): nothing is replaced there.
+            dropped += kept.originals;
+            it = record.tracks.erase(it);
+            changed = true;
+            continue;
+        }
+        if (now == TrackNow::Replaced && (!kept.pendingSha256.isEmpty() || kept.writtenSize < 0)) {
+            // A replacement whose record was not finished, or an entry that
+            // did not note the file's size and time yet: noted now.
+            if (state.exists && state.content.sha256 == kept.pendingSha256)
+                kept.lastWrittenSha256 = kept.pendingSha256;
+            kept.pendingSha256.clear();
+            const QFileInfo track(path);
+            kept.writtenSize = track.size();
+            kept.writtenModifiedMs = track.lastModified().toMSecsSinceEpoch();
+            changed = true;
+        }
+        tracks.append({kept.trackName, now});
+        ++it;
+    }
+    if (changed) {
+        if (Result saved = write(gameFolder, record); !saved.ok())
+            return saved;
+    }
+    dropIfUnreferenced(dropped);
+    sweep();
+    return {};
+}
+
+// A record whose game folder is gone, and whose every track is in this folder
+// under the same name holding what Tessaroon wrote there, belongs to this
+// game: the folder was moved or renamed (a Steam library moved to another
+// disk). It becomes this folder's record.
+bool OriginalsStore::adoptMovedRecord(const QString& gameFolder, const QString& musicFolder) {
+    int unreadable = 0;
+    const QMap<QString, GameRecord> records = allRecords(unreadable);
+    const QString ownPath = recordPath(gameFolder);
+    for (auto it = records.begin(); it != records.end(); ++it) {
+        const GameRecord& other = it.value();
+        if (it.key() == ownPath || other.tracks.isEmpty() || other.gameFolder.isEmpty() ||
+            QFileInfo::exists(other.gameFolder))
+            continue;
+        bool all = true;
+        for (const KeptTrack& kept : other.tracks) {
+            const QString path = musicFolder + kept.trackName;
+            TrackState state;
+            if (!kept.stillAsWritten(path) && (!ReadTrackState(path, state).ok() || !state.exists ||
+                                               state.content.sha256 != kept.lastWrittenSha256)) {
+                all = false;
+                break;
+            }
+        }
+        if (!all)
+            continue;
+        if (!write(gameFolder, other).ok())
+            return false;
+        QFile::remove(it.key());
+        return true;
+    }
+    return false;
+}
+
+// Kept files that no record names: left by a process stopped between keeping
+// a file and writing the record that names it. Only those older than the
+// newest record go, and only when every record could be read.
+void OriginalsStore::sweep() {
+    int unreadable = 0;
+    const QMap<QString, GameRecord> records = allRecords(unreadable);
+    if (unreadable > 0)
+        return;
+    QSet<QString> named;
+    QDateTime newest;
+    for (auto it = records.begin(); it != records.end(); ++it) {
+        newest = std::max(newest, QFileInfo(it.key()).lastModified());
+        for (const KeptTrack& kept : it.value().tracks)
+            for (const TrackContent& original : kept.originals)
+                named.insert(original.sha256);
+    }
+    for (const QString& digest : m_kept.digests())
+        if (!named.contains(digest) && QFileInfo(m_kept.pathOf(digest)).lastModified() < newest)
+            m_kept.drop(digest);
+}
+
+QMap<QString, GameRecord> OriginalsStore::allRecords(int& unreadable) const {
+    QMap<QString, GameRecord> records;
+    unreadable = 0;
+    QDirIterator files(m_root + u'/' + kGames, {QStringLiteral("*.json")}, QDir::Files);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        GameRecord record;
+        if (file.open(QIODevice::ReadOnly) && RecordCodec::decode(file.readAll(), record).ok())
+            records.insert(file.fileName(), record);
+        else
+            ++unreadable;
+    }
+    return records;
+}
+
+std::optional<KeptTrack> OriginalsStore::writerOf(const QString& sha256) const {
+    int unreadable = 0;
+    for (const GameRecord& record : allRecords(unreadable))
+        for (const KeptTrack& kept : record.tracks)
+            if (kept.wrote(TrackContent{sha256, 0, {}}))
+                return kept;
+    return std::nullopt;
 }
 
 // Whether any game's record names the kept file. A record that cannot be read
 // might: the file stays.
 bool OriginalsStore::isReferenced(const QString& sha256) const {
-    QDirIterator records(m_root + u'/' + kGames, {QStringLiteral("*.json")}, QDir::Files);
-    while (records.hasNext()) {
-        QFile file(records.next());
-        GameRecord record;
-        if (!file.open(QIODevice::ReadOnly) || !RecordCodec::decode(file.readAll(), record).ok())
-            return true;
+    int unreadable = 0;
+    const QMap<QString, GameRecord> records = allRecords(unreadable);
+    if (unreadable > 0)
+        return true;
+    for (const GameRecord& record : records)
         for (const KeptTrack& kept : record.tracks)
-            if (!kept.original.isLink() && kept.original.sha256 == sha256)
-                return true;
-    }
+            for (const TrackContent& original : kept.originals)
+                if (!original.isLink() && original.sha256 == sha256)
+                    return true;
     return false;
 }
 
-void OriginalsStore::dropIfUnreferenced(const TrackContent& content) {
-    if (!content.isLink() && !content.sha256.isEmpty() && !isReferenced(content.sha256))
-        m_kept.drop(content.sha256);
+void OriginalsStore::dropIfUnreferenced(const QList<TrackContent>& contents) {
+    for (const TrackContent& content : contents)
+        if (!content.isLink() && !content.sha256.isEmpty() && !isReferenced(content.sha256))
+            m_kept.drop(content.sha256);
 }

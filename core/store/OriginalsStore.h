@@ -8,10 +8,14 @@
 #include "platform/Failure.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class QLockFile;
 
 // The game's original tracks, kept outside the game in the program's data
 // folder, so that verifying or deleting the game cannot lose them:
@@ -47,10 +51,11 @@ public:
     // the original is kept, so it may be worked out meanwhile.
     using IncomingDigest = std::function<Result(QString& sha256)>;
 
-    // Called before new bytes replace the track at `trackPath`: keeps the
-    // track's current content as its original unless it is the original
-    // already kept or something Tessaroon wrote, and notes the incoming
-    // digest. `before` receives the record entry as it was.
+    // Called before new bytes replace the track at `trackPath`: keeps what
+    // the track holds now as its newest original, unless the store knows it
+    // already (a kept original, or something Tessaroon wrote, for this or any
+    // game), and notes the incoming digest. `before` receives the record
+    // entry as it was.
     Result prepareReplacement(const QString& gameFolder, const QString& trackName,
                               const QString& trackPath, const IncomingDigest& incoming,
                               const std::function<bool()>& keepGoing,
@@ -62,17 +67,68 @@ public:
                              const QString& trackPath, bool written,
                              const std::optional<KeptTrack>& before);
 
-    // Drops the entry after its original was put back (or is no longer
-    // wanted), and the kept file when no other entry refers to it.
+    // Drops the entry and its kept files (those no other entry names): after
+    // its original was put back, when the track holds a newer version of the
+    // game's own, or when the user no longer wants it.
     Result forget(const QString& gameFolder, const QString& trackName);
+
+    // What a kept track holds now.
+    enum class TrackNow {
+        Replaced,    // what Tessaroon wrote
+        Original,    // a kept original: nothing is replaced there any more
+        GameVersion, // a version of the game's own that the store did not keep
+        Missing,     // nothing, or something that cannot be read
+    };
+    struct KeptTrackNow {
+        QString trackName;
+        TrackNow now = TrackNow::Missing;
+    };
+    // Brings the record of `gameFolder` in line with its tracks, under the
+    // lock, once a folder is accepted: takes over the record of a game that
+    // was moved here (`adopted` says so); settles replacements that a crash
+    // left half recorded; drops entries whose track holds a kept original
+    // again (nothing is replaced there); removes kept files that no record
+    // names. Then says what each kept track holds. A track is read only when
+    // its size or modification time is not the one Tessaroon left.
+    Result settle(const QString& gameFolder, const QString& musicFolder,
+                  QList<KeptTrackNow>& tracks, bool& adopted);
+
+    // Held while one track is being replaced or restored, from before its
+    // record is prepared until after it is finished, so that settling the
+    // record elsewhere (another window or command line) never takes a
+    // replacement under way for one a crash left half done. A second
+    // replacement of the same track waits for the first.
+    class TrackWork {
+    public:
+        TrackWork(const OriginalsStore& store, const QString& gameFolder, const QString& trackName);
+        ~TrackWork();
+        TrackWork(const TrackWork&) = delete;
+        TrackWork& operator=(const TrackWork&) = delete;
+
+    private:
+        std::unique_ptr<QLockFile> m_lock;
+    };
+
+    // What the track of `kept` holds now; Missing when it cannot be read.
+    static TrackNow trackNow(const KeptTrack& kept, const QString& trackPath,
+                             TrackState* state = nullptr);
 
 private:
     class Lock;
 
     QString recordPath(const QString& gameFolder) const;
+    QString workLockPath(const QString& gameFolder, const QString& trackName) const;
+    bool isBeingWorkedOn(const QString& gameFolder, const QString& trackName) const;
     Result write(const QString& gameFolder, const GameRecord& record);
+    // Every record the store holds, by its file; those that cannot be read
+    // are left out and counted in `unreadable`.
+    QMap<QString, GameRecord> allRecords(int& unreadable) const;
+    // The entry of any game that wrote `sha256` over its track.
+    std::optional<KeptTrack> writerOf(const QString& sha256) const;
     bool isReferenced(const QString& sha256) const;
-    void dropIfUnreferenced(const TrackContent& content);
+    void dropIfUnreferenced(const QList<TrackContent>& contents);
+    bool adoptMovedRecord(const QString& gameFolder, const QString& musicFolder);
+    void sweep();
 
     QString m_root;
     KeptFiles m_kept;

@@ -49,8 +49,5 @@ Result ReadTrackState(const QString& path, TrackState& state,
 }
 
 bool IsOurs(const TrackContent& now, const KeptTrack& kept) {
-    if (SameContent(now, kept.original))
-        return true;
-    return !now.isLink() &&
-           (now.sha256 == kept.lastWrittenSha256 || now.sha256 == kept.pendingSha256);
+    return kept.keeps(now) || kept.wrote(now);
 }

@@ -38,7 +38,7 @@ Result ReadTrackState(const QString& path, TrackState& state,
 
 struct KeptTrack;
 
-// Whether a track that holds `now` holds what the store knows for it: the kept
+// Whether a track that holds `now` holds what the store knows for it: a kept
 // original, what Tessaroon last wrote, or what a replacement under way (or
 // one stopped by a crash before its record was updated) was writing.
 bool IsOurs(const TrackContent& now, const KeptTrack& kept);

@@ -52,6 +52,13 @@ public:
         if (onMessage)
             onMessage();
     }
+    // What confirmation dialogs answer, and their texts.
+    bool confirmAnswer = true;
+    QStringList confirmations;
+    bool confirm(const QString& text, const QString&) override {
+        confirmations << text;
+        return confirmAnswer;
+    }
     void processPendingEvents() override {
         const int turn = ++eventTurns;
         if (onEvents)
