@@ -14,6 +14,7 @@
 #include "workflow/GlobalTexts.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -32,6 +33,18 @@ void installChineseQtTexts(QCoreApplication& app) {
         delete translator;
 }
 } // namespace
+
+// The XDG base-directory rules say a relative XDG_DATA_HOME (and the like) is
+// invalid and to be ignored; Qt would put the originals store under whatever
+// folder the program was started in.
+void IgnoreRelativeXdgFolders() {
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                             "XDG_RUNTIME_DIR"}) {
+        const QString value = qEnvironmentVariable(name);
+        if (!value.isEmpty() && QDir::isRelativePath(value))
+            qunsetenv(name);
+    }
+}
 
 void ConfigureApplication(QCoreApplication& app) {
     QCoreApplication::setApplicationName(QStringLiteral("tessaroon"));

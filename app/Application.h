@@ -12,3 +12,7 @@ void ConfigureApplication(QCoreApplication& app);
 // Starts the program: shows the main window and runs until it is closed.
 // Returns the process's exit code, 0.
 int RunApplication(int argc, char** argv);
+
+// Unsets XDG folder variables that hold relative paths; before anything asks
+// Qt where the data and settings folders are.
+void IgnoreRelativeXdgFolders();

@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 
 int main(int argc, char** argv) {
+    IgnoreRelativeXdgFolders();
     if (WantsCommandLine(argc, argv))
         return RunCommandLine(argc, argv);
     return RunApplication(argc, argv);

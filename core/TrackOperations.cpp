@@ -10,6 +10,7 @@
 #include "platform/AudioFileInspector.h"
 #include "platform/FileCopyService.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -37,7 +38,8 @@ TrackOperations::TrackOperations(FileCopyService& copier, AudioFileInspector& in
     : m_copier(copier), m_inspector(inspector), m_originals(originals) {}
 
 Result TrackOperations::replace(const GameTrack& track, const QString& source, JobProgress& job) {
-    if (!QFileInfo(source).isFile())
+    // A song that cannot be read is that, not "not an MP3".
+    if (QFile readable(source); !QFileInfo(source).isFile() || !readable.open(QIODevice::ReadOnly))
         return {Failure::SourceUnreadable, {}, source};
     if (Game::sameFile(source, track.path()))
         return {Failure::SameFile, {}, source};

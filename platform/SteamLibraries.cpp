@@ -103,11 +103,18 @@ QStringList SteamLibraryFolders(const QString& home) {
          {".local/share/Steam/steamapps/libraryfolders.vdf",
           ".steam/steam/steamapps/libraryfolders.vdf",
           ".var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/libraryfolders.vdf"}) {
-        QFile vdf(homeFolder.filePath(QString::fromLatin1(file)));
-        // A real one is a few kilobytes; anything huge is not one.
-        if (!vdf.open(QIODevice::ReadOnly) || vdf.size() > 4 * 1024 * 1024)
+        const QString path = homeFolder.filePath(QString::fromLatin1(file));
+        // A regular file only: opening a FIFO waits for a writer, and a link to
+        // a device such as /dev/zero never ends. A real one is a few
+        // kilobytes; no more than the cap is read, and a larger one is none.
+        constexpr qint64 kCap = 4 * 1024 * 1024;
+        QFile vdf(path);
+        if (!QFileInfo(path).isFile() || !vdf.open(QIODevice::ReadOnly))
             continue;
-        for (const QString& path : ParseLibraryFolderPaths(vdf.readAll())) {
+        const QByteArray text = vdf.read(kCap + 1);
+        if (text.size() > kCap)
+            continue;
+        for (const QString& path : ParseLibraryFolderPaths(text)) {
             const QString clean = QDir::cleanPath(path);
             if (!path.isEmpty() && !libraries.contains(clean))
                 libraries << clean;

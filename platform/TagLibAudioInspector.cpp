@@ -3,6 +3,8 @@
 
 #include "platform/TagLibAudioInspector.h"
 
+#include "platform/MpegFrames.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -20,21 +22,37 @@ AudioFileFacts TagLibAudioInspector::inspect(const QString& path) {
     // TagLib opens folders and devices too; only a regular file is a song.
     if (!QFileInfo(path).isFile())
         return facts;
-#ifdef Q_OS_WIN
-    TagLib::MPEG::File file(reinterpret_cast<const wchar_t*>(path.utf16()), true,
-                            TagLib::AudioProperties::Average);
-#else
-    TagLib::MPEG::File file(QFile::encodeName(path).constData(), true,
-                            TagLib::AudioProperties::Average);
-#endif
-    if (!file.isValid())
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return facts;
-    if (const TagLib::MPEG::Properties* audio = file.audioProperties()) {
-        facts.lengthMs = audio->lengthInMilliseconds();
-        facts.bitrateKbps = audio->bitrate();
-        facts.isMpegAudio = facts.lengthMs > 0;
+    // Decided from the first frames, in bounded time whatever the file's size.
+    const std::optional<MpegStreamStart> stream = FindMpegStream(file);
+    if (!stream)
+        return facts;
+
+    // The length as TagLib works it out, without its scan for the last frame:
+    // from the frame count of a Xing, Info or VBRI header, else from the
+    // bitrate and the bytes of audio (an ID3v1 tag at the end is no audio).
+    qint64 audioBytes = file.size() - stream->offset;
+    if (file.size() >= 128 && file.seek(file.size() - 128) && file.read(3) == "TAG")
+        audioBytes -= 128;
+    if (stream->frames > 0) {
+        facts.lengthMs = stream->frames * stream->samplesPerFrame * 1000 / stream->sampleRate;
+        facts.bitrateKbps = facts.lengthMs > 0 ? int(audioBytes * 8 / facts.lengthMs) : 0;
+    } else {
+        facts.lengthMs = audioBytes * 8 / stream->bitrateKbps;
+        facts.bitrateKbps = stream->bitrateKbps;
     }
-    if (const TagLib::Tag* tag = file.tag()) {
+    facts.isMpegAudio = facts.lengthMs > 0;
+    file.close();
+
+    // Tags only: with frames at the start TagLib reads no further than them.
+#ifdef Q_OS_WIN
+    TagLib::MPEG::File tagged(reinterpret_cast<const wchar_t*>(path.utf16()), false);
+#else
+    TagLib::MPEG::File tagged(QFile::encodeName(path).constData(), false);
+#endif
+    if (const TagLib::Tag* tag = tagged.isValid() ? tagged.tag() : nullptr) {
         facts.title = fromTagLib(tag->title());
         facts.artist = fromTagLib(tag->artist());
     }

@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QMessageBox>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -37,6 +38,8 @@ class AudioInspectorTest : public QObject {
 private slots:
     void inspectorTellsMp3FromOtherFiles_data();
     void inspectorTellsMp3FromOtherFiles();
+    void largeFilesAreDecidedFromTheirStart_data();
+    void largeFilesAreDecidedFromTheirStart();
 };
 
 void AudioInspectorTest::inspectorTellsMp3FromOtherFiles_data() {
@@ -74,6 +77,54 @@ void AudioInspectorTest::inspectorTellsMp3FromOtherFiles() {
         QVERIFY(facts.bitrateKbps > 0);
     }
     QVERIFY(!inspector.inspect(folder.path()).isMpegAudio); // a folder
+}
+
+// Whatever its size, a file is decided from its first frames: a check that
+// scans a large file takes minutes on these (the 4 GiB one alone), and the
+// suite's time limit fails it.
+void AudioInspectorTest::largeFilesAreDecidedFromTheirStart_data() {
+    QTest::addColumn<QByteArray>("head"); // written first
+    QTest::addColumn<qint64>("zeros");    // then this many zero bytes, sparse
+    QTest::addColumn<QByteArray>("tail"); // then this
+    QTest::addColumn<bool>("isMp3");
+    constexpr qint64 kMiB = 1024 * 1024;
+    const QByteArray tone = readFile(kTone);
+    QByteArray noise(64 * kMiB, '\0');
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    // An ID3v2 tag that says it is 5 MB long (its size is synchsafe: 7 bits a byte).
+    const qint64 tagSize = 5 * 1000 * 1000;
+    QByteArray id3("ID3\x04\x00\x00", 6);
+    for (int shift : {21, 14, 7, 0})
+        id3.append(char((tagSize >> shift) & 0x7F));
+
+    QTest::newRow("256 MiB of zeros") << QByteArray() << 256 * kMiB << QByteArray() << false;
+    QTest::newRow("4 GiB of zeros") << QByteArray() << 4096 * kMiB << QByteArray() << false;
+    QTest::newRow("64 MiB of noise") << noise << qint64(0) << QByteArray() << false;
+    QTest::newRow("10 MB of junk, then an MP3")
+        << QByteArray("junk") << qint64(10 * 1000 * 1000) << tone << false;
+    QTest::newRow("an ID3v2 tag of 5 MB, then an MP3") << id3 << tagSize << tone << true;
+    QTest::newRow("an MP3, then 256 MiB of zeros") << tone << 256 * kMiB << QByteArray() << true;
+}
+
+void AudioInspectorTest::largeFilesAreDecidedFromTheirStart() {
+    QFETCH(QByteArray, head);
+    QFETCH(qint64, zeros);
+    QFETCH(QByteArray, tail);
+    QFETCH(bool, isMp3);
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("large.mp3")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(head), head.size());
+    QVERIFY(file.resize(head.size() + zeros)); // a hole: no disk space taken
+    QVERIFY(file.seek(head.size() + zeros));
+    QCOMPARE(file.write(tail), tail.size());
+    file.close();
+
+    TagLibAudioInspector inspector;
+    const AudioFileFacts facts = inspector.inspect(file.fileName());
+    QCOMPARE(facts.isMpegAudio, isMp3);
+    if (isMp3)
+        QVERIFY(facts.lengthMs > 500);
 }
 
 QTEST_MAIN(AudioInspectorTest)

@@ -30,11 +30,20 @@ private slots:
     void commands();
     void progressShowsOnATerminalOnly();
     void helpAndVersionNeedNoDisplay();
+    void restoreAfterAGameUpdateKeepsTheUpdate();
+    void damagedRecordIsReportedByEveryCommand();
+    void movedGameKeepsItsOriginals();
+    void nameDifferingOnlyInCaseIsRefused();
+    void relativeDataFolderIsIgnored();
+    void fullDataDiskRefusesAndKeepsTheRecord();
 
 private:
     // Runs the program with `args`, where {game}, {songs} and {root} stand
     // for this test's folders.
-    Run run(QStringList args, const QString& program = kProgram) {
+    // Runs the program; `dataHome` replaces the test's own XDG_DATA_HOME, and
+    // `folder` is where it starts.
+    Run run(QStringList args, const QString& program = kProgram, const QString& dataHome = {},
+            const QString& folder = {}) {
         for (QString& arg : args)
             arg.replace(QStringLiteral("{game}"), m_root->filePath(QStringLiteral("game")))
                 .replace(QStringLiteral("{songs}"), m_root->filePath(QStringLiteral("songs")))
@@ -44,8 +53,11 @@ private:
         // No display of any kind: a window or a GUI application would fail.
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             env.remove(QString::fromLatin1(name));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_root->filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"),
+                   dataHome.isEmpty() ? m_root->filePath(QStringLiteral("data")) : dataHome);
         process.setProcessEnvironment(env);
+        if (!folder.isEmpty())
+            process.setWorkingDirectory(folder);
         process.start(program, args);
         if (!process.waitForFinished(60000))
             return {};
@@ -166,6 +178,26 @@ void CommandLineTest::commands_data() {
         << QList<QStringList>{} << with({QStringLiteral("--replace"), QStringLiteral("battle.mp3")})
         << 2 << QString() << QStringLiteral("--replace 和 --with 要一起用。 用 --help 查看用法。\n")
         << original;
+    QTest::newRow("restore-all with nothing kept")
+        << QList<QStringList>{} << with({QStringLiteral("--restore-all")}) << 0
+        << QStringLiteral("这个游戏没有需要还原的音乐。\n") << QString() << original;
+    QTest::newRow("forget keeps the track as it is")
+        << QList<QStringList>{replaceBattle}
+        << with({QStringLiteral("--forget"), QStringLiteral("battle.mp3")}) << 0
+        << QStringLiteral("已丢弃保存的原始音乐。\n") << QString() << replacement;
+    QTest::newRow("single-dash long options")
+        << QList<QStringList>{}
+        << QStringList{QStringLiteral("-game"), QStringLiteral("{game}"), QStringLiteral("-list")}
+        << 0 << QStringLiteral("battle.mp3\nTown.MP3\n") << QString() << original;
+    QTest::newRow("an option twice")
+        << QList<QStringList>{}
+        << with({QStringLiteral("--replace"), QStringLiteral("battle.mp3"),
+                 QStringLiteral("--replace"), QStringLiteral("Town.MP3"), QStringLiteral("--with"),
+                 QStringLiteral("{songs}/boss.mp3")})
+        << 2 << QString() << QStringLiteral("…--replace 只能用一次") << original;
+    QTest::newRow("a flag twice") << QList<QStringList>{}
+                                  << with({QStringLiteral("--list"), QStringLiteral("--list")}) << 2
+                                  << QString() << QStringLiteral("…--list 只能用一次") << original;
     QTest::newRow("no action") << QList<QStringList>{} << game << 2 << QString()
                                << QStringLiteral("…--restore-all") << original;
     QTest::newRow("no game") << QList<QStringList>{} << QStringList{QStringLiteral("--list")} << 2
@@ -226,9 +258,175 @@ void CommandLineTest::helpAndVersionNeedNoDisplay() {
     QVERIFY2(version.out.startsWith(QStringLiteral("tessaroon ")), qPrintable(version.out));
     const Run help = run({QStringLiteral("--help")});
     QCOMPARE(help.code, 0);
-    for (const char* option :
-         {"--game", "--list", "--replace", "--with", "--restore", "--restore-all"})
-        QVERIFY2(help.out.contains(QString::fromLatin1(option)), option);
+    for (const char* option : {"--game", "--list", "--replace", "--with", "--restore",
+                               "--restore-all", "--forget", "退出码"})
+        QVERIFY2(help.out.contains(QString::fromUtf8(option)), option);
+    // Only what works is offered.
+    QVERIFY(!help.out.contains(QStringLiteral("--help-all")));
+}
+
+// A game update after a replacement: the track holds the game's own version,
+// so it is not marked and a restore writes nothing, says so, and drops what
+// was kept.
+void CommandLineTest::restoreAfterAGameUpdateKeepsTheUpdate() {
+    const QStringList game{QStringLiteral("--game"), QStringLiteral("{game}")};
+    QCOMPARE(run(game + QStringList{QStringLiteral("--replace"), QStringLiteral("battle.mp3"),
+                                    QStringLiteral("--with"), QStringLiteral("{songs}/boss.mp3")})
+                 .code,
+             0);
+    const QByteArray update = mp3Bytes(23456, 'u');
+    QVERIFY(writeFile(battle(), update));
+    const Run listed = run(game + QStringList{QStringLiteral("--list")});
+    QCOMPARE(listed.out, QStringLiteral("battle.mp3\nTown.MP3\n"));
+    const Run restored =
+        run(game + QStringList{QStringLiteral("--restore"), QStringLiteral("battle.mp3")});
+    QCOMPARE(restored.code, 0);
+    QCOMPARE(restored.out, QStringLiteral("这首音乐已经是游戏自己的版本，无需还原。\n"));
+    QVERIFY(readFile(battle()) == update);
+    QCOMPARE(filesUnder(m_root->filePath(QStringLiteral("data/tessaroon/originals/objects"))),
+             QStringList{});
+}
+
+// Every command that reads the record says it is damaged, names it, and
+// fails; none takes it for an empty one.
+void CommandLineTest::damagedRecordIsReportedByEveryCommand() {
+    const QStringList game{QStringLiteral("--game"), QStringLiteral("{game}")};
+    QCOMPARE(run(game + QStringList{QStringLiteral("--replace"), QStringLiteral("battle.mp3"),
+                                    QStringLiteral("--with"), QStringLiteral("{songs}/boss.mp3")})
+                 .code,
+             0);
+    const QStringList records =
+        filesUnder(m_root->filePath(QStringLiteral("data/tessaroon/originals/games")));
+    QCOMPARE(records.size(), 1);
+    for (const QByteArray& damage :
+         {QByteArray("garbage"), QByteArray("{\"tracks\": {"), QByteArray()}) {
+        QVERIFY(writeFile(records[0], damage));
+        for (const QStringList& args :
+             {QStringList{QStringLiteral("--list")},
+              QStringList{QStringLiteral("--restore"), QStringLiteral("battle.mp3")},
+              QStringList{QStringLiteral("--restore-all")}}) {
+            const Run result = run(game + args);
+            QCOMPARE(result.code, 1);
+            QVERIFY2(result.err.contains(QStringLiteral("原始音乐的记录已损坏")) &&
+                         result.err.contains(records[0]),
+                     qPrintable(result.err));
+            QCOMPARE(result.out, QString());
+        }
+    }
+    QVERIFY(readFile(battle()) == m_replacement);
+}
+
+// A game folder moved (or renamed) after a replacement: the record of the
+// old folder is taken over, the user is told, and the original comes back.
+void CommandLineTest::movedGameKeepsItsOriginals() {
+    QCOMPARE(run({QStringLiteral("--game"), QStringLiteral("{game}"), QStringLiteral("--replace"),
+                  QStringLiteral("battle.mp3"), QStringLiteral("--with"),
+                  QStringLiteral("{songs}/boss.mp3")})
+                 .code,
+             0);
+    QVERIFY(QDir(m_root->path()).rename(QStringLiteral("game"), QStringLiteral("moved")));
+    const QStringList moved{QStringLiteral("--game"), QStringLiteral("{root}/moved")};
+    const Run listed = run(moved + QStringList{QStringLiteral("--list")});
+    QCOMPARE(listed.code, 0);
+    QCOMPARE(listed.out, QStringLiteral("battle.mp3\t已替换\nTown.MP3\n"));
+    QCOMPARE(listed.err, QStringLiteral("找到了这个游戏移动之前保存的原始音乐。\n"));
+    // Told once: the record is the moved folder's now.
+    QCOMPARE(run(moved + QStringList{QStringLiteral("--list")}).err, QString());
+    const Run restored =
+        run(moved + QStringList{QStringLiteral("--restore"), QStringLiteral("battle.mp3")});
+    QCOMPARE(restored.code, 0);
+    QVERIFY(readFile(m_root->filePath(QStringLiteral("moved/Music/battle.mp3"))) == m_original);
+}
+
+void CommandLineTest::nameDifferingOnlyInCaseIsRefused() {
+    QVERIFY(writeFile(m_root->filePath(QStringLiteral("game/Music/Battle.mp3")), mp3Bytes(100)));
+    const Run result = run({QStringLiteral("--game"), QStringLiteral("{game}"),
+                            QStringLiteral("--replace"), QStringLiteral("BATTLE.mp3"),
+                            QStringLiteral("--with"), QStringLiteral("{songs}/boss.mp3")});
+    QCOMPARE(result.code, 1);
+    QVERIFY2(result.err.contains(QStringLiteral("Battle.mp3")) &&
+                 result.err.contains(QStringLiteral("battle.mp3")),
+             qPrintable(result.err));
+    QVERIFY(readFile(battle()) == m_original);
+    // The exact spelling is no guess.
+    QCOMPARE(run({QStringLiteral("--game"), QStringLiteral("{game}"), QStringLiteral("--replace"),
+                  QStringLiteral("battle.mp3"), QStringLiteral("--with"),
+                  QStringLiteral("{songs}/boss.mp3")})
+                 .code,
+             0);
+}
+
+// A relative XDG_DATA_HOME is ignored, as the XDG rules say: the store does
+// not land in whatever folder the program was started in.
+void CommandLineTest::relativeDataFolderIsIgnored() {
+    QTemporaryDir start;
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    qputenv("HOME", home.path().toUtf8());
+    const Run result = run({QStringLiteral("--game"), QStringLiteral("{game}"),
+                            QStringLiteral("--replace"), QStringLiteral("battle.mp3"),
+                            QStringLiteral("--with"), QStringLiteral("{songs}/boss.mp3")},
+                           kProgram, QStringLiteral("relative/data"), start.path());
+    qputenv("HOME", env.value(QStringLiteral("HOME")).toUtf8());
+    QCOMPARE(result.code, 0);
+    QCOMPARE(filesUnder(start.path()), QStringList{});
+    QVERIFY(
+        !filesUnder(home.path() + QStringLiteral("/.local/share/tessaroon/originals")).isEmpty());
+}
+
+// The data folder on a small file system of its own, filled up after one
+// replacement but for the pages its two lock files take: the next one fails before the
+// track is touched and says so, and the record of the first is whole. The
+// second track is a link, so keeping its original writes nothing but the
+// record: it is the record that does not fit.
+void CommandLineTest::fullDataDiskRefusesAndKeepsTheRecord() {
+    const QString data = m_root->filePath(QStringLiteral("small"));
+    QVERIFY(QDir().mkpath(data));
+    QProcess mount;
+    mount.start(QStringLiteral("mount"),
+                {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                 QStringLiteral("size=1m"), QStringLiteral("tmpfs"), data});
+    if (!mount.waitForFinished() || mount.exitCode() != 0)
+        QSKIP("cannot mount a small file system here (needs root)");
+    auto unmount = qScopeGuard([&data] {
+        QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), data});
+    });
+    const QStringList game{QStringLiteral("--game"), QStringLiteral("{game}")};
+    const QStringList replaceBattle =
+        game + QStringList{QStringLiteral("--replace"), QStringLiteral("battle.mp3"),
+                           QStringLiteral("--with"), QStringLiteral("{songs}/boss.mp3")};
+    QCOMPARE(run(replaceBattle, kProgram, data).code, 0);
+    // Fill what is left, two pages short: the locks still fit, the record not.
+    QFile filler(data + QStringLiteral("/filler"));
+    QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray page(4096, 'f');
+    while (filler.write(page) == page.size()) {
+    }
+    filler.close();
+    QVERIFY(filler.resize(std::max<qint64>(0, filler.size() - 2 * 4096)));
+
+    const QString town = m_root->filePath(QStringLiteral("game/Music/Town.MP3"));
+    const QString townTarget = m_root->filePath(QStringLiteral("songs/town-original.mp3"));
+    QVERIFY(QFile::rename(town, townTarget));
+    QVERIFY(QFile::link(townTarget, town));
+    const Run refused =
+        run(game + QStringList{QStringLiteral("--replace"), QStringLiteral("Town.MP3"),
+                               QStringLiteral("--with"), QStringLiteral("{songs}/boss.mp3")},
+            kProgram, data);
+    QCOMPARE(refused.code, 1);
+    QVERIFY2(refused.err.startsWith(QStringLiteral("替换失败：")) &&
+                 refused.err.contains(QStringLiteral("原来的音乐没有改动。")),
+             qPrintable(refused.err));
+    QCOMPARE(QFileInfo(town).symLinkTarget(), townTarget);
+
+    QVERIFY(filler.remove());
+    QCOMPARE(run(game + QStringList{QStringLiteral("--list")}, kProgram, data).out,
+             QStringLiteral("battle.mp3\t已替换\nTown.MP3\n"));
+    QCOMPARE(run(game + QStringList{QStringLiteral("--restore"), QStringLiteral("battle.mp3")},
+                 kProgram, data)
+                 .code,
+             0);
+    QVERIFY(readFile(battle()) == m_original);
 }
 
 QTEST_MAIN(CommandLineTest)

@@ -10,6 +10,8 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 const QByteArray kTwoLibraries = R"("libraryfolders"
 {
@@ -39,6 +41,7 @@ private slots:
     void readsLibraryPaths_data();
     void readsLibraryPaths();
     void librariesFromEveryInstall();
+    void listThatIsNoFileIsSkipped();
     void startFolderOrder_data();
     void startFolderOrder();
     void windowOpensThereAndRemembersTheAcceptedFolder();
@@ -110,6 +113,18 @@ void StartFolderTest::librariesFromEveryInstall() {
     QCOMPARE(SteamLibraryFolders(home()),
              (QStringList{QStringLiteral("/home/deck/.local/share/Steam"),
                           QStringLiteral("/run/media/mmcblk0p1"), QStringLiteral("/flatpak/lib")}));
+}
+
+// A list that is a FIFO would wait for a writer forever, a link to /dev/zero
+// would never end: neither is read.
+void StartFolderTest::listThatIsNoFileIsSkipped() {
+    const QString native = home(QStringLiteral(".local/share/Steam/steamapps/libraryfolders.vdf"));
+    const QString legacy = home(QStringLiteral(".steam/steam/steamapps/libraryfolders.vdf"));
+    QVERIFY(QDir().mkpath(QFileInfo(native).absolutePath()));
+    QVERIFY(QDir().mkpath(QFileInfo(legacy).absolutePath()));
+    QCOMPARE(::mkfifo(QFile::encodeName(native).constData(), 0644), 0);
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), legacy));
+    QCOMPARE(SteamLibraryFolders(home()), QStringList{});
 }
 
 void StartFolderTest::startFolderOrder_data() {
