@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -150,8 +151,9 @@ int main(int argc, char** argv) {
     const double floor = median(floorMs);
     std::printf("%-26s %10s %8s\n", "", "ms", "ratio");
     std::printf("%-26s %10.2f %8s\n", "plain read (floor)", floor, "1.00");
-    std::printf("%-26s %10.2f %8.2f\n", "into the drop-down", median(comboMs),
-                median(comboMs) / floor);
-    std::printf("%-26s %10.2f %8.2f\n", "into the list", median(listMs), median(listMs) / floor);
+    for (const auto& [what, ms] : {std::pair{"into the drop-down", median(comboMs)},
+                                   std::pair{"into the list", median(listMs)}})
+        std::printf("%-26s %10.2f %8.2f   %s\n", what, ms, ms / floor,
+                    ms / floor <= 2.0 ? "met" : "NOT MET");
     return 0;
 }

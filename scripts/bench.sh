@@ -36,7 +36,8 @@ printf '%-12s %10s %12s\n' "" "time ms" "peak KiB"
 printf '%-12s %10s %12s\n' "Tessaroon" "$app_ms" "$app_kb"
 printf '%-12s %10s %12s\n' "bare window" "$bare_ms" "$bare_kb"
 awk -v a="$app_ms" -v b="$bare_ms" -v c="$app_kb" -v d="$bare_kb" \
-  'BEGIN{printf "%-12s %10.2f %12.2f   (targets: at most 1.10 each)\n", "ratio", a/b, c/d}'
+  'BEGIN{printf "%-12s %10.2f %12.2f   (targets: at most 1.10 each) %s\n", "ratio", a/b, c/d,
+         (a/b <= 1.10 && c/d <= 1.10) ? "met" : "NOT MET"}'
 
 median_of() { # runs "$@" $runs times, prints the median of what it printed
   for _ in $(seq "$runs"); do "$@" 2>/dev/null; done | sort -n | awk '{v[NR]=$1} END{print v[int((NR+1)/2)]}'
@@ -55,6 +56,11 @@ awk -v a="$ours_ms" -v b="$gst_ms" 'BEGIN{printf "%-26s %10.2f   (information: Q
 echo
 echo "== Listing 20,000 files, every seventh an MP3 (targets: at most 2.00 each)"
 "$build/bench/listing_bench" "$(pwd)/bench-listing" 2>/dev/null
+
+echo
+echo "== The MP3 check on large files, against reading their first megabyte (target: under 50 ms)"
+"$build/bench/mp3_check_bench" "$(pwd)/bench-check" "$tone"
+rm -rf "$(pwd)/bench-check"
 
 echo
 echo "== Replacing a track (targets: whole replacement and copy against cp+sync+mv at most 1.00,"

@@ -61,6 +61,8 @@ private slots:
     void gamesAreKeptApart();
     void damagedKeptFileIsNeverWritten();
     void unwritableDataFolderRefusesTheReplacement();
+    void damagedRecordIsToldOncePerFolder();
+    void forgetAsksThenDropsTheOriginals();
     void killedWhileKeepingLeavesNoHalfOriginal_data();
     void killedWhileKeepingLeavesNoHalfOriginal();
     void linkedTrackIsRestoredAsTheLink();
@@ -203,6 +205,45 @@ void OriginalsTest::unwritableDataFolderRefusesTheReplacement() {
     QCOMPARE(scene.test.ui.messages.back().title, QStringLiteral("出错了兄弟"));
     QCOMPARE(readFile(scene.track()), kOriginalTrack);
     QCOMPARE(scene.musicFolder(), listing);
+}
+
+void OriginalsTest::damagedRecordIsToldOncePerFolder() {
+    Scene scene;
+    scene.makeGame();
+    scene.open();
+    scene.replaceWith(scene.song('a'));
+    const QStringList records = filesUnder(scene.test.originals.root() + QStringLiteral("/games"));
+    QCOMPARE(records.size(), 1);
+    writeFile(records[0], "{\"tracks\": [");
+    const size_t before = scene.test.ui.messages.size();
+    scene.open();
+    QCOMPARE(scene.test.ui.messages.size(), before + 1);
+    QVERIFY2(scene.lastMessage().contains(QStringLiteral("原始音乐的记录已损坏")) &&
+                 scene.lastMessage().contains(records[0]),
+             qPrintable(scene.lastMessage()));
+    QCOMPARE(scene.test.ui.messages.back().flags, 16);
+    QVERIFY(scene.test.tracks()->itemData(0, Qt::DecorationRole).isNull()); // no false mark
+    scene.open();
+    QCOMPARE(scene.test.ui.messages.size(), before + 1); // once for this folder
+}
+
+void OriginalsTest::forgetAsksThenDropsTheOriginals() {
+    Scene scene;
+    scene.makeGame();
+    scene.open();
+    scene.replaceWith(scene.song('a'));
+    scene.test.ui.confirmAnswer = false;
+    ForgetChosenTrack(scene.test.context());
+    QCOMPARE(scene.test.ui.confirmations.size(), 1);
+    QVERIFY(scene.test.ui.confirmations[0].contains(QStringLiteral("battle.mp3")));
+    QVERIFY(scene.test.originals.keptTrack(scene.game(), QStringLiteral("battle.mp3")));
+
+    scene.test.ui.confirmAnswer = true;
+    ForgetChosenTrack(scene.test.context());
+    QCOMPARE(scene.lastMessage(), QStringLiteral("已丢弃保存的原始音乐。"));
+    QVERIFY(!scene.test.originals.keptTrack(scene.game(), QStringLiteral("battle.mp3")));
+    QCOMPARE(readFile(scene.track()), mp3Bytes(20000, 'a')); // the track stays as it is
+    QCOMPARE(filesUnder(scene.test.originals.root() + QStringLiteral("/objects")), QStringList{});
 }
 
 void OriginalsTest::killedWhileKeepingLeavesNoHalfOriginal_data() {

@@ -9,6 +9,7 @@
 #include "platform/SafeFileCopier.h"
 #include "support/GameFixture.h"
 
+#include <QDateTime>
 #include <QProcess>
 #include <QtTest>
 
@@ -60,6 +61,9 @@ public:
     //   crash X    the process dies after writing X, before recording it
     //   fail X     the copy of X fails and leaves the track as it was
     //   game X     the game (an update) writes X into the track's file
+    //   precrash X the process dies after recording X, before copying it
+    //   settle     the game folder is accepted: its record is settled
+    //   orphan X   X is kept, but the process dies before a record names it
     //   forget     the entry is dropped
     //   damage     the game's record is overwritten with garbage
     Result run(const QString& step) {
@@ -75,6 +79,20 @@ public:
         }
         if (verb == QStringLiteral("forget"))
             return store.forget(game, name);
+        if (verb == QStringLiteral("settle")) {
+            QList<OriginalsStore::KeptTrackNow> tracks;
+            bool adopted = false;
+            return store.settle(game, fixture.music(where.section(u'/', 0, 0)), tracks, adopted);
+        }
+        if (verb == QStringLiteral("orphan")) {
+            const QString kept = store.keptFilePath(digestOf(content));
+            writeFile(kept, bytesOf(content));
+            QFile file(kept);
+            file.open(QIODevice::ReadWrite);
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                             QFileDevice::FileModificationTime);
+            return {};
+        }
         if (verb == QStringLiteral("damage")) {
             QStringList records = filesUnder(store.root() + QStringLiteral("/games"));
             for (const QString& record : records)
@@ -84,7 +102,9 @@ public:
         std::optional<KeptTrack> before;
         const Result prepared =
             store.prepareReplacement(game, name, trackOf(where), incomingOf(content), {}, before);
-        if (!prepared.ok() || verb == QStringLiteral("fail")) {
+        if (!prepared.ok() || verb == QStringLiteral("precrash"))
+            return prepared;
+        if (verb == QStringLiteral("fail")) {
             if (prepared.ok())
                 store.finishReplacement(game, name, trackOf(where), false, before);
             return prepared;
@@ -194,6 +214,29 @@ void OriginalsStoreTest::rules_data() {
         << "original=O written=B pending=-" << onlyO;
     QTest::newRow("an original shared with another track stays")
         << QStringList{"g1/battle replace A", "g1/calm replace B", "g1/calm forget"}
+        << Failure::None << "g1/battle"
+        << "original=O written=A pending=-" << onlyO;
+    // Accepting the folder settles what a crash left: a replacement recorded
+    // but never copied leaves nothing replaced; one copied but not recorded
+    // is recorded now.
+    QTest::newRow("settled: a crash before the copy")
+        << QStringList{"g1/battle precrash A", "g1/battle settle"} << Failure::None << "g1/battle"
+        << "none" << QStringList{};
+    QTest::newRow("settled: a crash after the copy")
+        << QStringList{"g1/battle replace A", "g1/battle crash B", "g1/battle settle"}
+        << Failure::None << "g1/battle"
+        << "original=O written=B pending=-" << onlyO;
+    // The game's own bytes back in the track (a verify): nothing is replaced.
+    QTest::newRow("settled: the game put the original back")
+        << QStringList{"g1/battle replace A", "g1/battle game O", "g1/battle settle"}
+        << Failure::None << "g1/battle"
+        << "none" << QStringList{};
+    QTest::newRow("settled: a game update stays an entry")
+        << QStringList{"g1/battle replace A", "g1/battle game N", "g1/battle settle"}
+        << Failure::None << "g1/battle"
+        << "original=O written=A pending=-" << onlyO;
+    QTest::newRow("settled: a kept file no record names is swept")
+        << QStringList{"g1/battle orphan N", "g1/battle replace A", "g1/battle settle"}
         << Failure::None << "g1/battle"
         << "original=O written=A pending=-" << onlyO;
     QTest::newRow("a damaged record refuses a replacement")
