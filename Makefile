@@ -2,6 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # A thin wrapper over CMake: configure once into build/, then build, run, test or bench.
 BUILD_DIR ?= build
+# The nested makes that CMake runs would announce every folder they enter.
+MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all deps configure build run test test-portable-copy bench package package-check clean

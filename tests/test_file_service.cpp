@@ -134,6 +134,7 @@ void FileServiceTest::entryNameIgnoringCase() {
 
 void FileServiceTest::searchCountsNamesThatAreNotUtf8() {
     QTemporaryDir folder;
+    const RemovedOnExit removed(folder.path());
     QVERIFY(writeFile(folder.filePath(QStringLiteral("音乐.mp3"))));
     // GBK names, as an archive unpacked on Linux leaves them, and one that is
     // not a track at all.

@@ -237,6 +237,7 @@ void GameFolderAndMp3ListTest::namesThatAreNotUtf8AreCounted_data() {
 void GameFolderAndMp3ListTest::namesThatAreNotUtf8AreCounted() {
     QFETCH(bool, gameFolder);
     QTemporaryDir dir;
+    const RemovedOnExit removed(dir.path());
     const QString folder = gameFolder ? dir.filePath(QStringLiteral("music")) : dir.path();
     writeFile(dir.filePath(QStringLiteral("soul.exe")));
     writeFile(folder + QStringLiteral("/战斗.mp3"));

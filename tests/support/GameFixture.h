@@ -17,6 +17,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -114,6 +116,22 @@ public:
         return QDir(music(gameName))
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
+};
+
+// Removes a folder and all in it when it goes out of scope, names that are not
+// UTF-8 included: QTemporaryDir cannot name those, and would leave them.
+class RemovedOnExit {
+public:
+    explicit RemovedOnExit(QString folder) : m_folder(std::move(folder)) {}
+    ~RemovedOnExit() {
+        std::error_code ignored;
+        std::filesystem::remove_all(QFileInfo(m_folder).filesystemFilePath(), ignored);
+    }
+    RemovedOnExit(const RemovedOnExit&) = delete;
+    RemovedOnExit& operator=(const RemovedOnExit&) = delete;
+
+private:
+    QString m_folder;
 };
 
 // Every file below `folder`, hidden ones included.
