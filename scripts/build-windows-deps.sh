@@ -88,9 +88,11 @@ mark() { touch "$work/$1.done"; }
 # Qt's base: Core, Gui, Widgets, Network (Qt Multimedia needs it) and the
 # Windows platform and style plugins. Debian's source drops the graphics-tablet
 # and IAccessible2 headers, hence those two features are off.
+# A build that was stopped goes on where it stopped: configured once, then
+# Ninja builds only what is missing.
 if ! built qtbase; then
-  rm -rf "$work/qtbase" && mkdir -p "$work/qtbase" && cd "$work/qtbase"
-  "$src/qt6-base/configure" -xplatform win32-g++ -qt-host-path /usr -prefix "$prefix" -release \
+  mkdir -p "$work/qtbase" && cd "$work/qtbase"
+  [ -f build.ninja ] || "$src/qt6-base/configure" -xplatform win32-g++ -qt-host-path /usr -prefix "$prefix" -release \
     -nomake examples -nomake tests -no-opengl -no-feature-sql -no-dbus -no-openssl \
     -no-feature-accessibility -no-feature-tabletevent \
     -qt-zlib -qt-pcre -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz \
@@ -104,8 +106,8 @@ qt_cmake() { "$prefix/bin/qt-cmake" "$@" -G Ninja -DQT_HOST_PATH=/usr -DQt6HostI
 
 for module in qt6-shadertools qt6-multimedia; do
   if ! built "$module"; then
-    rm -rf "$work/$module" && mkdir -p "$work/$module" && cd "$work/$module"
-    qt_cmake -S "$src/$module" -B . -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
+    mkdir -p "$work/$module" && cd "$work/$module"
+    [ -f build.ninja ] || qt_cmake -S "$src/$module" -B . -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
     cmake --build . --parallel "$jobs"
     cmake --install .
     mark "$module"
@@ -113,8 +115,7 @@ for module in qt6-shadertools qt6-multimedia; do
 done
 
 if ! built taglib; then
-  rm -rf "$work/taglib"
-  cmake -S "$src/taglib" -B "$work/taglib" "${cross_cmake[@]}" -DBUILD_SHARED_LIBS=ON \
+  [ -f "$work/taglib/build.ninja" ] || cmake -S "$src/taglib" -B "$work/taglib" "${cross_cmake[@]}" -DBUILD_SHARED_LIBS=ON \
     -DBUILD_TESTING=OFF -DBUILD_EXAMPLES=OFF
   cmake --build "$work/taglib" --parallel "$jobs"
   cmake --install "$work/taglib"
@@ -123,8 +124,8 @@ fi
 
 # libmpg123 alone: no output modules, no programs.
 if ! built mpg123; then
-  rm -rf "$work/mpg123" && mkdir -p "$work/mpg123" && cd "$work/mpg123"
-  "$src/mpg123/configure" --host=x86_64-w64-mingw32 --prefix="$prefix" \
+  mkdir -p "$work/mpg123" && cd "$work/mpg123"
+  [ -f Makefile ] || "$src/mpg123/configure" --host=x86_64-w64-mingw32 --prefix="$prefix" \
     --disable-components --enable-libmpg123 --disable-static --enable-shared
   make -j "$jobs"
   make install
@@ -132,8 +133,7 @@ if ! built mpg123; then
 fi
 
 if ! built libebur128; then
-  rm -rf "$work/libebur128"
-  cmake -S "$src/libebur128" -B "$work/libebur128" "${cross_cmake[@]}" -DBUILD_SHARED_LIBS=ON \
+  [ -f "$work/libebur128/build.ninja" ] || cmake -S "$src/libebur128" -B "$work/libebur128" "${cross_cmake[@]}" -DBUILD_SHARED_LIBS=ON \
     -DENABLE_TESTS=OFF
   cmake --build "$work/libebur128" --parallel "$jobs"
   cmake --install "$work/libebur128"
