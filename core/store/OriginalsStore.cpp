@@ -309,6 +309,9 @@ Result OriginalsStore::settle(const QString& gameFolder, const QString& musicFol
                               QList<KeptTrackNow>& tracks, bool& adopted) {
     tracks.clear();
     adopted = false;
+    // Nothing was ever kept: nothing to settle, and no store to create for it.
+    if (!QFileInfo(m_root + u'/' + kGames).isDir())
+        return {};
     const Lock lock(m_root);
     if (Result locked = lock.result(m_root); !locked.ok())
         return locked;
