@@ -29,8 +29,6 @@
 namespace {
 enum ExitCode { kSuccess = 0, kRefused = 1, kUsageError = 2 };
 
-const QString kUsageHint = QStringLiteral("用 --help 查看用法。");
-
 // Copies below this size finish before a progress line would be read.
 constexpr std::int64_t kProgressFromBytes = 4 * 1024 * 1024;
 
@@ -46,7 +44,7 @@ int refuse(const QString& text) {
 }
 
 int usageError(const QString& text) {
-    printLine(stderr, text + u' ' + kUsageHint);
+    printLine(stderr, text + u' ' + Texts::kUsageHint);
     return kUsageError;
 }
 
@@ -237,27 +235,20 @@ int RunCommandLine(int argc, char** argv) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(Texts::commandLineDescription());
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
-                                        QStringLiteral("显示这些说明。"));
+                                        Texts::kHelpOption);
     const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")},
-                                           QStringLiteral("显示版本。"));
-    const QCommandLineOption game(QStringLiteral("game"),
-                                  QStringLiteral("游戏目录（含soul.exe的文件夹）。"),
+                                           Texts::kVersionOption);
+    const QCommandLineOption game(QStringLiteral("game"), Texts::kGameOption,
                                   QStringLiteral("DIR"));
-    const QCommandLineOption list(QStringLiteral("list"),
-                                  QStringLiteral("列出游戏的音乐,已替换的后面标“已替换”。"));
-    const QCommandLineOption replace(QStringLiteral("replace"),
-                                     QStringLiteral("要替换的音乐的文件名。"),
+    const QCommandLineOption list(QStringLiteral("list"), Texts::kListOption);
+    const QCommandLineOption replace(QStringLiteral("replace"), Texts::kReplaceOption,
                                      QStringLiteral("TRACK"));
-    const QCommandLineOption with(QStringLiteral("with"),
-                                  QStringLiteral("换上的MP3文件（与 --replace 一起用）。"),
+    const QCommandLineOption with(QStringLiteral("with"), Texts::kWithOption,
                                   QStringLiteral("FILE"));
-    const QCommandLineOption restore(QStringLiteral("restore"),
-                                     QStringLiteral("还原这首音乐的原始音乐。"),
+    const QCommandLineOption restore(QStringLiteral("restore"), Texts::kRestoreOption,
                                      QStringLiteral("TRACK"));
-    const QCommandLineOption restoreAll(QStringLiteral("restore-all"),
-                                        QStringLiteral("还原这个游戏全部的原始音乐。"));
-    const QCommandLineOption forget(QStringLiteral("forget"),
-                                    QStringLiteral("丢弃这首音乐保存的原始音乐,不还原。"),
+    const QCommandLineOption restoreAll(QStringLiteral("restore-all"), Texts::kRestoreAllOption);
+    const QCommandLineOption forget(QStringLiteral("forget"), Texts::kForgetOption,
                                     QStringLiteral("TRACK"));
     const QList<QCommandLineOption> options = {
         helpOption, versionOption, game, list, replace, with, restore, restoreAll, forget};
@@ -272,8 +263,7 @@ int RunCommandLine(int argc, char** argv) {
     if (parser.isSet(versionOption))
         parser.showVersion();
     if (!parser.positionalArguments().isEmpty())
-        return usageError(
-            QStringLiteral("多余的参数：%1").arg(parser.positionalArguments().join(u' ')));
+        return usageError(Texts::kExtraArguments.arg(parser.positionalArguments().join(u' ')));
     // Taking the last of two values silently would replace or restore what
     // the user did not mean.
     for (const QCommandLineOption& option : options) {
@@ -281,20 +271,18 @@ int RunCommandLine(int argc, char** argv) {
         for (const QString& name : option.names())
             times += parser.optionNames().count(name);
         if (times > 1)
-            return usageError(
-                QStringLiteral("选项 --%1 只能用一次。").arg(option.names().constLast()));
+            return usageError(Texts::kOptionTwice.arg(option.names().constLast()));
     }
 
     const int actions = int(parser.isSet(list)) + int(parser.isSet(replace)) +
                         int(parser.isSet(restore)) + int(parser.isSet(restoreAll)) +
                         int(parser.isSet(forget));
     if (actions != 1)
-        return usageError(QStringLiteral(
-            "请在 --list、--replace、--restore、--restore-all 和 --forget 中选一个,且只选一个。"));
+        return usageError(Texts::kOneAction);
     if (parser.isSet(replace) != parser.isSet(with))
-        return usageError(QStringLiteral("--replace 和 --with 要一起用。"));
+        return usageError(Texts::kReplaceWithoutWith);
     if (!parser.isSet(game))
-        return usageError(QStringLiteral("请用 --game 指定游戏目录。"));
+        return usageError(Texts::kNoGameOption);
 
     // The game folder as the window accepts it: it must hold the game, and
     // tracks are joined to it with a separator at its end; then its record is

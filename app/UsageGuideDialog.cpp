@@ -3,13 +3,15 @@
 
 #include "app/UsageGuideDialog.h"
 
+#include "core/Texts.h"
+
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
 UsageGuideDialog::UsageGuideDialog(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("使用说明"));
+    setWindowTitle(Texts::kUsageGuideTitle);
     resize(420, 340);
 
     auto* text = new QTextBrowser(this);

@@ -68,4 +68,25 @@ QString confirmForget(const QString& trackName);
 QString restoringLabel(const QString& name);
 inline const QString kRestoringAllLabel = QStringLiteral("正在还原");
 
+// The command line's help and usage errors.
+inline const QString kUsageHint = QStringLiteral("用 --help 查看用法。");
+inline const QString kHelpOption = QStringLiteral("显示这些说明。");
+inline const QString kVersionOption = QStringLiteral("显示版本。");
+inline const QString kGameOption = QStringLiteral("游戏目录（含soul.exe的文件夹）。");
+inline const QString kListOption = QStringLiteral("列出游戏的音乐,已替换的后面标“已替换”。");
+inline const QString kReplaceOption = QStringLiteral("要替换的音乐的文件名。");
+inline const QString kWithOption = QStringLiteral("换上的MP3文件（与 --replace 一起用）。");
+inline const QString kRestoreOption = QStringLiteral("还原这首音乐的原始音乐。");
+inline const QString kRestoreAllOption = QStringLiteral("还原这个游戏全部的原始音乐。");
+inline const QString kForgetOption = QStringLiteral("丢弃这首音乐保存的原始音乐,不还原。");
+inline const QString kExtraArguments = QStringLiteral("多余的参数：%1");
+inline const QString kOptionTwice = QStringLiteral("选项 --%1 只能用一次。");
+inline const QString kReplaceWithoutWith = QStringLiteral("--replace 和 --with 要一起用。");
+inline const QString kNoGameOption = QStringLiteral("请用 --game 指定游戏目录。");
+inline const QString kOneAction = QStringLiteral(
+    "请在 --list、--replace、--restore、--restore-all 和 --forget 中选一个,且只选一个。");
+
+// The window's own.
+inline const QString kUsageGuideTitle = QStringLiteral("使用说明");
+
 } // namespace Texts

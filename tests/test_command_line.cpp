@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <unistd.h>
+
 namespace {
 const QString kProgram = QStringLiteral(TESSAROON_PROGRAM);
 const QString kNotMp3 =
@@ -36,6 +38,7 @@ private slots:
     void nameDifferingOnlyInCaseIsRefused();
     void relativeDataFolderIsIgnored();
     void fullDataDiskRefusesAndKeepsTheRecord();
+    void unreadableSongIsNamedAsSuch();
 
 private:
     // Runs the program with `args`, where {game}, {songs} and {root} stand
@@ -426,6 +429,38 @@ void CommandLineTest::fullDataDiskRefusesAndKeepsTheRecord() {
                  kProgram, data)
                  .code,
              0);
+    QVERIFY(readFile(battle()) == m_original);
+}
+
+// A song the user may not read is reported as unreadable, not as "not an
+// MP3". Permission bits do not stop root, so as root the program runs as
+// nobody (setpriv) with the song closed to everyone.
+void CommandLineTest::unreadableSongIsNamedAsSuch() {
+    const QString song = m_root->filePath(QStringLiteral("songs/boss.mp3"));
+    QVERIFY(QFile::setPermissions(song, {}));
+    QStringList args{QStringLiteral("--game"),    QStringLiteral("{game}"),
+                     QStringLiteral("--replace"), QStringLiteral("battle.mp3"),
+                     QStringLiteral("--with"),    song};
+    QString program = kProgram;
+    QString dataHome;
+    if (::geteuid() == 0) {
+        program = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (program.isEmpty())
+            QSKIP("running as root without setpriv(1)");
+        args = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                           QStringLiteral("--clear-groups"), kProgram} +
+               args;
+        const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                          QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QVERIFY(QFile::setPermissions(m_root->path(), open));
+        dataHome = m_root->filePath(QStringLiteral("nobody-data"));
+        QVERIFY(QDir().mkpath(dataHome));
+        QVERIFY(QFile::setPermissions(dataHome, open));
+    }
+    const Run result = run(args, program, dataHome);
+    QCOMPARE(result.code, 1);
+    QCOMPARE(result.err, QStringLiteral("替换失败：无法读取所选的MP3文件,它可能已被移走或删除。"
+                                        "原来的音乐没有改动。\n"));
     QVERIFY(readFile(battle()) == m_original);
 }
 
