@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 
 #include <cstdio>
 #include <optional>
@@ -164,14 +165,19 @@ std::optional<QString> findTrack(const QStringList& names, const QString& given,
 
 int listTracks(Core& core, const AcceptedGame& game) {
     const FileListing listing = Game::trackNames(core.files, game.folder);
-    QStringList replaced;
-    for (const OriginalsStore::KeptTrackNow& track : game.kept)
+    QMap<QString, QString> marks;
+    for (const OriginalsStore::KeptTrackNow& track : game.kept) {
         if (track.now == OriginalsStore::TrackNow::Replaced)
-            replaced << track.trackName;
+            marks.insert(track.trackName, Texts::kReplacedMark);
+        else if (track.now == OriginalsStore::TrackNow::GameVersion)
+            marks.insert(track.trackName, Texts::kOverwrittenMark);
+    }
     for (const QString& name : listing.names)
-        printLine(stdout, replaced.contains(name) ? name + u'\t' + Texts::kReplacedMark : name);
+        printLine(stdout, marks.contains(name) ? name + u'\t' + marks.value(name) : name);
     if (listing.unlistable > 0)
         printLine(stderr, Texts::unlistableNames(listing.unlistable));
+    if (const qint64 bytes = core.originals.keptBytes(game.folder); bytes > 0)
+        printLine(stderr, Texts::storeSize(bytes));
     return kSuccess;
 }
 
@@ -207,6 +213,17 @@ int restoreAllTracks(Core& core, const AcceptedGame& game) {
         Texts::kRestoringAllLabel, [&how] { return restoredText(how); }, Texts::restoreFailure,
         [&](JobProgress& job) {
             return core.operations.restoreAll(game.folder, game.musicFolder, job, how);
+        });
+}
+
+int reapplyTracks(Core& core, const AcceptedGame& game) {
+    int count = 0;
+    return runOperation(
+        Texts::kReapplyAction,
+        [&count] { return count > 0 ? Texts::kReplaced : Texts::kNothingToReapply; },
+        Texts::replaceFailure,
+        [&](JobProgress& job) {
+            return core.operations.reapplyAll(game.folder, game.musicFolder, job, count);
         });
 }
 
@@ -250,8 +267,9 @@ int RunCommandLine(int argc, char** argv) {
     const QCommandLineOption restoreAll(QStringLiteral("restore-all"), Texts::kRestoreAllOption);
     const QCommandLineOption forget(QStringLiteral("forget"), Texts::kForgetOption,
                                     QStringLiteral("TRACK"));
+    const QCommandLineOption reapply(QStringLiteral("reapply"), Texts::kReapplyOption);
     const QList<QCommandLineOption> options = {
-        helpOption, versionOption, game, list, replace, with, restore, restoreAll, forget};
+        helpOption, versionOption, game, list, replace, with, restore, restoreAll, forget, reapply};
     parser.addOptions(options);
 
     if (!parser.parse(QCoreApplication::arguments()))
@@ -276,7 +294,7 @@ int RunCommandLine(int argc, char** argv) {
 
     const int actions = int(parser.isSet(list)) + int(parser.isSet(replace)) +
                         int(parser.isSet(restore)) + int(parser.isSet(restoreAll)) +
-                        int(parser.isSet(forget));
+                        int(parser.isSet(forget)) + int(parser.isSet(reapply));
     if (actions != 1)
         return usageError(Texts::kOneAction);
     if (parser.isSet(replace) != parser.isSet(with))
@@ -309,5 +327,7 @@ int RunCommandLine(int argc, char** argv) {
         return restoreTrack(core, accepted, parser.value(restore));
     if (parser.isSet(forget))
         return forgetTrack(core, accepted, parser.value(forget));
+    if (parser.isSet(reapply))
+        return reapplyTracks(core, accepted);
     return restoreAllTracks(core, accepted);
 }

@@ -9,6 +9,7 @@
 #include "workflow/GameFolderSelection.h"
 #include "workflow/Mp3ListBuilding.h"
 #include "workflow/PreviewPlayback.h"
+#include "workflow/TrackReapplying.h"
 #include "workflow/TrackReplacement.h"
 #include "workflow/TrackRestoring.h"
 
@@ -57,6 +58,8 @@ MainWindow::MainWindow(GlobalTexts& globals, const Services& services, Originals
     m_restoreTrack->setObjectName(QStringLiteral("restoreTrackAction"));
     m_restoreAll = m_trackMenu->addAction(Texts::kRestoreAllAction);
     m_restoreAll->setObjectName(QStringLiteral("restoreAllAction"));
+    m_reapply = m_trackMenu->addAction(Texts::kReapplyAction);
+    m_reapply->setObjectName(QStringLiteral("reapplyAction"));
     m_trackMenu->addSeparator();
     m_forgetTrack = m_trackMenu->addAction(Texts::kForgetAction);
     m_forgetTrack->setObjectName(QStringLiteral("forgetTrackAction"));
@@ -82,6 +85,8 @@ void MainWindow::bindEvents() {
     connect(m_restoreTrack, &QAction::triggered, this, [&context] { RestoreChosenTrack(context); });
     connect(m_restoreAll, &QAction::triggered, this, [&context] { RestoreAllTracks(context); });
     connect(m_forgetTrack, &QAction::triggered, this, [&context] { ForgetChosenTrack(context); });
+    connect(m_reapply, &QAction::triggered, this,
+            [&context] { ReapplyOverwrittenTracks(context); });
     connect(m_ui->超级链接框1, &QLabel::linkActivated, this, &MainWindow::showUsageGuide);
 }
 
@@ -97,6 +102,7 @@ QMenu* MainWindow::trackMenu() {
     m_restoreTrack->setEnabled(CanRestoreChosenTrack(m_context));
     m_restoreAll->setEnabled(CanRestoreAnyTrack(m_context));
     m_forgetTrack->setEnabled(CanRestoreChosenTrack(m_context));
+    m_reapply->setEnabled(CanReapplyOverwrittenTracks(m_context));
     return m_trackMenu;
 }
 
@@ -136,14 +142,23 @@ void MainWindow::setCurrentTrackIndex(int index) {
     m_ui->组合框1->setCurrentIndex(index);
 }
 
-void MainWindow::markReplacedTracks(const QStringList& replaced) {
+void MainWindow::markTracks(const QStringList& replaced, const QStringList& overwritten) {
     QComboBox* tracks = m_ui->组合框1;
-    const QIcon mark = style()->standardIcon(QStyle::SP_BrowserReload);
+    const QIcon replacedMark = style()->standardIcon(QStyle::SP_BrowserReload);
+    const QIcon overwrittenMark = style()->standardIcon(QStyle::SP_MessageBoxWarning);
     for (int i = 0; i < tracks->count(); ++i) {
-        const bool isReplaced = replaced.contains(tracks->itemText(i));
-        tracks->setItemData(i, isReplaced ? QVariant(mark) : QVariant(), Qt::DecorationRole);
-        tracks->setItemData(i, isReplaced ? QVariant(Texts::kReplacedTrackTip) : QVariant(),
-                            Qt::ToolTipRole);
+        const QString name = tracks->itemText(i);
+        QVariant icon;
+        QVariant tip;
+        if (replaced.contains(name)) {
+            icon = replacedMark;
+            tip = Texts::kReplacedTrackTip;
+        } else if (overwritten.contains(name)) {
+            icon = overwrittenMark;
+            tip = Texts::kOverwrittenTrackTip;
+        }
+        tracks->setItemData(i, icon, Qt::DecorationRole);
+        tracks->setItemData(i, tip, Qt::ToolTipRole);
     }
 }
 

@@ -34,7 +34,7 @@ public:
     void clearTracks() override;
     void appendTrack(const QString& name) override;
     void setCurrentTrackIndex(int index) override;
-    void markReplacedTracks(const QStringList& replaced) override;
+    void markTracks(const QStringList& replaced, const QStringList& overwritten) override;
     int currentMp3Row() const override;
     int appendMp3Row() override;
     void setMp3RowText(int row, const QString& text) override;
@@ -61,4 +61,5 @@ private:
     QAction* m_restoreTrack = nullptr;
     QAction* m_restoreAll = nullptr;
     QAction* m_forgetTrack = nullptr;
+    QAction* m_reapply = nullptr;
 };

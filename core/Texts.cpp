@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace Texts {
 
 namespace {
@@ -135,6 +137,17 @@ QString commandLineDescription() {
                           "不带参数启动时打开窗口。\n"
                           "\n"
                           "退出码：0 成功；1 被拒绝或失败（原因写在标准错误上）；2 用法错误。");
+}
+
+QString overwrittenTracks(int count) {
+    return QStringLiteral("有%1首替换过的音乐被游戏更新覆盖了。"
+                          "在“请选择要替换的音乐”上单击右键可以重新替换。")
+        .arg(count);
+}
+
+QString storeSize(qint64 bytes) {
+    return QStringLiteral("保存的原始音乐和替换共占用 %1 MB")
+        .arg(std::max(0.1, double(bytes) / (1024.0 * 1024.0)), 0, 'f', 1);
 }
 
 QString confirmForget(const QString& trackName) {

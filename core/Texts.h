@@ -37,6 +37,12 @@ inline const QString kRestoreTrackAction = QStringLiteral("还原原始音乐");
 inline const QString kRestoreAllAction = QStringLiteral("还原全部原始音乐");
 inline const QString kReplacedTrackTip = QStringLiteral("已替换，右键可还原");
 inline const QString kReplacedMark = QStringLiteral("已替换");
+inline const QString kOverwrittenMark = QStringLiteral("替换已被覆盖");
+inline const QString kOverwrittenTrackTip = QStringLiteral("游戏更新覆盖了替换，右键可重新替换");
+inline const QString kReapplyAction = QStringLiteral("重新替换被覆盖的音乐");
+inline const QString kNothingToReapply = QStringLiteral("没有被游戏更新覆盖的替换。");
+QString overwrittenTracks(int count);
+QString storeSize(qint64 bytes);
 inline const QString kAlreadyTheGames = QStringLiteral("这首音乐已经是游戏自己的版本，无需还原。");
 inline const QString kNothingToRestore = QStringLiteral("这个游戏没有需要还原的音乐。");
 inline const QString kAdoptedMovedGame = QStringLiteral("找到了这个游戏移动之前保存的原始音乐。");
@@ -83,8 +89,11 @@ inline const QString kExtraArguments = QStringLiteral("多余的参数：%1");
 inline const QString kOptionTwice = QStringLiteral("选项 --%1 只能用一次。");
 inline const QString kReplaceWithoutWith = QStringLiteral("--replace 和 --with 要一起用。");
 inline const QString kNoGameOption = QStringLiteral("请用 --game 指定游戏目录。");
-inline const QString kOneAction = QStringLiteral(
-    "请在 --list、--replace、--restore、--restore-all 和 --forget 中选一个,且只选一个。");
+inline const QString kReapplyOption =
+    QStringLiteral("把被游戏更新覆盖的替换重新写回去（不需要原来的MP3文件）。");
+inline const QString kOneAction =
+    QStringLiteral("请在 --list、--replace、--restore、--restore-all、--forget 和 --reapply "
+                   "中选一个,且只选一个。");
 
 // The window's own.
 inline const QString kUsageGuideTitle = QStringLiteral("使用说明");

@@ -152,3 +152,34 @@ Result TrackOperations::restoreAll(const QString& gameFolder, const QString& mus
         return {Failure::Several, failures.join(u'\n'), {}};
     return {};
 }
+
+Result TrackOperations::reapplyAll(const QString& gameFolder, const QString& musicFolder,
+                                   JobProgress& job, int& count) {
+    count = 0;
+    GameRecord record;
+    if (Result loaded = m_originals.read(gameFolder, record); !loaded.ok())
+        return loaded;
+    QStringList failures;
+    for (const KeptTrack& kept : record.tracks) {
+        const GameTrack track{gameFolder, musicFolder, kept.trackName};
+        if (OriginalsStore::trackNow(kept, track.path()) != OriginalsStore::TrackNow::GameVersion)
+            continue;
+        // The same safe copy and keeping of the original as any replacement,
+        // from the replacement kept when it was first written.
+        const QString keptFile = m_originals.keptFilePath(kept.lastWrittenSha256);
+        Result written;
+        if (kept.lastWrittenSha256.isEmpty() || Sha256OfFile(keptFile) != kept.lastWrittenSha256)
+            written = {Failure::KeptFileDamaged, {}, keptFile};
+        else
+            written = replace(track, keptFile, job);
+        if (written.cancelled())
+            return written;
+        if (written.ok())
+            ++count;
+        else
+            failures << Texts::trackLine(kept.trackName, Texts::reason(written));
+    }
+    if (!failures.isEmpty())
+        return {Failure::Several, failures.join(u'\n'), {}};
+    return {};
+}

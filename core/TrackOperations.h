@@ -43,6 +43,13 @@ public:
     Result restoreAll(const QString& gameFolder, const QString& musicFolder, JobProgress& job,
                       Restored& how);
 
+    // Writes the kept replacement back over every track a game update
+    // overwrote (the track holds a version of the game's own the store does
+    // not know); that version becomes the newest kept original. The user's
+    // song is not needed. `count` receives how many tracks were written.
+    Result reapplyAll(const QString& gameFolder, const QString& musicFolder, JobProgress& job,
+                      int& count);
+
 private:
     FileCopyService& m_copier;
     AudioFileInspector& m_inspector;

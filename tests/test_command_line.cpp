@@ -39,6 +39,7 @@ private slots:
     void relativeDataFolderIsIgnored();
     void fullDataDiskRefusesAndKeepsTheRecord();
     void unreadableSongIsNamedAsSuch();
+    void reapplyAfterAGameUpdate();
 
 private:
     // Runs the program with `args`, where {game}, {songs} and {root} stand
@@ -113,7 +114,8 @@ void CommandLineTest::commands_data() {
                           << QStringLiteral("battle.mp3\nTown.MP3\n") << QString() << original;
     QTest::newRow("list marks replaced tracks")
         << QList<QStringList>{replaceBattle} << with({QStringLiteral("--list")}) << 0
-        << QStringLiteral("battle.mp3\t已替换\nTown.MP3\n") << QString() << replacement;
+        << QStringLiteral("battle.mp3\t已替换\nTown.MP3\n")
+        << QStringLiteral("…保存的原始音乐和替换共占用 0.1 MB") << replacement;
     QTest::newRow("replace") << QList<QStringList>{} << replaceBattle << 0
                              << QStringLiteral("替换成功\n") << QString() << replacement;
     QTest::newRow("replace names the track in any case")
@@ -280,7 +282,7 @@ void CommandLineTest::restoreAfterAGameUpdateKeepsTheUpdate() {
     const QByteArray update = mp3Bytes(23456, 'u');
     QVERIFY(writeFile(battle(), update));
     const Run listed = run(game + QStringList{QStringLiteral("--list")});
-    QCOMPARE(listed.out, QStringLiteral("battle.mp3\nTown.MP3\n"));
+    QCOMPARE(listed.out, QStringLiteral("battle.mp3\t替换已被覆盖\nTown.MP3\n"));
     const Run restored =
         run(game + QStringList{QStringLiteral("--restore"), QStringLiteral("battle.mp3")});
     QCOMPARE(restored.code, 0);
@@ -332,9 +334,11 @@ void CommandLineTest::movedGameKeepsItsOriginals() {
     const Run listed = run(moved + QStringList{QStringLiteral("--list")});
     QCOMPARE(listed.code, 0);
     QCOMPARE(listed.out, QStringLiteral("battle.mp3\t已替换\nTown.MP3\n"));
-    QCOMPARE(listed.err, QStringLiteral("找到了这个游戏移动之前保存的原始音乐。\n"));
+    QVERIFY2(listed.err.startsWith(QStringLiteral("找到了这个游戏移动之前保存的原始音乐。\n")),
+             qPrintable(listed.err));
     // Told once: the record is the moved folder's now.
-    QCOMPARE(run(moved + QStringList{QStringLiteral("--list")}).err, QString());
+    QVERIFY(
+        !run(moved + QStringList{QStringLiteral("--list")}).err.contains(QStringLiteral("找到了")));
     const Run restored =
         run(moved + QStringList{QStringLiteral("--restore"), QStringLiteral("battle.mp3")});
     QCOMPARE(restored.code, 0);
@@ -462,6 +466,43 @@ void CommandLineTest::unreadableSongIsNamedAsSuch() {
     QCOMPARE(result.err, QStringLiteral("替换失败：无法读取所选的MP3文件,它可能已被移走或删除。"
                                         "原来的音乐没有改动。\n"));
     QVERIFY(readFile(battle()) == m_original);
+}
+
+// The whole story of a game update: replace, the update writes the game's
+// new version over the track, --list marks it, --reapply writes the kept
+// replacement back with the user's song gone, --restore then gives the
+// updated game's version, and nothing is left in the store.
+void CommandLineTest::reapplyAfterAGameUpdate() {
+    const QStringList game{QStringLiteral("--game"), QStringLiteral("{game}")};
+    QCOMPARE(run(game + QStringList{QStringLiteral("--reapply")}).out,
+             QStringLiteral("没有被游戏更新覆盖的替换。\n"));
+    QCOMPARE(run(game + QStringList{QStringLiteral("--replace"), QStringLiteral("battle.mp3"),
+                                    QStringLiteral("--with"), QStringLiteral("{songs}/boss.mp3")})
+                 .code,
+             0);
+    const QByteArray update = mp3Bytes(27000, 'u');
+    QVERIFY(writeFile(battle(), update));
+    QVERIFY(QFile::remove(m_root->filePath(QStringLiteral("songs/boss.mp3"))));
+    const Run listed = run(game + QStringList{QStringLiteral("--list")});
+    QCOMPARE(listed.out, QStringLiteral("battle.mp3\t替换已被覆盖\nTown.MP3\n"));
+    QVERIFY2(listed.err.startsWith(QStringLiteral("保存的原始音乐和替换共占用 ")),
+             qPrintable(listed.err));
+
+    const Run reapplied = run(game + QStringList{QStringLiteral("--reapply")});
+    QCOMPARE(reapplied.code, 0);
+    QCOMPARE(reapplied.out, QStringLiteral("替换成功\n"));
+    QVERIFY(readFile(battle()) == m_replacement);
+    QCOMPARE(run(game + QStringList{QStringLiteral("--list")}).out,
+             QStringLiteral("battle.mp3\t已替换\nTown.MP3\n"));
+
+    const Run restored =
+        run(game + QStringList{QStringLiteral("--restore"), QStringLiteral("battle.mp3")});
+    QCOMPARE(restored.out, QStringLiteral("已还原原始音乐\n"));
+    QVERIFY(readFile(battle()) == update); // the updated game's version, not the stale one
+    QCOMPARE(filesUnder(m_root->filePath(QStringLiteral("data/tessaroon/originals/objects"))),
+             QStringList{});
+    QCOMPARE(filesUnder(m_root->filePath(QStringLiteral("data/tessaroon/originals/games"))),
+             QStringList{});
 }
 
 QTEST_MAIN(CommandLineTest)

@@ -63,6 +63,7 @@ private slots:
     void unwritableDataFolderRefusesTheReplacement();
     void damagedRecordIsToldOncePerFolder();
     void forgetAsksThenDropsTheOriginals();
+    void overwrittenReplacementIsMarkedToldAndReapplied();
     void killedWhileKeepingLeavesNoHalfOriginal_data();
     void killedWhileKeepingLeavesNoHalfOriginal();
     void linkedTrackIsRestoredAsTheLink();
@@ -244,6 +245,40 @@ void OriginalsTest::forgetAsksThenDropsTheOriginals() {
     QVERIFY(!scene.test.originals.keptTrack(scene.game(), QStringLiteral("battle.mp3")));
     QCOMPARE(readFile(scene.track()), mp3Bytes(20000, 'a')); // the track stays as it is
     QCOMPARE(filesUnder(scene.test.originals.root() + QStringLiteral("/objects")), QStringList{});
+}
+
+void OriginalsTest::overwrittenReplacementIsMarkedToldAndReapplied() {
+    Scene scene;
+    scene.makeGame();
+    scene.open();
+    const QString song = scene.song('a');
+    scene.replaceWith(song);
+    writeFile(scene.track(), "battle music, put back by a game update");
+    QVERIFY(QFile::remove(song)); // not needed to put the replacement back
+
+    const size_t before = scene.test.ui.messages.size();
+    scene.open();
+    QCOMPARE(scene.test.ui.messages.size(), before + 1);
+    QCOMPARE(scene.lastMessage(), QStringLiteral("有1首替换过的音乐被游戏更新覆盖了。"
+                                                 "在“请选择要替换的音乐”上单击右键可以重新替换。"));
+    QCOMPARE(scene.test.ui.messages.back().flags, 0);
+    QCOMPARE(scene.test.ui.messages.back().title, QStringLiteral("提示"));
+    QCOMPARE(scene.test.tracks()->itemData(0, Qt::ToolTipRole).toString(),
+             QStringLiteral("游戏更新覆盖了替换，右键可重新替换"));
+    scene.open();
+    QCOMPARE(scene.test.ui.messages.size(), before + 1); // once per folder and run
+
+    QMenu* menu = scene.test.window.trackMenu();
+    QAction* reapply = menu->findChild<QAction*>(QStringLiteral("reapplyAction"));
+    QVERIFY(reapply && reapply->isEnabled());
+    reapply->trigger();
+    QCOMPARE(scene.lastMessage(), QStringLiteral("替换成功"));
+    QCOMPARE(readFile(scene.track()), mp3Bytes(20000, 'a'));
+    QCOMPARE(scene.test.tracks()->itemData(0, Qt::ToolTipRole).toString(),
+             QStringLiteral("已替换，右键可还原"));
+    QVERIFY(!scene.test.window.trackMenu()
+                 ->findChild<QAction*>(QStringLiteral("reapplyAction"))
+                 ->isEnabled());
 }
 
 void OriginalsTest::killedWhileKeepingLeavesNoHalfOriginal_data() {

@@ -4,8 +4,11 @@
 // The originals store's rules, against the store alone: what a record holds
 // and which kept files exist after each sequence of steps.
 
+#include "core/BackgroundJob.h"
 #include "core/FileDigest.h"
+#include "core/TrackOperations.h"
 #include "core/store/OriginalsStore.h"
+#include "platform/AudioFileInspector.h"
 #include "platform/SafeFileCopier.h"
 #include "support/GameFixture.h"
 
@@ -164,6 +167,8 @@ private slots:
     void damagedRecordIsNeverOverwritten();
     void keptFileHoldsTheOriginalAfterTheTrackIsReplaced();
     void twoProcessesReplacingAtOnceLoseNothing();
+    void afterAReplacement_data();
+    void afterAReplacement();
 };
 
 void OriginalsStoreTest::rules_data() {
@@ -173,18 +178,17 @@ void OriginalsStoreTest::rules_data() {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QStringList>("kept");
 
-    const QStringList onlyO{QStringLiteral("O")};
     QTest::newRow("first replacement keeps the original")
         << QStringList{"g1/battle replace A"} << Failure::None << "g1/battle"
-        << "original=O written=A pending=-" << onlyO;
+        << "original=O written=A pending=-" << QStringList{"A", "O"};
     QTest::newRow("second replacement keeps the first original")
         << QStringList{"g1/battle replace A", "g1/battle replace B"} << Failure::None << "g1/battle"
-        << "original=O written=B pending=-" << onlyO;
+        << "original=O written=B pending=-" << QStringList{"B", "O"};
     // A failed second replacement must not drop the entry: the track still
     // holds A, and O is the only way back.
     QTest::newRow("failed second replacement keeps the entry")
         << QStringList{"g1/battle replace A", "g1/battle fail B"} << Failure::None << "g1/battle"
-        << "original=O written=A pending=-" << onlyO;
+        << "original=O written=A pending=-" << QStringList{"A", "O"};
     QTest::newRow("failed first replacement leaves nothing")
         << QStringList{"g1/battle fail A"} << Failure::None << "g1/battle"
         << "none" << QStringList{};
@@ -193,16 +197,16 @@ void OriginalsStoreTest::rules_data() {
     QTest::newRow("crash after the copy: the pending write is ours")
         << QStringList{"g1/battle replace A", "g1/battle crash B", "g1/battle replace C"}
         << Failure::None << "g1/battle"
-        << "original=O written=C pending=-" << onlyO;
+        << "original=O written=C pending=-" << QStringList{"C", "O"};
     QTest::newRow("crash in the first replacement")
         << QStringList{"g1/battle crash A", "g1/battle replace C"} << Failure::None << "g1/battle"
-        << "original=O written=C pending=-" << onlyO;
+        << "original=O written=C pending=-" << QStringList{"C", "O"};
     // A game update between two replacements is kept as the newest original;
     // the first original stays too.
     QTest::newRow("a game update is kept as the newest original")
         << QStringList{"g1/battle replace A", "g1/battle game N", "g1/battle replace B"}
         << Failure::None << "g1/battle"
-        << "original=O+N written=B pending=-" << QStringList{"N", "O"};
+        << "original=O+N written=B pending=-" << QStringList{"B", "N", "O"};
     QTest::newRow("forget drops the entry and its kept file")
         << QStringList{"g1/battle replace A", "g1/battle forget"} << Failure::None << "g1/battle"
         << "none" << QStringList{};
@@ -211,11 +215,11 @@ void OriginalsStoreTest::rules_data() {
     QTest::newRow("an original shared with another game stays")
         << QStringList{"g1/battle replace A", "g2/battle replace B", "g1/battle forget"}
         << Failure::None << "g2/battle"
-        << "original=O written=B pending=-" << onlyO;
+        << "original=O written=B pending=-" << QStringList{"B", "O"};
     QTest::newRow("an original shared with another track stays")
         << QStringList{"g1/battle replace A", "g1/calm replace B", "g1/calm forget"}
         << Failure::None << "g1/battle"
-        << "original=O written=A pending=-" << onlyO;
+        << "original=O written=A pending=-" << QStringList{"A", "O"};
     // Accepting the folder settles what a crash left: a replacement recorded
     // but never copied leaves nothing replaced; one copied but not recorded
     // is recorded now.
@@ -225,7 +229,7 @@ void OriginalsStoreTest::rules_data() {
     QTest::newRow("settled: a crash after the copy")
         << QStringList{"g1/battle replace A", "g1/battle crash B", "g1/battle settle"}
         << Failure::None << "g1/battle"
-        << "original=O written=B pending=-" << onlyO;
+        << "original=O written=B pending=-" << QStringList{"B", "O"};
     // The game's own bytes back in the track (a verify): nothing is replaced.
     QTest::newRow("settled: the game put the original back")
         << QStringList{"g1/battle replace A", "g1/battle game O", "g1/battle settle"}
@@ -234,15 +238,15 @@ void OriginalsStoreTest::rules_data() {
     QTest::newRow("settled: a game update stays an entry")
         << QStringList{"g1/battle replace A", "g1/battle game N", "g1/battle settle"}
         << Failure::None << "g1/battle"
-        << "original=O written=A pending=-" << onlyO;
+        << "original=O written=A pending=-" << QStringList{"A", "O"};
     QTest::newRow("settled: a kept file no record names is swept")
         << QStringList{"g1/battle orphan N", "g1/battle replace A", "g1/battle settle"}
         << Failure::None << "g1/battle"
-        << "original=O written=A pending=-" << onlyO;
+        << "original=O written=A pending=-" << QStringList{"A", "O"};
     QTest::newRow("a damaged record refuses a replacement")
         << QStringList{"g1/battle replace A", "g1/battle damage", "g1/calm replace B"}
         << Failure::RecordDamaged << "g1/battle"
-        << "none" << onlyO;
+        << "none" << QStringList{"A", "O"};
 }
 
 void OriginalsStoreTest::rules() {
@@ -278,7 +282,7 @@ void OriginalsStoreTest::damagedRecordIsNeverOverwritten() {
         // Whatever was in it may still be recovered by hand: it stays as it was,
         // and so does the kept file it names.
         QCOMPARE(readFile(records[0]), damage);
-        QCOMPARE(scene.keptContents(), QStringList{QStringLiteral("O")});
+        QCOMPARE(scene.keptContents(), (QStringList{"A", "O"}));
         QCOMPARE(readFile(scene.trackOf(QStringLiteral("g1/calm"))), bytesOf(QStringLiteral("O")));
     }
 }
@@ -337,6 +341,112 @@ void OriginalsStoreTest::twoProcessesReplacingAtOnceLoseNothing() {
     QCOMPARE(readFile(fixture.track(QStringLiteral("calm.mp3"), QStringLiteral("game"))), calm);
     QCOMPARE(filesUnder(fixture.path(QStringLiteral("data/tessaroon/originals/objects"))),
              QStringList{});
+}
+
+// What each action does to a replaced track, by what the track holds now:
+// what Tessaroon wrote (A), a game update (N), nothing, or a folder.
+void OriginalsStoreTest::afterAReplacement_data() {
+    QTest::addColumn<QString>("now");    // ours, game, missing, folder
+    QTest::addColumn<QString>("action"); // list, reapply, restore, restore-all
+    QTest::addColumn<QString>("result"); // what list says, or how the action ended
+    QTest::addColumn<QString>("after");  // what the track holds afterwards
+    QTest::addColumn<QString>("entry");  // the entry afterwards
+
+    const QString kept = QStringLiteral("original=O written=A pending=-");
+    const struct {
+        const char* now;
+        const char* list;
+        const char* reapply;
+        const char* reapplied;
+        const char* reappliedEntry;
+        const char* restore;
+        const char* restored;
+    } rows[] = {
+        {"ours", "replaced", "ok 0", "A", "original=O written=A pending=-", "written", "O"},
+        {"game", "overwritten", "ok 1", "A", "original=O+N written=A pending=-", "the game's", "N"},
+        {"missing", "missing", "ok 0", "missing", "original=O written=A pending=-", "written", "O"},
+        {"folder", "missing", "ok 0", "folder", "original=O written=A pending=-", "failed",
+         "folder"},
+    };
+    for (const auto& row : rows) {
+        const QString now = QString::fromLatin1(row.now);
+        const bool restoreFails = now == QStringLiteral("folder");
+        QTest::addRow("%s: list", row.now) << now << "list" << row.list
+                                           << (now == "ours"   ? "A"
+                                               : now == "game" ? "N"
+                                                               : now)
+                                           << kept;
+        QTest::addRow("%s: reapply", row.now)
+            << now << "reapply" << row.reapply << row.reapplied << row.reappliedEntry;
+        // Restoring all says one thing for all; each track is as for one.
+        QTest::addRow("%s: restore", row.now) << now << "restore" << row.restore << row.restored
+                                              << (restoreFails ? kept : QStringLiteral("none"));
+        QTest::addRow("%s: restore-all", row.now)
+            << now << "restore-all" << (restoreFails ? "failed" : "written") << row.restored
+            << (restoreFails ? kept : QStringLiteral("none"));
+    }
+}
+
+void OriginalsStoreTest::afterAReplacement() {
+    QFETCH(QString, now);
+    QFETCH(QString, action);
+    QFETCH(QString, result);
+    QFETCH(QString, after);
+    QFETCH(QString, entry);
+
+    StoreScene scene;
+    QVERIFY(scene.run(QStringLiteral("g1/battle replace A")).ok());
+    const QString track = scene.trackOf(QStringLiteral("g1/battle"));
+    if (now == QStringLiteral("game"))
+        QVERIFY(writeFile(track, bytesOf(QStringLiteral("N"))));
+    if (now != QStringLiteral("ours") && now != QStringLiteral("game"))
+        QVERIFY(QFile::remove(track));
+    if (now == QStringLiteral("folder"))
+        QVERIFY(QDir().mkpath(track));
+
+    const QString game = scene.fixture.game(QStringLiteral("g1"));
+    const QString music = scene.fixture.music(QStringLiteral("g1"));
+    // The contents are no MP3s; this lets every file through as one.
+    struct AnyAudio final : AudioFileInspector {
+        AudioFileFacts inspect(const QString&) override { return {true, 1000, 128, {}, {}}; }
+    } anyAudio;
+    TrackOperations operations(scene.copier, anyAudio, scene.store);
+    JobProgress job;
+    QString outcome;
+    if (action == QStringLiteral("list")) {
+        QList<OriginalsStore::KeptTrackNow> tracks;
+        bool adopted = false;
+        QVERIFY(scene.store.settle(game, music, tracks, adopted).ok());
+        QCOMPARE(tracks.size(), 1);
+        const OriginalsStore::TrackNow kind = tracks[0].now;
+        outcome = kind == OriginalsStore::TrackNow::Replaced      ? QStringLiteral("replaced")
+                  : kind == OriginalsStore::TrackNow::GameVersion ? QStringLiteral("overwritten")
+                                                                  : QStringLiteral("missing");
+    } else if (action == QStringLiteral("reapply")) {
+        int count = -1;
+        const Result done = operations.reapplyAll(game, music, job, count);
+        outcome = done.ok() ? QStringLiteral("ok %1").arg(count) : QStringLiteral("failed");
+    } else {
+        TrackOperations::Restored how = TrackOperations::Restored::NothingKept;
+        const Result done =
+            action == QStringLiteral("restore")
+                ? operations.restore(GameTrack{game, music, QStringLiteral("battle.mp3")}, job, how)
+                : operations.restoreAll(game, music, job, how);
+        outcome = !done.ok()                                          ? QStringLiteral("failed")
+                  : how == TrackOperations::Restored::AlreadyTheGames ? QStringLiteral("the game's")
+                                                                      : QStringLiteral("written");
+    }
+    QCOMPARE(outcome, result);
+
+    const QFileInfo info(track);
+    const QString holds = info.isDir()     ? QStringLiteral("folder")
+                          : !info.exists() ? QStringLiteral("missing")
+                          : readFile(track) == bytesOf(QStringLiteral("A")) ? QStringLiteral("A")
+                          : readFile(track) == bytesOf(QStringLiteral("N")) ? QStringLiteral("N")
+                          : readFile(track) == bytesOf(QStringLiteral("O")) ? QStringLiteral("O")
+                                                                            : QStringLiteral("?");
+    QCOMPARE(holds, after);
+    QCOMPARE(scene.entry(QStringLiteral("g1/battle")), entry);
 }
 
 QTEST_GUILESS_MAIN(OriginalsStoreTest)

@@ -47,23 +47,32 @@ void EndTrackWork(const WorkflowContext& context) {
 void ShowReplacedTracks(const WorkflowContext& context) {
     const QString& gameFolder = context.globals.GameFolder;
     QStringList names;
+    QStringList overwritten;
     if (gameFolder.isEmpty()) {
-        context.controls.markReplacedTracks(names);
+        context.controls.markTracks(names, overwritten);
         return;
     }
     QList<OriginalsStore::KeptTrackNow> kept;
     bool adopted = false;
     const Result settled = context.originals.settle(
         gameFolder, Game::musicFolderPath(context.services.files, gameFolder), kept, adopted);
-    for (const OriginalsStore::KeptTrackNow& track : kept)
+    for (const OriginalsStore::KeptTrackNow& track : kept) {
         if (track.now == OriginalsStore::TrackNow::Replaced)
             names << track.trackName;
-    context.controls.markReplacedTracks(names);
+        else if (track.now == OriginalsStore::TrackNow::GameVersion)
+            overwritten << track.trackName;
+    }
+    context.controls.markTracks(names, overwritten);
 
     // Told once for each folder while the program runs, not at every refresh.
     UserInterfaceService& ui = context.services.ui;
     if (adopted)
         ui.messageBox(Texts::kAdoptedMovedGame, MessageKind::Notice, Texts::kNoticeTitle);
+    if (!overwritten.isEmpty() && !context.session.toldOverwritten.contains(gameFolder)) {
+        context.session.toldOverwritten << gameFolder;
+        ui.messageBox(Texts::overwrittenTracks(int(overwritten.size())), MessageKind::Notice,
+                      Texts::kNoticeTitle);
+    }
     if (!settled.ok() && !context.session.toldDamaged.contains(gameFolder)) {
         context.session.toldDamaged << gameFolder;
         ui.messageBox(Texts::reason(settled), MessageKind::Error, Texts::kErrorTitle);

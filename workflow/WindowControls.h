@@ -20,9 +20,10 @@ public:
     virtual void clearTracks() = 0;
     virtual void appendTrack(const QString& name) = 0;
     virtual void setCurrentTrackIndex(int index) = 0;
-    // Marks the tracks named in `replaced` as holding a replacement, and only
+    // Marks the tracks named in `replaced` as holding a replacement and those
+    // in `overwritten` as a replacement a game update wrote over, and only
     // those; the items' texts stay the file names.
-    virtual void markReplacedTracks(const QStringList& replaced) = 0;
+    virtual void markTracks(const QStringList& replaced, const QStringList& overwritten) = 0;
 
     // The list of MP3 files; rows are numbered from 0, -1 means none.
     virtual int currentMp3Row() const = 0;

@@ -13,4 +13,6 @@ struct WorkSession {
     bool closeRequested = false;
     // The game folders whose damaged record the user was told of.
     QStringList toldDamaged;
+    // And those whose overwritten replacements the user was told of.
+    QStringList toldOverwritten;
 };

@@ -73,10 +73,11 @@ QString KeptFiles::pathOf(const QString& sha256) const {
 // is what was kept, whichever way it came.
 Result KeptFiles::bringIn(const QString& trackPath, const TrackState& probed,
                           const QString& incoming, const std::function<bool()>& keepGoing,
-                          FileDigest& digest) {
-    std::error_code error;
-    std::filesystem::create_hard_link(QFileInfo(trackPath).filesystemFilePath(),
-                                      QFileInfo(incoming).filesystemFilePath(), error);
+                          FileDigest& digest, bool mayLink) {
+    std::error_code error = std::make_error_code(std::errc::operation_not_permitted);
+    if (mayLink)
+        std::filesystem::create_hard_link(QFileInfo(trackPath).filesystemFilePath(),
+                                          QFileInfo(incoming).filesystemFilePath(), error);
     if (!error) {
         const QFileInfo linked(incoming);
         if (linked.size() == probed.content.size && linked.lastModified() == probed.modified) {
@@ -111,7 +112,7 @@ Result KeptFiles::bringIn(const QString& trackPath, const TrackState& probed,
 }
 
 Result KeptFiles::keep(const QString& trackPath, const TrackState& probed,
-                       const std::function<bool()>& keepGoing, TrackContent& kept) {
+                       const std::function<bool()>& keepGoing, TrackContent& kept, bool mayLink) {
     if (!QDir().mkpath(m_folder))
         return cannotWrite(m_folder, QStringLiteral("无法创建文件夹"));
     // Left by a process that was stopped between its two steps.
@@ -122,7 +123,8 @@ Result KeptFiles::keep(const QString& trackPath, const TrackState& probed,
     const QString incoming = m_folder + u'/' + kIncomingPrefix +
                              QString::number(QRandomGenerator::global()->generate64(), 16);
     FileDigest digest;
-    if (Result brought = bringIn(trackPath, probed, incoming, keepGoing, digest); !brought.ok()) {
+    if (Result brought = bringIn(trackPath, probed, incoming, keepGoing, digest, mayLink);
+        !brought.ok()) {
         QFile::remove(incoming);
         return brought;
     }

@@ -29,8 +29,10 @@ public:
     // blocks, else a copy, hashed as it is written. `probed` is what the track
     // held when it was last read: a link to the same unchanged file is not
     // read again.
+    // `mayLink` false keeps a file of its own (a clone or a copy): for bytes
+    // that stay in the game under that name, which an update might write into.
     Result keep(const QString& trackPath, const TrackState& probed,
-                const std::function<bool()>& keepGoing, TrackContent& kept);
+                const std::function<bool()>& keepGoing, TrackContent& kept, bool mayLink = true);
 
     // The digests of every kept file.
     QStringList digests() const;
@@ -41,7 +43,7 @@ public:
 
 private:
     Result bringIn(const QString& trackPath, const TrackState& probed, const QString& incoming,
-                   const std::function<bool()>& keepGoing, FileDigest& digest);
+                   const std::function<bool()>& keepGoing, FileDigest& digest, bool mayLink);
 
     QString m_folder;
 };

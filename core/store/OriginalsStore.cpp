@@ -25,6 +25,13 @@ QString canonicalGameFolder(const QString& gameFolder) {
     return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(gameFolder).absoluteFilePath())
                                : canonical;
 }
+// The kept replacement of an entry, as a content to drop.
+QList<TrackContent> writtenContent(const KeptTrack& kept) {
+    if (kept.lastWrittenSha256.isEmpty())
+        return {};
+    return {TrackContent{kept.lastWrittenSha256, 0, {}}};
+}
+
 // Waits for the incoming digest where nothing else is to be done first.
 Result incomingDigest(const OriginalsStore::IncomingDigest& incoming) {
     QString ignored;
@@ -156,6 +163,24 @@ Result OriginalsStore::write(const QString& gameFolder, const GameRecord& record
     return {};
 }
 
+qint64 OriginalsStore::keptBytes(const QString& gameFolder) const {
+    GameRecord record;
+    if (!read(gameFolder, record).ok())
+        return 0;
+    QSet<QString> digests;
+    for (const KeptTrack& kept : record.tracks) {
+        for (const TrackContent& original : kept.originals)
+            if (!original.isLink())
+                digests.insert(original.sha256);
+        if (!kept.lastWrittenSha256.isEmpty())
+            digests.insert(kept.lastWrittenSha256);
+    }
+    qint64 bytes = 0;
+    for (const QString& digest : digests)
+        bytes += QFileInfo(m_kept.pathOf(digest)).size();
+    return bytes;
+}
+
 QList<KeptTrack> OriginalsStore::keptTracks(const QString& gameFolder) const {
     GameRecord record;
     if (gameFolder.isEmpty() || !read(gameFolder, record).ok())
@@ -254,8 +279,15 @@ Result OriginalsStore::finishReplacement(const QString& gameFolder, const QStrin
         const QFileInfo track(trackPath);
         kept.writtenSize = track.isFile() ? track.size() : -1;
         kept.writtenModifiedMs = track.lastModified().toMSecsSinceEpoch();
+        keepWritten(trackPath, kept);
+        const QList<TrackContent> replaced =
+            before && before->lastWrittenSha256 != kept.lastWrittenSha256 ? writtenContent(*before)
+                                                                           : QList<TrackContent>{};
         record.tracks.insert(trackName, kept);
-        return write(gameFolder, record);
+        Result saved = write(gameFolder, record);
+        if (saved.ok())
+            dropIfUnreferenced(replaced);
+        return saved;
     }
     // The track was not touched: the entry goes back to how it was, and what
     // was kept just now is not needed (the track still holds it).
@@ -285,7 +317,7 @@ Result OriginalsStore::forget(const QString& gameFolder, const QString& trackNam
     const KeptTrack kept = record.tracks.take(trackName);
     Result saved = write(gameFolder, record);
     if (saved.ok())
-        dropIfUnreferenced(kept.originals);
+        dropIfUnreferenced(kept.originals + writtenContent(kept));
     return saved;
 }
 
@@ -341,7 +373,7 @@ Result OriginalsStore::settle(const QString& gameFolder, const QString& musicFol
         if (now == TrackNow::Original) {
             // The game's own bytes are back (a verify, or a crash before the
             // copy): nothing is replaced there.
-            dropped += kept.originals;
+            dropped += kept.originals + writtenContent(kept);
             it = record.tracks.erase(it);
             changed = true;
             continue;
@@ -349,8 +381,10 @@ Result OriginalsStore::settle(const QString& gameFolder, const QString& musicFol
         if (now == TrackNow::Replaced && (!kept.pendingSha256.isEmpty() || kept.writtenSize < 0)) {
             // A replacement whose record was not finished, or an entry that
             // did not note the file's size and time yet: noted now.
-            if (state.exists && state.content.sha256 == kept.pendingSha256)
+            if (state.exists && state.content.sha256 == kept.pendingSha256) {
                 kept.lastWrittenSha256 = kept.pendingSha256;
+                keepWritten(path, kept);
+            }
             kept.pendingSha256.clear();
             const QFileInfo track(path);
             kept.writtenSize = track.size();
@@ -367,6 +401,21 @@ Result OriginalsStore::settle(const QString& gameFolder, const QString& musicFol
     dropIfUnreferenced(dropped);
     sweep();
     return {};
+}
+
+// Keeps what was just written over the track too, so it can be written again
+// after a game update puts the game's own version back, even when the user's
+// song is gone by then. A file of its own (never a link to the track, which an
+// update might write into), shared by content. Not kept is no failure of the
+// replacement: re-applying then says the kept replacement is missing.
+void OriginalsStore::keepWritten(const QString& trackPath, const KeptTrack& kept) {
+    if (kept.lastWrittenSha256.isEmpty() || QFileInfo::exists(m_kept.pathOf(kept.lastWrittenSha256)))
+        return;
+    TrackContent content;
+    if (!m_kept.keep(trackPath, TrackState{}, {}, content, false).ok())
+        return;
+    if (content.sha256 != kept.lastWrittenSha256)
+        dropIfUnreferenced({content}); // changed since it was written: not what we wrote
 }
 
 // A record whose game folder is gone, and whose every track is in this folder
@@ -414,9 +463,11 @@ void OriginalsStore::sweep() {
     QDateTime newest;
     for (auto it = records.begin(); it != records.end(); ++it) {
         newest = std::max(newest, QFileInfo(it.key()).lastModified());
-        for (const KeptTrack& kept : it.value().tracks)
+        for (const KeptTrack& kept : it.value().tracks) {
             for (const TrackContent& original : kept.originals)
                 named.insert(original.sha256);
+            named.insert(kept.lastWrittenSha256);
+        }
     }
     for (const QString& digest : m_kept.digests())
         if (!named.contains(digest) && QFileInfo(m_kept.pathOf(digest)).lastModified() < newest)
@@ -455,10 +506,13 @@ bool OriginalsStore::isReferenced(const QString& sha256) const {
     if (unreadable > 0)
         return true;
     for (const GameRecord& record : records)
-        for (const KeptTrack& kept : record.tracks)
+        for (const KeptTrack& kept : record.tracks) {
+            if (kept.lastWrittenSha256 == sha256)
+                return true;
             for (const TrackContent& original : kept.originals)
                 if (!original.isLink() && original.sha256 == sha256)
                     return true;
+        }
     return false;
 }
 

@@ -19,7 +19,8 @@ class QLockFile;
 
 // The game's original tracks, kept outside the game in the program's data
 // folder, so that verifying or deleting the game cannot lose them:
-//   ROOT/objects/SHA256          the original bytes, one file per content
+//   ROOT/objects/SHA256          the original bytes, and the replacements
+//                                written, one file per content
 //   ROOT/games/SHA256(DIR).json  one record per game folder (DIR canonical)
 //   ROOT/lock                    held while a record or a kept file changes
 // Every record is written whole to a temporary file, flushed and renamed into
@@ -109,6 +110,10 @@ public:
         std::unique_ptr<QLockFile> m_lock;
     };
 
+    // The bytes the store holds for the game: its kept originals and
+    // replacements, each counted once.
+    qint64 keptBytes(const QString& gameFolder) const;
+
     // What the track of `kept` holds now; Missing when it cannot be read.
     static TrackNow trackNow(const KeptTrack& kept, const QString& trackPath,
                              TrackState* state = nullptr);
@@ -129,6 +134,7 @@ private:
     void dropIfUnreferenced(const QList<TrackContent>& contents);
     bool adoptMovedRecord(const QString& gameFolder, const QString& musicFolder);
     void sweep();
+    void keepWritten(const QString& trackPath, const KeptTrack& kept);
 
     QString m_root;
     KeptFiles m_kept;
