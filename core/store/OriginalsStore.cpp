@@ -282,7 +282,7 @@ Result OriginalsStore::finishReplacement(const QString& gameFolder, const QStrin
         keepWritten(trackPath, kept);
         const QList<TrackContent> replaced =
             before && before->lastWrittenSha256 != kept.lastWrittenSha256 ? writtenContent(*before)
-                                                                           : QList<TrackContent>{};
+                                                                          : QList<TrackContent>{};
         record.tracks.insert(trackName, kept);
         Result saved = write(gameFolder, record);
         if (saved.ok())
@@ -409,7 +409,8 @@ Result OriginalsStore::settle(const QString& gameFolder, const QString& musicFol
 // update might write into), shared by content. Not kept is no failure of the
 // replacement: re-applying then says the kept replacement is missing.
 void OriginalsStore::keepWritten(const QString& trackPath, const KeptTrack& kept) {
-    if (kept.lastWrittenSha256.isEmpty() || QFileInfo::exists(m_kept.pathOf(kept.lastWrittenSha256)))
+    if (kept.lastWrittenSha256.isEmpty() ||
+        QFileInfo::exists(m_kept.pathOf(kept.lastWrittenSha256)))
         return;
     TrackContent content;
     if (!m_kept.keep(trackPath, TrackState{}, {}, content, false).ok())
