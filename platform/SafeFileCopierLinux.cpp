@@ -4,6 +4,7 @@
 // The copier on Linux: copies in the kernel, writes an unnamed file that a
 // killed process leaves nowhere, replaces links by name and keeps the owner.
 
+#include "platform/FolderFlush.h"
 #include "platform/SafeFileCopier.h"
 #include "platform/SafeFileCopierInternal.h"
 
@@ -153,10 +154,7 @@ Result commitOver(TemporaryName& name, const QString& target) {
     if (::rename(name.path().constData(), path.constData()) != 0)
         return failure(writeFailureFor(errno), systemText(errno));
     name.release();
-    FileDescriptor folder(::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
-                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() >= 0)
-        ::fsync(folder.get());
+    FlushFolder(QFileInfo(target).absolutePath());
     return {};
 }
 

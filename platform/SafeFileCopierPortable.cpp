@@ -5,6 +5,7 @@
 // little of each system. Built on Linux too (TESSAROON_PORTABLE_COPY), so it
 // runs the same tests as the Linux copier.
 
+#include "platform/FolderFlush.h"
 #include "platform/SafeFileCopier.h"
 #include "platform/SafeFileCopierInternal.h"
 
@@ -139,20 +140,6 @@ int flushToDisk(QFile& file) {
 #endif
 }
 
-// Makes a rename in `folder` lasting. On Windows a rename is recorded by the
-// file system's own journal and a folder cannot be opened for flushing, so
-// there is nothing to do there.
-void flushFolder([[maybe_unused]] const QString& folder) {
-#ifndef Q_OS_WIN
-    const int fd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#endif
-}
-
 // std::filesystem::rename replaces the target's name itself, a link included,
 // where QFile::rename refuses an existing target.
 Result renameOver(const QString& from, const QString& target) {
@@ -163,7 +150,7 @@ Result renameOver(const QString& from, const QString& target) {
         return failure(Failure::PathTooLong, QString::fromStdString(error.message()), target);
     if (error)
         return failure(Failure::WriteFailed, QString::fromStdString(error.message()));
-    flushFolder(QFileInfo(target).absolutePath());
+    FlushFolder(QFileInfo(target).absolutePath());
     return {};
 }
 

@@ -3,6 +3,8 @@
 
 #include "core/store/KeptFiles.h"
 
+#include "platform/FolderFlush.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,19 +35,6 @@ bool isDigestName(const QString& name) {
 
 Result cannotWrite(const QString& where, const QString& detail) {
     return {Failure::StoreUnwritable, detail, where};
-}
-
-// Makes the names just written in `folder` lasting. Windows records renames in
-// the file system's journal and cannot open a folder for flushing.
-void flushFolder([[maybe_unused]] const QString& folder) {
-#ifdef Q_OS_LINUX
-    const int fd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#endif
 }
 
 // A copy that shares the source's blocks (Btrfs, XFS), made in an instant.
@@ -142,7 +131,7 @@ Result KeptFiles::keep(const QString& trackPath, const TrackState& probed,
             return cannotWrite(m_folder, QString::fromStdString(error.message()));
         }
     }
-    flushFolder(m_folder);
+    FlushFolder(m_folder);
     kept = {digest.sha256, digest.size, {}};
     return {};
 }

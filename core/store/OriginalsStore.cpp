@@ -100,6 +100,13 @@ bool OriginalsStore::isBeingWorkedOn(const QString& gameFolder, const QString& t
     return false;
 }
 
+Result OriginalsStore::beginChange(const Lock& lock, const QString& gameFolder,
+                                   GameRecord& record) const {
+    if (Result locked = lock.result(m_root); !locked.ok())
+        return locked;
+    return read(gameFolder, record);
+}
+
 OriginalsStore::OriginalsStore(QString root)
     : m_root(std::move(root)), m_kept(m_root + u'/' + kObjects) {}
 
@@ -202,11 +209,9 @@ Result OriginalsStore::prepareReplacement(const QString& gameFolder, const QStri
                                           const std::function<bool()>& keepGoing,
                                           std::optional<KeptTrack>& before) {
     const Lock lock(m_root);
-    if (Result locked = lock.result(m_root); !locked.ok())
-        return locked;
     GameRecord record;
-    if (Result loaded = read(gameFolder, record); !loaded.ok())
-        return loaded;
+    if (Result ready = beginChange(lock, gameFolder, record); !ready.ok())
+        return ready;
     before = record.tracks.contains(trackName) ? std::optional(record.tracks.value(trackName))
                                                : std::nullopt;
 
@@ -264,11 +269,9 @@ Result OriginalsStore::finishReplacement(const QString& gameFolder, const QStrin
                                          const QString& trackPath, bool written,
                                          const std::optional<KeptTrack>& before) {
     const Lock lock(m_root);
-    if (Result locked = lock.result(m_root); !locked.ok())
-        return locked;
     GameRecord record;
-    if (Result loaded = read(gameFolder, record); !loaded.ok())
-        return loaded;
+    if (Result ready = beginChange(lock, gameFolder, record); !ready.ok())
+        return ready;
     if (!record.tracks.contains(trackName))
         return {};
     KeptTrack kept = record.tracks.value(trackName);
@@ -307,11 +310,9 @@ Result OriginalsStore::finishReplacement(const QString& gameFolder, const QStrin
 
 Result OriginalsStore::forget(const QString& gameFolder, const QString& trackName) {
     const Lock lock(m_root);
-    if (Result locked = lock.result(m_root); !locked.ok())
-        return locked;
     GameRecord record;
-    if (Result loaded = read(gameFolder, record); !loaded.ok())
-        return loaded;
+    if (Result ready = beginChange(lock, gameFolder, record); !ready.ok())
+        return ready;
     if (!record.tracks.contains(trackName))
         return {};
     const KeptTrack kept = record.tracks.take(trackName);
@@ -345,11 +346,9 @@ Result OriginalsStore::settle(const QString& gameFolder, const QString& musicFol
     if (!QFileInfo(m_root + u'/' + kGames).isDir())
         return {};
     const Lock lock(m_root);
-    if (Result locked = lock.result(m_root); !locked.ok())
-        return locked;
     GameRecord record;
-    if (Result loaded = read(gameFolder, record); !loaded.ok())
-        return loaded;
+    if (Result ready = beginChange(lock, gameFolder, record); !ready.ok())
+        return ready;
     if (record.tracks.isEmpty()) {
         adopted = adoptMovedRecord(gameFolder, musicFolder);
         if (adopted)

@@ -121,6 +121,8 @@ public:
 private:
     class Lock;
 
+    // Under `lock`, the record of `gameFolder` as a change starts from it.
+    Result beginChange(const Lock& lock, const QString& gameFolder, GameRecord& record) const;
     QString recordPath(const QString& gameFolder) const;
     QString workLockPath(const QString& gameFolder, const QString& trackName) const;
     bool isBeingWorkedOn(const QString& gameFolder, const QString& trackName) const;

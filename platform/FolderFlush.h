@@ -1,0 +1,12 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include <QString>
+
+// Makes the names just created or renamed in `folder` lasting, so a power cut
+// after a rename cannot bring the old name back. On Windows a rename is
+// recorded by the file system's own journal and a folder cannot be opened for
+// flushing, so there is nothing to do there.
+void FlushFolder(const QString& folder);
