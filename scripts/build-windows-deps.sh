@@ -27,7 +27,7 @@ fi
 "$here/scripts/install-deps.sh" \
   g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev \
   wine wine64 nsis zip dpkg-dev cmake ninja-build pkg-config \
-  qt6-base-dev qt6-base-dev-tools qt6-shader-baker qt6-multimedia-dev
+  qt6-base-dev qt6-base-dev-tools qt6-shadertools-dev qt6-shader-baker qt6-multimedia-dev
 
 # apt-get source needs a deb-src entry for the suites the machine installs from.
 if ! apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -q '^Sources$'; then
