@@ -13,6 +13,7 @@
 #include "support/GameFixture.h"
 
 #include <QDateTime>
+#include <QLockFile>
 #include <QProcess>
 #include <QtTest>
 
@@ -167,6 +168,7 @@ private slots:
     void damagedRecordIsNeverOverwritten();
     void keptFileHoldsTheOriginalAfterTheTrackIsReplaced();
     void twoProcessesReplacingAtOnceLoseNothing();
+    void settlingDoesNotWaitForALongHolder();
     void afterAReplacement_data();
     void afterAReplacement();
 };
@@ -341,6 +343,24 @@ void OriginalsStoreTest::twoProcessesReplacingAtOnceLoseNothing() {
     QCOMPARE(readFile(fixture.track(QStringLiteral("calm.mp3"), QStringLiteral("game"))), calm);
     QCOMPARE(filesUnder(fixture.path(QStringLiteral("data/tessaroon/originals/objects"))),
              QStringList{});
+}
+
+// Another program keeping a large original holds the lock for long: the
+// window's settle reads the record instead of waiting (the window would
+// freeze). A settle that waited would hang here until the suite's limit.
+void OriginalsStoreTest::settlingDoesNotWaitForALongHolder() {
+    StoreScene scene;
+    QVERIFY(scene.run(QStringLiteral("g1/battle replace A")).ok());
+    QLockFile holder(scene.store.root() + QStringLiteral("/lock"));
+    QVERIFY(holder.lock());
+    QList<OriginalsStore::KeptTrackNow> tracks;
+    bool adopted = false;
+    QVERIFY(scene.store
+                .settle(scene.fixture.game(QStringLiteral("g1")),
+                        scene.fixture.music(QStringLiteral("g1")), tracks, adopted)
+                .ok());
+    QCOMPARE(tracks.size(), 1);
+    QCOMPARE(tracks[0].now, OriginalsStore::TrackNow::Replaced);
 }
 
 // What each action does to a replaced track, by what the track holds now:

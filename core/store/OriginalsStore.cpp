@@ -13,11 +13,15 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <chrono>
+#include <optional>
+
 namespace {
 const QString kObjects = QStringLiteral("objects");
 const QString kGames = QStringLiteral("games");
 const QString kLockName = QStringLiteral("lock");
 const QString kWorking = QStringLiteral("working");
+constexpr std::chrono::milliseconds kSettlePatience{300};
 
 // The game folder as one spelling, whatever way the user reached it.
 QString canonicalGameFolder(const QString& gameFolder) {
@@ -44,11 +48,14 @@ Result incomingDigest(const OriginalsStore::IncomingDigest& incoming) {
 // keeping a large original by copying may take a while.
 class OriginalsStore::Lock {
 public:
-    explicit Lock(const QString& root) : m_file(root + u'/' + kLockName) {
+    // Waits for the lock however long it is held, or at most `patience`.
+    explicit Lock(const QString& root, std::optional<std::chrono::milliseconds> patience = {})
+        : m_file(root + u'/' + kLockName) {
         m_file.setStaleLockTime(0);
         if (QDir().mkpath(root))
-            m_held = m_file.lock();
+            m_held = patience ? m_file.tryLock(*patience) : m_file.lock();
     }
+    bool held() const { return m_held; }
     ~Lock() {
         if (m_held)
             m_file.unlock();
@@ -345,8 +352,18 @@ Result OriginalsStore::settle(const QString& gameFolder, const QString& musicFol
     // Nothing was ever kept: nothing to settle, and no store to create for it.
     if (!QFileInfo(m_root + u'/' + kGames).isDir())
         return {};
-    const Lock lock(m_root);
+    // A window settles when a folder is accepted, on its own thread: while
+    // another program holds the lock for long (keeping a large original by
+    // copying it), the record is only read, and settled another time.
+    const Lock lock(m_root, kSettlePatience);
     GameRecord record;
+    if (!lock.held()) {
+        if (Result loaded = read(gameFolder, record); !loaded.ok())
+            return loaded;
+        for (const KeptTrack& kept : record.tracks)
+            tracks.append({kept.trackName, trackNow(kept, musicFolder + kept.trackName)});
+        return {};
+    }
     if (Result ready = beginChange(lock, gameFolder, record); !ready.ok())
         return ready;
     if (record.tracks.isEmpty()) {
