@@ -1,13 +1,15 @@
 // SPDX-FileCopyrightText: 2026 The Tessaroon developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The time a user waits for a preview: from asking for one to the player
-// reporting a position above zero, as the program's first preview does it
-// (loading the player module, starting GStreamer). One measurement per run, in
-// a fresh process, so every run is a first preview:
-//   preview_bench tessaroon MODULE FILE   asks the program's audio service
-//   preview_bench gstreamer FILE          starts gst-launch-1.0 playbin and
-//                                         waits for it to reach PLAYING
+// The time a user waits for a preview. One measurement per run, in a fresh
+// process, so every run is a first preview:
+//   preview_bench heard MODULE FILE   the program's first preview as it is
+//                                     made (loading the player module,
+//                                     connecting to the sound server), to the
+//                                     sink reporting a position above zero
+//   preview_bench gstreamer FILE      gst-launch-1.0 playbin, to PLAYING: its
+//                                     audio sink has taken the first buffer
+// (first_audio_bench measures the player itself to its first buffer.)
 // Prints milliseconds.
 #include "platform/LazyAudioService.h"
 
@@ -37,8 +39,9 @@ double tessaroonPreview(const QString& module, const QString& file) {
     return ms;
 }
 
-// The same pipeline with nothing around it: playbin from the command line.
-// Playing is when its clock starts, so its position rises from then on.
+// GStreamer's player with nothing around it: playbin from the command line.
+// A pipeline reaches PLAYING once its sink has prerolled, that is taken the
+// first decoded buffer.
 double gstreamerPreview(const QString& file) {
     QProcess launch;
     launch.setProcessChannelMode(QProcess::MergedChannels);
@@ -63,18 +66,17 @@ double gstreamerPreview(const QString& file) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Qt Multimedia's audio output needs a GUI application.
     QGuiApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
     if (!args.isEmpty())
         args.last() = QFileInfo(args.last()).absoluteFilePath();
     double ms = -1;
-    if (args.size() == 3 && args[0] == QStringLiteral("tessaroon"))
+    if (args.size() == 3 && args[0] == QStringLiteral("heard"))
         ms = tessaroonPreview(args[1], args[2]);
     else if (args.size() == 2 && args[0] == QStringLiteral("gstreamer"))
         ms = gstreamerPreview(args[1]);
     else {
-        std::fprintf(stderr, "usage: preview_bench tessaroon MODULE FILE | gstreamer FILE\n");
+        std::fprintf(stderr, "usage: preview_bench heard MODULE FILE | gstreamer FILE\n");
         return 2;
     }
     if (ms < 0) {

@@ -3,10 +3,10 @@
 
 #include "platform/AudioModule.h"
 
-#include "platform/QtAudioService.h"
+#include "platform/SinkAudioService.h"
 
 #include <QtGlobal>
 
 extern "C" Q_DECL_EXPORT AudioService* tessaroon_make_audio_service() {
-    return new QtAudioService;
+    return new SinkAudioService;
 }

@@ -5,9 +5,10 @@
 
 class AudioService;
 
-// The one entry point of the audio module, which holds the Qt Multimedia
-// player. The program loads the module on the first preview, so Qt Multimedia,
-// GStreamer and the sound server's libraries cost nothing until then.
+// The one entry point of the audio module, which holds the player (libmpg123
+// feeding a Qt Multimedia audio sink). The program loads the module on the
+// first preview, so Qt Multimedia and the sound server's libraries cost
+// nothing until then.
 extern "C" {
 using MakeAudioServiceFunction = AudioService* (*)();
 }

@@ -19,7 +19,7 @@ LazyAudioService::LazyAudioService(QStringList modulePaths)
     : m_modulePaths(std::move(modulePaths)) {}
 
 // The module stays loaded to the end of the process: the service's code lives
-// in it, and unloading a library that started GStreamer's threads is unsafe.
+// in it, and unloading a library that started the sound server client's threads is unsafe.
 LazyAudioService::~LazyAudioService() = default;
 
 QStringList LazyAudioService::defaultModulePaths() {

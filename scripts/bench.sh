@@ -2,16 +2,23 @@
 # SPDX-FileCopyrightText: 2026 The Tessaroon developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 # make bench: what a user feels, each against a floor measured in the same run:
-# start-up time and peak memory against the bare form, the first preview against
-# GStreamer's own playbin, listing 20,000 files against a plain directory read,
+# start-up time and peak memory against the bare form, the first audio of a
+# preview against GStreamer's own playbin, listing 20,000 files against a plain directory read,
 # and the safe replacement against cp + sync + mv with the event-loop gaps.
 set -euo pipefail
 build=${1:-build}
 runs=${RUNS:-15}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-# As in the tests: a fake audio sink that keeps time as a sound card does, for
-# both players, so neither waits on (or skips) a sound server that is not there.
-export GST_PLUGIN_FEATURE_RANK=${GST_PLUGIN_FEATURE_RANK:-pulsesink:NONE,jackaudiosink:NONE,oss4sink:NONE,osssink:NONE,alsasink:NONE,fakeaudiosink:PRIMARY}
+# As in the tests: a PulseAudio server of our own with a null sink, which plays
+# at the pace of a sound card; both players play into it.
+sound_dir=$(mktemp -d /tmp/tessaroon-bench-sound-XXXXXX)
+XDG_RUNTIME_DIR=$sound_dir HOME=$sound_dir pulseaudio --daemonize=no --exit-idle-time=-1 -n \
+  --use-pid-file=no --log-level=error --load="module-null-sink sink_name=tessaroon_bench" \
+  --load="module-native-protocol-unix auth-anonymous=1 socket=$sound_dir/native" &
+sound_pid=$!
+trap 'kill $sound_pid 2>/dev/null; wait $sound_pid 2>/dev/null; rm -rf "$sound_dir"' EXIT
+for _ in $(seq 400); do [ -S "$sound_dir/native" ] && break; sleep 0.05; done
+export PULSE_SERVER=unix:$sound_dir/native PULSE_CLIENTCONFIG=/dev/null
 
 # Runs the program and the bare window alternately, so that whatever else the
 # machine does meanwhile weighs on both alike; prints the median start-up ms and
@@ -44,14 +51,18 @@ median_of() { # runs "$@" $runs times, prints the median of what it printed
 }
 
 echo
-echo "== First preview (asking to play to a reported position above zero; median of $runs)"
+echo "== First audio of a preview (request to the first samples taken by the audio sink;"
+echo "   median of $runs, each a fresh process; target: at most 1.00)"
 tone="$(pwd)/tests/fixtures/tone.mp3"
-ours_ms=$(median_of "$build/bench/preview_bench" tessaroon "$(cd "$build" && pwd)/libtessaroon_audio.so" "$tone")
+ours_ms=$(median_of "$build/bench/first_audio_bench" "$tone")
 gst_ms=$(median_of "$build/bench/preview_bench" gstreamer "$tone")
-printf '%-26s %10s\n' "" "ms"
-printf '%-26s %10s\n' "Tessaroon" "$ours_ms"
-printf '%-26s %10s\n' "gst-launch-1.0 playbin" "$gst_ms"
-awk -v a="$ours_ms" -v b="$gst_ms" 'BEGIN{printf "%-26s %10.2f   (information: Qt Multimedia updates the position every 100 ms)\n", "ratio", a/b}'
+heard_ms=$(median_of "$build/bench/preview_bench" heard "$(cd "$build" && pwd)/libtessaroon_audio.so" "$tone")
+printf '%-34s %10s\n' "" "ms"
+printf '%-34s %10s\n' "Tessaroon's player" "$ours_ms"
+printf '%-34s %10s\n' "gst-launch-1.0 playbin (PLAYING)" "$gst_ms"
+awk -v a="$ours_ms" -v b="$gst_ms" 'BEGIN{printf "%-34s %10.2f   (target: at most 1.00) %s\n", "ratio", a/b, (a/b <= 1.00) ? "met" : "NOT MET"}'
+printf '%-34s %10s   (information: with loading the player module, to a position above 0)\n' \
+  "first preview heard" "$heard_ms"
 
 echo
 echo "== Listing 20,000 files, every seventh an MP3 (targets: at most 2.00 each)"

@@ -16,12 +16,13 @@ packages=(
   libtag1-dev pkg-config
   # SHA-256 with the processor's SHA instructions, for the originals store.
   libssl-dev
-  # The media player's GStreamer backend: without -base the player cannot be
-  # created, without -good MP3 files do not decode.
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  # The tests' stand-in for a sound card: an audio sink that keeps time, and
-  # gst-inspect to build GStreamer's plugin registry before the tests play.
-  gstreamer1.0-plugins-bad gstreamer1.0-tools
+  # Decoding MP3 for previews and loudness.
+  libmpg123-dev
+  # The tests play through a real sound server with a null sink, which keeps
+  # time as a sound card does.
+  pulseaudio
+  # make bench compares the first preview with GStreamer's own playbin.
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
   # Qt's own Chinese strings (确定/取消) and a font with Chinese glyphs.
   qt6-translations-l10n fonts-wqy-microhei
   # A display for tests and for 'make run' on a headless machine.

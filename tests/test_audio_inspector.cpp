@@ -4,7 +4,6 @@
 // The MP3 check and the facts shown in the list.
 
 #include "platform/LazyAudioService.h"
-#include "platform/QtAudioService.h"
 #include "platform/QtFileService.h"
 #include "platform/QtUserInterfaceService.h"
 #include "platform/SafeFileCopier.h"

@@ -4,7 +4,6 @@
 // The safe copier: whole or not at all, links, owner and mode.
 
 #include "platform/LazyAudioService.h"
-#include "platform/QtAudioService.h"
 #include "platform/QtFileService.h"
 #include "platform/QtUserInterfaceService.h"
 #include "platform/SafeFileCopier.h"

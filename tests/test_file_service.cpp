@@ -4,7 +4,6 @@
 // The file service: listing, existence and names in any letter case.
 
 #include "platform/LazyAudioService.h"
-#include "platform/QtAudioService.h"
 #include "platform/QtFileService.h"
 #include "platform/QtUserInterfaceService.h"
 #include "platform/SafeFileCopier.h"

@@ -1,8 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Tessaroon developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/QtAudioService.h"
 #include "platform/SafeFileCopier.h"
+#include "platform/SinkAudioService.h"
+#include "support/SoundServer.h"
 #include "support/TestWindow.h"
 
 #include <QTemporaryDir>
@@ -20,7 +21,7 @@ QPoint rowCentre(QTreeWidget* list, int row) {
 struct RealCopier {
     SafeFileCopier realCopier;
 };
-class PlayingWindow : private RealCopier, public WindowUnderTest<QtAudioService> {
+class PlayingWindow : private RealCopier, public WindowUnderTest<SinkAudioService> {
 public:
     PlayingWindow() : WindowUnderTest(realCopier) {}
     // Only `row` is chosen afterwards.
@@ -35,6 +36,7 @@ class PreviewTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void previewGameTrackPath_data();
     void previewGameTrackPath();
     void previewListedMp3Path_data();
@@ -44,7 +46,14 @@ private slots:
     void doubleClickPlaysAndKeepsPlaying();
     void realPlaybackStartsAndStops();
     void unplayablePathsStaySilent();
+
+private:
+    SoundServer m_sound;
 };
+
+void PreviewTest::initTestCase() {
+    QVERIFY2(m_sound.error().isEmpty(), qPrintable(m_sound.error()));
+}
 
 void PreviewTest::previewGameTrackPath_data() {
     QTest::addColumn<QString>("gameFolder");

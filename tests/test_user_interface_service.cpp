@@ -4,7 +4,6 @@
 // Message boxes, the folder dialog and event processing.
 
 #include "platform/LazyAudioService.h"
-#include "platform/QtAudioService.h"
 #include "platform/QtFileService.h"
 #include "platform/QtUserInterfaceService.h"
 #include "platform/SafeFileCopier.h"
