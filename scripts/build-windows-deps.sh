@@ -104,10 +104,33 @@ fi
 
 qt_cmake() { "$prefix/bin/qt-cmake" "$@" -G Ninja -DQT_HOST_PATH=/usr -DQt6HostInfo_DIR="$host_info"; }
 
+# Qt Multimedia looks for the Media Foundation libraries by their Windows SDK
+# names (Mf, Mfplat, ...); MinGW ships them in lower case, which a
+# case-sensitive file system does not match, and without them the Windows
+# backend is left out and the module does not build.
+mingw_lib=/usr/x86_64-w64-mingw32/lib
+wmf_libraries=()
+for lib in MF:mf MFUUID:mfuuid MFPLAT:mfplat MFCORE:mfcore PROPSYS:propsys; do
+  wmf_libraries+=("-DWMF_${lib%%:*}_LIBRARY=$mingw_lib/lib${lib#*:}.a")
+done
+
+# Its sources also include some Windows SDK headers by their SDK spelling
+# (Mferror.h); MinGW's are all lower case. A header of each such name that
+# includes MinGW's stands in for it.
+shims="$work/windows-header-case"
+mkdir -p "$shims"
+for header in Dbt.h Functiondiscoverykeys_devpkey.h InitGuid.h Mferror.h Mfreadwrite.h Wmcodecdsp.h; do
+  lower=$(echo "$header" | tr '[:upper:]' '[:lower:]')
+  echo "#include <$lower>" > "$shims/$header"
+done
+wmf_libraries+=("-DCMAKE_CXX_FLAGS=-I$shims")
+
 for module in qt6-shadertools qt6-multimedia; do
   if ! built "$module"; then
     mkdir -p "$work/$module" && cd "$work/$module"
-    [ -f build.ninja ] || qt_cmake -S "$src/$module" -B . -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
+    extra=()
+    [ "$module" = qt6-multimedia ] && extra=("${wmf_libraries[@]}")
+    [ -f build.ninja ] || qt_cmake -S "$src/$module" -B . -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF "${extra[@]}"
     cmake --build . --parallel "$jobs"
     cmake --install .
     mark "$module"
