@@ -7,6 +7,7 @@
 
 #include <QAudioSink>
 #include <QMediaDevices>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -27,8 +28,8 @@ constexpr int kTickMs = 10;
 constexpr qint64 kBufferUs = 400'000;
 // The most handed to the sink at once.
 constexpr qint64 kChunk = 16 * 1024;
-// A sink that has all the samples but stops advancing (a sound server that
-// went away) counts as done after this many readings without progress.
+// A sink that stops advancing (a sound server that went away or hangs) counts
+// as done after this many readings without progress.
 constexpr int kStalledReadings = 200;
 } // namespace
 
@@ -51,26 +52,29 @@ public:
         discard();
         if (request != m_shared.request || path.isEmpty())
             return; // a newer request came meanwhile
-        m_request = request;
-        m_device = std::make_unique<DecodingAudioDevice>();
-        if (!m_device->start(path, count)) {
-            m_device.reset();
+        // Made whole before it is kept: the sink, the decoder and the sink's
+        // input are there together or not at all.
+        auto device = std::make_unique<DecodingAudioDevice>();
+        if (!device->start(path, count))
             return; // nothing to play, and nothing to say about it
-        }
         const QAudioDevice output = QMediaDevices::defaultAudioOutput();
-        if (output.isNull()) {
-            m_device.reset();
+        if (output.isNull())
             return; // no sound server: previews are silent
-        }
-        m_sink = std::make_unique<QAudioSink>(output, m_device->format());
-        m_sink->setBufferSize(m_device->format().bytesForDuration(kBufferUs));
-        QObject::connect(m_sink.get(), &QAudioSink::stateChanged, this,
+        auto sink = std::make_unique<QAudioSink>(output, device->format());
+        sink->setBufferSize(device->format().bytesForDuration(kBufferUs));
+        QObject::connect(sink.get(), &QAudioSink::stateChanged, this,
                          [this, request](QAudio::State state) { onState(request, state); });
-        m_input = m_sink->start();
-        if (!m_input || m_sink->state() == QAudio::StoppedState) {
-            discard(); // the sound server would not take the stream
-            return;
+        QIODevice* input = sink->start();
+        if (!input || sink->state() == QAudio::StoppedState) {
+            sink->disconnect(this);
+            return; // the sound server would not take the stream
         }
+        m_request = request;
+        m_device = std::move(device);
+        m_sink = std::move(sink);
+        // The sink deletes its input when it closes on its own (a sound
+        // server that went away); the pointer then turns null.
+        m_input = input;
         m_shared.playing = request == m_shared.request;
         feed();
         m_tick.start();
@@ -92,7 +96,7 @@ private:
 
     // Hands the sink as much as it has room for.
     void feed() {
-        if (!m_sink || !m_input)
+        if (!m_sink || !m_input || !m_device)
             return;
         qint64 room = m_sink->bytesFree();
         char block[kChunk];
@@ -124,6 +128,8 @@ private:
 
     bool write(const char* data, qint64 size) {
         while (size > 0) {
+            if (!m_input)
+                return false;
             const qint64 written = m_input->write(data, size);
             if (written <= 0)
                 return false; // the sink is full after all; the next tick goes on
@@ -134,14 +140,14 @@ private:
     }
 
     void publishPosition() {
-        if (!m_sink || m_request != m_shared.request)
+        if (!m_sink || !m_device || m_request != m_shared.request)
             return;
         const qint64 played = m_sink->processedUSecs();
         m_stalled = played == m_lastPlayed ? m_stalled + 1 : 0;
         m_lastPlayed = played;
         const qint64 samples = m_device->format().durationForBytes(m_device->delivered());
         m_shared.position = std::min(played, samples) / 1000;
-        if (m_drained && (played >= samples || m_stalled >= kStalledReadings))
+        if ((m_drained && played >= samples) || m_stalled >= kStalledReadings)
             finish();
     }
 
@@ -175,7 +181,7 @@ private:
     qint64 m_lastPlayed = -1;
     std::unique_ptr<DecodingAudioDevice> m_device;
     std::unique_ptr<QAudioSink> m_sink;
-    QIODevice* m_input = nullptr;
+    QPointer<QIODevice> m_input;
 };
 
 SinkAudioService::SinkAudioService() = default;

@@ -67,6 +67,8 @@ private slots:
     void audioSurvivesUnplayablePaths();
     void lazyAudioLoadsTheModuleOnFirstPreview();
     void lazyAudioWithoutModulePlaysNothing();
+    // Ends the suite's sound server: keep it last.
+    void soundServerGoingAwayEndsPlayback();
 
 private:
     SoundServer m_sound;
@@ -260,6 +262,19 @@ void AudioServiceTest::lazyAudioWithoutModulePlaysNothing() {
     QVERIFY(!audio.isPlaying());
     QCOMPARE(audio.position(), qint64(0));
     audio.stop();
+}
+
+void AudioServiceTest::soundServerGoingAwayEndsPlayback() {
+    SinkAudioService audio;
+    audio.play(kTone, 10);
+    QTRY_VERIFY_WITH_TIMEOUT(audio.position() > 200, 10000);
+    m_sound.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!audio.isPlaying(), 10000);
+    // Asking again, with nobody to play to, is quietly nothing.
+    audio.play(kTone, 10);
+    QTest::qWait(300);
+    audio.stop();
+    QVERIFY(!audio.isPlaying());
 }
 
 QTEST_MAIN(AudioServiceTest)

@@ -60,7 +60,10 @@ public:
         qputenv("PULSE_CLIENTCONFIG", "/dev/null");
     }
 
-    ~SoundServer() {
+    ~SoundServer() { stop(); }
+
+    // Ends the server, as a sound server that crashes or is restarted.
+    void stop() {
         if (m_server.state() == QProcess::NotRunning)
             return;
         m_server.terminate();
