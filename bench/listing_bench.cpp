@@ -55,7 +55,8 @@ private:
 
 class NoCopier final : public FileCopyService {
 public:
-    Result copyReplacing(const QString&, const QString&, const CopyProgressRoutine&) override {
+    Result copyReplacing(const QString&, const QString&, const CopyProgressRoutine&,
+                         const BytePatches& = {}) override {
         return {};
     }
     Result linkReplacing(const QString&, const QString&) override { return {}; }

@@ -13,7 +13,7 @@ constexpr qint64 kChunk = 1024 * 1024;
 }
 
 Result HashFile(const QString& path, FileDigest& digest, QIODevice* copyTo,
-                const std::function<bool()>& keepGoing) {
+                const std::function<bool()>& keepGoing, const BytePatches& patches) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {Failure::TrackUnreadable, file.errorString(), path};
@@ -26,6 +26,7 @@ Result HashFile(const QString& path, FileDigest& digest, QIODevice* copyTo,
             return {Failure::TrackUnreadable, file.errorString(), path};
         if (got == 0)
             break;
+        ApplyBytePatches(patches, size, buffer.data(), got);
         hash.add(QByteArrayView(buffer.constData(), got));
         if (copyTo && copyTo->write(buffer.constData(), got) != got) {
             const auto* device = qobject_cast<QFileDevice*>(copyTo);
@@ -42,9 +43,10 @@ Result HashFile(const QString& path, FileDigest& digest, QIODevice* copyTo,
     return {};
 }
 
-std::optional<QString> Sha256OfFile(const QString& path, const std::function<bool()>& keepGoing) {
+std::optional<QString> Sha256OfFile(const QString& path, const std::function<bool()>& keepGoing,
+                                    const BytePatches& patches) {
     FileDigest digest;
-    if (!HashFile(path, digest, nullptr, keepGoing).ok())
+    if (!HashFile(path, digest, nullptr, keepGoing, patches).ok())
         return std::nullopt;
     return digest.sha256;
 }

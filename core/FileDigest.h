@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/Failure.h"
+#include "platform/FileCopyService.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,14 +24,17 @@ struct FileDigest {
 // byte to it as well, so a copy holds exactly the bytes its digest names.
 // Fails with TrackUnreadable for a read error, the write's failure for a
 // write error (StoreFull for a full disk), Cancelled when `keepGoing` says
-// stop between two chunks.
+// stop between two chunks. With `patches`, the bytes hashed (and copied) are
+// the file's bytes changed as they say.
 Result HashFile(const QString& path, FileDigest& digest, QIODevice* copyTo = nullptr,
-                const std::function<bool()>& keepGoing = {});
+                const std::function<bool()>& keepGoing = {}, const BytePatches& patches = {});
 
-// The SHA-256 of a file's bytes as lower-case hex, or nothing when the file
-// cannot be read or `keepGoing` returned false between two chunks.
+// The SHA-256 of a file's bytes (changed by `patches`) as lower-case hex, or
+// nothing when the file cannot be read or `keepGoing` returned false between
+// two chunks.
 std::optional<QString> Sha256OfFile(const QString& path,
-                                    const std::function<bool()>& keepGoing = {});
+                                    const std::function<bool()>& keepGoing = {},
+                                    const BytePatches& patches = {});
 
 // The SHA-256 of `bytes` as lower-case hex.
 QString Sha256OfBytes(const QByteArray& bytes);

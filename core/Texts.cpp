@@ -56,6 +56,8 @@ QString reason(const Result& result) {
         return QStringLiteral("所选的文件不是有效的MP3音乐。");
     case Failure::SameFile:
         return QStringLiteral("所选的MP3就是要替换的这首音乐本身,不用替换。");
+    case Failure::FramesUnusable:
+        return QStringLiteral("无法调整所选MP3的音量：它的帧无法逐一解析（%1）。").arg(result.detail);
     case Failure::GameFolderEmpty:
         return kEmptyGameFolder;
     case Failure::NotGameFolder:

@@ -5,6 +5,8 @@
 
 #include "core/BackgroundJob.h"
 #include "core/FileDigest.h"
+#include "core/Loudness.h"
+#include "core/Mp3GainChange.h"
 #include "core/Texts.h"
 #include "core/store/OriginalsStore.h"
 #include "platform/AudioFileInspector.h"
@@ -37,7 +39,37 @@ TrackOperations::TrackOperations(FileCopyService& copier, AudioFileInspector& in
                                  OriginalsStore& originals)
     : m_copier(copier), m_inspector(inspector), m_originals(originals) {}
 
-Result TrackOperations::replace(const GameTrack& track, const QString& source, JobProgress& job) {
+Result TrackOperations::matchingGain(const GameTrack& track, const QString& source,
+                                     JobProgress& job, LoudnessCache& loudness,
+                                     BytePatches& patches) {
+    // The game's own level: while the track holds a replacement, that is the
+    // kept original's.
+    QString reference = track.path();
+    if (const std::optional<KeptTrack> kept = m_originals.keptTrack(track.gameFolder, track.name);
+        kept && !kept->originals.isEmpty() &&
+        OriginalsStore::trackNow(*kept, track.path()) == OriginalsStore::TrackNow::Replaced)
+        reference = m_originals.keptFilePath(kept->newest().sha256);
+    Loudness target;
+    if (Result measured = loudness.measure(reference, target, job.keepGoing()); !measured.ok()) {
+        if (measured.failure == Failure::NotMp3)
+            measured.failure = Failure::TrackUnreadable;
+        return measured;
+    }
+    Loudness song;
+    if (Result measured = loudness.measure(source, song, job.keepGoing()); !measured.ok()) {
+        if (measured.failure == Failure::TrackUnreadable)
+            measured.failure = Failure::SourceUnreadable;
+        return measured;
+    }
+    GainChange change;
+    const Result planned =
+        PlanGainChange(source, GainStepsToMatch(target, song), change, job.keepGoing());
+    patches = std::move(change.patches);
+    return planned;
+}
+
+Result TrackOperations::replace(const GameTrack& track, const QString& source, JobProgress& job,
+                                const ReplaceOptions& options) {
     // A song that cannot be read is that, not "not an MP3".
     if (QFile readable(source); !QFileInfo(source).isFile() || !readable.open(QIODevice::ReadOnly))
         return {Failure::SourceUnreadable, {}, source};
@@ -48,12 +80,18 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
         return {Failure::NotMp3, {}, source};
     if (Result misplaced = checkTrackPlace(track); !misplaced.ok())
         return misplaced;
+    BytePatches patches;
+    if (options.matchLoudness && options.loudness) {
+        if (Result matched = matchingGain(track, source, job, *options.loudness, patches);
+            !matched.ok())
+            return matched;
+    }
 
     // The song is hashed on a thread of its own while the track's original is
     // read and kept: the two reads take two cores instead of one after the other.
     std::future<std::optional<QString>> songDigest =
-        std::async(std::launch::async, [&source, keepGoing = job.keepGoing()] {
-            return Sha256OfFile(source, keepGoing);
+        std::async(std::launch::async, [&source, &patches, keepGoing = job.keepGoing()] {
+            return Sha256OfFile(source, keepGoing, patches);
         });
     const OriginalsStore::IncomingDigest incoming = [&](QString& sha256) -> Result {
         const std::optional<QString> digest = songDigest.get();
@@ -77,7 +115,7 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
     if (!kept.ok())
         return kept;
 
-    const Result copied = m_copier.copyReplacing(source, track.path(), job.copyRoutine());
+    const Result copied = m_copier.copyReplacing(source, track.path(), job.copyRoutine(), patches);
     // A record that cannot be updated now is no loss: the incoming digest is
     // noted already, so the next replacement still knows the track as ours.
     m_originals.finishReplacement(track.gameFolder, track.name, track.path(), copied.ok(), before);

@@ -5,13 +5,23 @@
 
 #include "core/Game.h"
 #include "platform/Failure.h"
+#include "platform/FileCopyService.h"
 
 #include <QString>
 
 class AudioFileInspector;
 class FileCopyService;
 class JobProgress;
+class LoudnessCache;
 class OriginalsStore;
+
+struct ReplaceOptions {
+    // Write the song as loud as the game's own track (the kept original while
+    // the track holds a replacement), by shifting its frames' gain; the chosen
+    // file itself is never changed. Measurements go through `loudness`.
+    bool matchLoudness = false;
+    LoudnessCache* loudness = nullptr;
+};
 
 // Replacing and restoring game tracks, without any window: the window's
 // handlers and the command line both work through this. Every call may run on
@@ -24,7 +34,8 @@ public:
 
     // Checks that `source` is MPEG audio, keeps the track's original, then
     // replaces the track with a copy of `source`.
-    Result replace(const GameTrack& track, const QString& source, JobProgress& job);
+    Result replace(const GameTrack& track, const QString& source, JobProgress& job,
+                   const ReplaceOptions& options = {});
 
     // What a restore did, when it did not fail.
     enum class Restored {
@@ -51,6 +62,10 @@ public:
                       int& count);
 
 private:
+    // The bytes of `source` that change to bring it to the game track's level.
+    Result matchingGain(const GameTrack& track, const QString& source, JobProgress& job,
+                        LoudnessCache& loudness, BytePatches& patches);
+
     FileCopyService& m_copier;
     AudioFileInspector& m_inspector;
     OriginalsStore& m_originals;

@@ -21,8 +21,9 @@ enum class Failure {
     Cancelled,           // the progress routine asked to stop
     WriteFailed,         // any other failure to write or commit the target
     // The chosen file.
-    NotMp3,   // holds no MPEG audio
-    SameFile, // is the track itself
+    NotMp3,         // holds no MPEG audio
+    SameFile,       // is the track itself
+    FramesUnusable, // its frames cannot be followed to adjust their gain
     // The game.
     GameFolderEmpty, // no folder given, or not a folder
     NotGameFolder,   // a folder without the game's executable

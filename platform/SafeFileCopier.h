@@ -11,6 +11,7 @@
 class SafeFileCopier final : public FileCopyService {
 public:
     Result copyReplacing(const QString& source, const QString& target,
-                         const CopyProgressRoutine& progress) override;
+                         const CopyProgressRoutine& progress,
+                         const BytePatches& patches = {}) override;
     Result linkReplacing(const QString& linkText, const QString& target) override;
 };

@@ -167,9 +167,11 @@ bool canFallBack(int error) {
     return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
-// One chunk by read and write; returns the bytes moved, 0 at the end, -1 with
-// errno set, and tells through `readFailed` which side failed.
-ssize_t readWriteChunk(int in, int out, std::vector<char>& buffer, bool& readFailed) {
+// One chunk by read and write, the bytes at `offset` of the source patched;
+// returns the bytes moved, 0 at the end, -1 with errno set, and tells through
+// `readFailed` which side failed.
+ssize_t readWriteChunk(int in, int out, std::vector<char>& buffer, bool& readFailed,
+                       const BytePatches& patches, std::int64_t offset) {
     if (buffer.empty())
         buffer.resize(kChunkSize);
     const ssize_t got = ::read(in, buffer.data(), buffer.size());
@@ -177,6 +179,7 @@ ssize_t readWriteChunk(int in, int out, std::vector<char>& buffer, bool& readFai
         readFailed = got < 0;
         return got;
     }
+    ApplyBytePatches(patches, offset, buffer.data(), got);
     ssize_t done = 0;
     while (done < got) {
         const ssize_t put = ::write(out, buffer.data() + done, got - done);
@@ -194,7 +197,8 @@ ssize_t readWriteChunk(int in, int out, std::vector<char>& buffer, bool& readFai
 } // namespace
 
 Result SafeFileCopier::copyReplacing(const QString& source, const QString& target,
-                                     const CopyProgressRoutine& progress) {
+                                     const CopyProgressRoutine& progress,
+                                     const BytePatches& patches) {
     const QByteArray sourcePath = QFile::encodeName(source);
     FileDescriptor in(::open(sourcePath.constData(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
@@ -232,7 +236,9 @@ Result SafeFileCopier::copyReplacing(const QString& source, const QString& targe
     if (progress(total, 0) != Progress::Continue)
         return failure(Failure::Cancelled, {});
 
-    Transfer transfer = Transfer::CopyFileRange;
+    // The kernel copies without the bytes passing through here, so a copy that
+    // differs from its source goes by read and write.
+    Transfer transfer = patches.empty() ? Transfer::CopyFileRange : Transfer::ReadWrite;
     std::vector<char> buffer;
     std::int64_t copied = 0;
     for (;;) {
@@ -246,7 +252,7 @@ Result SafeFileCopier::copyReplacing(const QString& source, const QString& targe
             moved = ::sendfile(outFd, in.get(), nullptr, kChunkSize);
             break;
         case Transfer::ReadWrite:
-            moved = readWriteChunk(in.get(), outFd, buffer, readFailed);
+            moved = readWriteChunk(in.get(), outFd, buffer, readFailed, patches, copied);
             break;
         }
         if (moved < 0) {

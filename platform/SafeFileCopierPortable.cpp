@@ -157,7 +157,8 @@ Result renameOver(const QString& from, const QString& target) {
 } // namespace
 
 Result SafeFileCopier::copyReplacing(const QString& source, const QString& target,
-                                     const CopyProgressRoutine& progress) {
+                                     const CopyProgressRoutine& progress,
+                                     const BytePatches& patches) {
     QFile in(source);
     const FileIdentity before = identityOf(source);
     if (!before.valid || !in.open(QIODevice::ReadOnly))
@@ -176,7 +177,9 @@ Result SafeFileCopier::copyReplacing(const QString& source, const QString& targe
         return failure(Failure::Cancelled, {});
     std::int64_t copied = 0;
     for (;;) {
-        const QByteArray chunk = in.read(kChunkSize);
+        QByteArray chunk = in.read(kChunkSize);
+        if (!patches.empty())
+            ApplyBytePatches(patches, copied, chunk.data(), chunk.size());
         if (chunk.isEmpty()) {
             if (in.error() != QFile::NoError)
                 return failure(Failure::SourceUnreadable, in.errorString(), source);

@@ -16,8 +16,11 @@ packages=(
   libtag1-dev pkg-config
   # SHA-256 with the processor's SHA instructions, for the originals store.
   libssl-dev
-  # Decoding MP3 for previews and loudness.
-  libmpg123-dev
+  # Decoding MP3 for previews and loudness, and measuring loudness.
+  libmpg123-dev libebur128-dev
+  # The tests encode their own signals (sines of known level, every kind of
+  # MPEG audio frame).
+  lame
   # The tests play through a real sound server with a null sink, which keeps
   # time as a sound card does.
   pulseaudio

@@ -121,7 +121,8 @@ public:
 class UnusedCopier final : public FileCopyService {
 public:
     int calls = 0;
-    Result copyReplacing(const QString&, const QString&, const CopyProgressRoutine&) override {
+    Result copyReplacing(const QString&, const QString&, const CopyProgressRoutine&,
+                         const BytePatches& = {}) override {
         ++calls;
         return Result{Failure::WriteFailed, QStringLiteral("not expected")};
     }
@@ -144,24 +145,28 @@ public:
     std::atomic<std::thread::id> copyThread{};
 
     Result copyReplacing(const QString& source, const QString& target,
-                         const CopyProgressRoutine& progress) override {
+                         const CopyProgressRoutine& progress,
+                         const BytePatches& patches = {}) override {
         started = true;
         copyThread = std::this_thread::get_id();
-        return real.copyReplacing(source, target, [&](std::int64_t total, std::int64_t copied) {
-            const Progress answer = progress(total, copied);
-            if (answer != Progress::Continue)
-                return answer;
-            if (copied > 0)
-                ++chunks;
-            if (chunkDelay.count() > 0)
-                std::this_thread::sleep_for(chunkDelay);
-            while (copied > 0 && !released && chunkDelay.count() == 0) {
-                if (progress(total, copied) != Progress::Continue)
-                    return Progress::Stop;
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-            return Progress::Continue;
-        });
+        return real.copyReplacing(
+            source, target,
+            [&](std::int64_t total, std::int64_t copied) {
+                const Progress answer = progress(total, copied);
+                if (answer != Progress::Continue)
+                    return answer;
+                if (copied > 0)
+                    ++chunks;
+                if (chunkDelay.count() > 0)
+                    std::this_thread::sleep_for(chunkDelay);
+                while (copied > 0 && !released && chunkDelay.count() == 0) {
+                    if (progress(total, copied) != Progress::Continue)
+                        return Progress::Stop;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+                return Progress::Continue;
+            },
+            patches);
     }
     Result linkReplacing(const QString& text, const QString& target) override {
         return real.linkReplacing(text, target);

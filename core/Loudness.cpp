@@ -1,0 +1,124 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "core/Loudness.h"
+
+#include "platform/Mp3Decoder.h"
+
+#include <QFileInfo>
+
+#include <ebur128.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+// Decoded and measured this many sample frames at a time.
+constexpr int kBlockFrames = 16384;
+// One step of an MP3's global gain: a quarter power of two in amplitude.
+constexpr double kStepDb = 1.5;
+
+struct StateDeleter {
+    void operator()(ebur128_state* state) const { ebur128_destroy(&state); }
+};
+} // namespace
+
+bool Loudness::silent() const {
+    return !std::isfinite(lufs);
+}
+
+Result MeasureLoudness(const QString& path, Loudness& loudness,
+                       const std::function<bool()>& keepGoing) {
+    if (!QFileInfo(path).isFile() || !QFileInfo(path).isReadable())
+        return {Failure::TrackUnreadable, {}, path};
+    Mp3Decoder decoder;
+    if (!decoder.open(path, Mp3Decoder::Samples::Float32))
+        return {Failure::NotMp3, {}, path};
+    const int channels = decoder.channels();
+    std::unique_ptr<ebur128_state, StateDeleter> state(
+        ebur128_init(unsigned(channels), unsigned(decoder.sampleRate()),
+                     EBUR128_MODE_I | EBUR128_MODE_SAMPLE_PEAK));
+    if (!state)
+        return {Failure::TrackUnreadable, QStringLiteral("ebur128_init"), path};
+    if (channels == 1)
+        ebur128_set_channel(state.get(), 0, EBUR128_DUAL_MONO);
+
+    std::vector<float> block(size_t(kBlockFrames) * size_t(channels));
+    const qint64 blockBytes = qint64(block.size() * sizeof(float));
+    for (;;) {
+        if (keepGoing && !keepGoing())
+            return {Failure::Cancelled, {}, path};
+        const qint64 got = decoder.read(reinterpret_cast<char*>(block.data()), blockBytes);
+        if (got < 0)
+            break; // what decoded so far is the song; the rest is damage
+        if (got == 0)
+            break;
+        ebur128_add_frames_float(state.get(), block.data(), size_t(got / decoder.bytesPerFrame()));
+    }
+    double lufs = 0;
+    if (ebur128_loudness_global(state.get(), &lufs) != EBUR128_SUCCESS)
+        return {Failure::TrackUnreadable, QStringLiteral("ebur128_loudness_global"), path};
+    double peak = 0;
+    for (int channel = 0; channel < channels; ++channel) {
+        double channelPeak = 0;
+        ebur128_sample_peak(state.get(), unsigned(channel), &channelPeak);
+        peak = std::max(peak, channelPeak);
+    }
+    loudness = {lufs, peak};
+    return {};
+}
+
+std::optional<LoudnessCache::Key> LoudnessCache::keyOf(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return std::nullopt;
+    return Key{info.absoluteFilePath(), info.size(), info.lastModified().toMSecsSinceEpoch()};
+}
+
+std::optional<Loudness> LoudnessCache::find(const QString& path) const {
+    const std::optional<Key> key = keyOf(path);
+    if (!key)
+        return std::nullopt;
+    const QMutexLocker locker(&m_mutex);
+    const auto found = m_known.constFind(*key);
+    if (found == m_known.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+Result LoudnessCache::measure(const QString& path, Loudness& loudness,
+                              const std::function<bool()>& keepGoing) {
+    const std::optional<Key> key = keyOf(path);
+    if (key) {
+        const QMutexLocker locker(&m_mutex);
+        if (const auto found = m_known.constFind(*key); found != m_known.constEnd()) {
+            loudness = *found;
+            return {};
+        }
+    }
+    // Measured outside the lock: two threads measuring one file at once
+    // cost a decode, not a wait.
+    const Result measured = MeasureLoudness(path, loudness, keepGoing);
+    if (measured.ok() && key) {
+        const QMutexLocker locker(&m_mutex);
+        m_known.insert(*key, loudness);
+    }
+    return measured;
+}
+
+int GainStepsToMatch(const Loudness& target, const Loudness& song) {
+    if (target.silent() || song.silent() || song.peak <= 0)
+        return 0;
+    int steps = int(std::lround((target.lufs - song.lufs) / kStepDb));
+    // Each step multiplies every sample by 2^(1/4).
+    while (steps > 0 && song.peak * std::pow(2.0, steps / 4.0) > 1.0)
+        --steps;
+    return steps;
+}
+
+QString LoudnessText(const Loudness& loudness) {
+    if (loudness.silent())
+        return QStringLiteral("静音");
+    return QStringLiteral("%1 LUFS").arg(loudness.lufs, 0, 'f', 1);
+}

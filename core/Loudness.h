@@ -1,0 +1,64 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include "platform/Failure.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QMutex>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// How loud an MP3 is: its integrated loudness (EBU R128 / ITU-R BS.1770) and
+// its highest decoded sample, both over the whole file.
+struct Loudness {
+    double lufs = 0; // -HUGE_VAL for silence
+    double peak = 0; // linear, 1.0 is full scale
+    bool silent() const;
+};
+
+// Decodes `path` with libmpg123 and measures it with libebur128. A mono file
+// counts as the same signal on both speakers, as a game plays it. Fails with
+// NotMp3 for a file without MPEG audio, TrackUnreadable when it cannot be
+// read, Cancelled when `keepGoing` says stop (asked between blocks).
+Result MeasureLoudness(const QString& path, Loudness& loudness,
+                       const std::function<bool()>& keepGoing = {});
+
+// The loudness of files already measured in this run, by path, size and
+// modification time, so a file is decoded once however often it is shown.
+// Safe from any thread.
+class LoudnessCache {
+public:
+    std::optional<Loudness> find(const QString& path) const;
+    // Measures `path` unless it is known; what a failed measurement found is
+    // not kept (the file may be fixed).
+    Result measure(const QString& path, Loudness& loudness,
+                   const std::function<bool()>& keepGoing = {});
+
+private:
+    struct Key {
+        QString path;
+        qint64 size = 0;
+        qint64 modifiedMs = 0;
+        bool operator==(const Key&) const = default;
+    };
+    friend size_t qHash(const Key& key, size_t seed) {
+        return qHashMulti(seed, key.path, key.size, key.modifiedMs);
+    }
+    static std::optional<Key> keyOf(const QString& path);
+
+    mutable QMutex m_mutex;
+    QHash<Key, Loudness> m_known;
+};
+
+// The whole number of 1.5 dB steps that brings `song` to `target`'s loudness,
+// lowered as far as needed to keep every decoded sample within full scale.
+// Zero when either is silent.
+int GainStepsToMatch(const Loudness& target, const Loudness& song);
+
+// "-14.2 LUFS", or "静音" for silence.
+QString LoudnessText(const Loudness& loudness);

@@ -1,0 +1,253 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Hand-written: the MP3 gain tools that do this are programs, not libraries,
+// and libmpg123 decodes frames but does not rewrite them. The layout followed
+// here is the one of ISO/IEC 11172-3 and 13818-3 (the frame header and the
+// Layer III side information).
+
+#include "core/Mp3GainChange.h"
+
+#include "platform/MpegFrames.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+struct FrameHeader {
+    bool mpeg1 = false;
+    bool protectedByCrc = false;
+    bool mono = false;
+    int length = 0;    // the whole frame, header included
+    int sideInfo = 0;  // bytes of side information
+    quint32 fixed = 0; // the bits every frame of the stream shares
+};
+
+constexpr int kBitrates[2][16] = {
+    // MPEG-1 Layer III
+    {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},
+    // MPEG-2 and 2.5 Layer III
+    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
+};
+constexpr int kSampleRates[4][3] = {
+    {11025, 12000, 8000},  // MPEG-2.5
+    {0, 0, 0},             // reserved
+    {22050, 24000, 16000}, // MPEG-2
+    {44100, 48000, 32000}, // MPEG-1
+};
+
+// A Layer III frame header at `p`, or false.
+bool readHeader(const uchar* p, FrameHeader& header) {
+    const quint32 h = quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+    if ((h & 0xFFE00000u) != 0xFFE00000u)
+        return false;
+    const int version = (h >> 19) & 3;
+    const int layer = (h >> 17) & 3;
+    const int bitrateIndex = (h >> 12) & 15;
+    const int rateIndex = (h >> 10) & 3;
+    if (version == 1 || layer != 1 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
+        return false;
+    header.mpeg1 = version == 3;
+    header.protectedByCrc = ((h >> 16) & 1) == 0;
+    header.mono = ((h >> 6) & 3) == 3;
+    const int bitrate = kBitrates[header.mpeg1 ? 0 : 1][bitrateIndex] * 1000;
+    const int rate = kSampleRates[version][rateIndex];
+    const int padding = (h >> 9) & 1;
+    header.length = (header.mpeg1 ? 144 : 72) * bitrate / rate + padding;
+    header.sideInfo = header.mpeg1 ? (header.mono ? 17 : 32) : (header.mono ? 9 : 17);
+    // Version, layer, sample rate and channel mode stay the same all through.
+    header.fixed = h & 0xFFFE0CC0u;
+    return true;
+}
+
+unsigned readBits(const uchar* data, int bit, int count) {
+    unsigned value = 0;
+    for (int i = 0; i < count; ++i, ++bit)
+        value = value << 1 | ((data[bit / 8] >> (7 - bit % 8)) & 1);
+    return value;
+}
+
+void writeBits(uchar* data, int bit, int count, unsigned value) {
+    for (int i = count - 1; i >= 0; --i, ++bit) {
+        const uchar mask = uchar(0x80 >> (bit % 8));
+        if ((value >> i) & 1)
+            data[bit / 8] |= mask;
+        else
+            data[bit / 8] &= uchar(~mask);
+    }
+}
+
+// CRC-16 of the frame (polynomial 0x8005, start 0xFFFF) over the header's last
+// two bytes and the side information.
+quint16 frameCrc(const uchar* header, const uchar* sideInfo, int sideInfoBytes) {
+    quint16 crc = 0xFFFF;
+    auto add = [&crc](uchar byte) {
+        for (int i = 7; i >= 0; --i) {
+            const bool top = (crc & 0x8000) != 0;
+            const bool bit = ((byte >> i) & 1) != 0;
+            crc = quint16(crc << 1);
+            if (top != bit)
+                crc ^= 0x8005;
+        }
+    };
+    add(header[2]);
+    add(header[3]);
+    for (int i = 0; i < sideInfoBytes; ++i)
+        add(sideInfo[i]);
+    return crc;
+}
+
+// Where each granule's fields start in the side information, in bits.
+struct Granules {
+    int count = 0;
+    std::array<int, 4> start{};
+};
+
+Granules granulesOf(const FrameHeader& header) {
+    const int channels = header.mono ? 1 : 2;
+    Granules g;
+    // main_data_begin, private bits and (MPEG-1) scfsi come first; then each
+    // granule of each channel: 59 bits in MPEG-1, 63 in MPEG-2 and 2.5.
+    const int first = header.mpeg1 ? (header.mono ? 18 : 20) : (header.mono ? 9 : 10);
+    const int each = header.mpeg1 ? 59 : 63;
+    g.count = (header.mpeg1 ? 2 : 1) * channels;
+    for (int i = 0; i < g.count; ++i)
+        g.start[size_t(i)] = first + i * each;
+    return g;
+}
+// Within a granule: part2_3_length (12 bits), big_values (9), global_gain (8).
+constexpr int kGainBit = 21;
+
+// The end of the audio: before an ID3v1 tag and an APE tag (usually in that
+// order from the end, but either may come last), if there are any.
+qint64 audioEnd(const uchar* data, qint64 size) {
+    qint64 end = size;
+    for (int tag = 0; tag < 2; ++tag) {
+        if (end >= 128 && std::memcmp(data + end - 128, "TAG", 3) == 0) {
+            end -= 128;
+        } else if (end >= 32 && std::memcmp(data + end - 32, "APETAGEX", 8) == 0) {
+            const uchar* footer = data + end - 32;
+            const quint32 tagSize = quint32(footer[12]) | quint32(footer[13]) << 8 |
+                                    quint32(footer[14]) << 16 | quint32(footer[15]) << 24;
+            const bool hasHeader = (footer[23] & 0x80) != 0;
+            const qint64 whole = qint64(tagSize) + (hasHeader ? 32 : 0);
+            if (whole > end)
+                break;
+            end -= whole;
+        }
+    }
+    return end;
+}
+
+bool isInfoFrame(const uchar* frame, const FrameHeader& header, qint64 available) {
+    const int tagAt = 4 + (header.protectedByCrc ? 2 : 0) + header.sideInfo;
+    if (available >= tagAt + 4 &&
+        (std::memcmp(frame + tagAt, "Xing", 4) == 0 || std::memcmp(frame + tagAt, "Info", 4) == 0))
+        return true;
+    return available >= 36 + 4 && std::memcmp(frame + 36, "VBRI", 4) == 0;
+}
+
+bool allZero(const uchar* data, qint64 size) {
+    return std::all_of(data, data + size, [](uchar b) { return b == 0; });
+}
+} // namespace
+
+Result PlanGainChange(const QString& path, int steps, GainChange& change,
+                      const std::function<bool()>& keepGoing) {
+    change = {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {Failure::SourceUnreadable, file.errorString(), path};
+    const std::optional<MpegStreamStart> stream = FindMpegStream(file);
+    if (!stream)
+        return {Failure::NotMp3, {}, path};
+    if (stream->layer != 3)
+        return {Failure::FramesUnusable, QStringLiteral("Layer %1").arg(stream->layer), path};
+    const qint64 size = file.size();
+    const uchar* data = file.map(0, size);
+    if (!data)
+        return {Failure::SourceUnreadable, file.errorString(), path};
+    const qint64 end = audioEnd(data, size);
+
+    // Two passes over the frames: the first finds the gains in use (so no
+    // field overflows), the second writes the patches.
+    struct Frame {
+        qint64 offset;
+        FrameHeader header;
+    };
+    std::vector<Frame> frames;
+    unsigned lowest = 255;
+    unsigned highest = 0;
+    quint32 fixed = 0;
+    qint64 at = stream->offset;
+    while (at < end) {
+        if (keepGoing && frames.size() % 4096 == 0 && !keepGoing())
+            return {Failure::Cancelled, {}, path};
+        FrameHeader header;
+        if (end - at < 4 || !readHeader(data + at, header) ||
+            (fixed != 0 && header.fixed != fixed)) {
+            // Zeros after the last frame are padding; anything else is not a
+            // file this can follow.
+            if (allZero(data + at, end - at))
+                break;
+            return {Failure::FramesUnusable, QStringLiteral("字节 %1").arg(at), path};
+        }
+        fixed = header.fixed;
+        const int sideAt = 4 + (header.protectedByCrc ? 2 : 0);
+        if (end - at < sideAt + header.sideInfo)
+            break; // a last frame cut short before its gains: left as it is
+        if (!(frames.empty() && isInfoFrame(data + at, header, end - at))) {
+            const Granules granules = granulesOf(header);
+            for (int g = 0; g < granules.count; ++g) {
+                const uchar* side = data + at + sideAt;
+                // A granule without any coded values is silence at any gain.
+                if (readBits(side, granules.start[size_t(g)], 12) == 0)
+                    continue;
+                const unsigned gain = readBits(side, granules.start[size_t(g)] + kGainBit, 8);
+                lowest = std::min(lowest, gain);
+                highest = std::max(highest, gain);
+            }
+            frames.push_back({at, header});
+        } else {
+            frames.push_back({-1 - at, header}); // kept as it is
+        }
+        at += header.length;
+    }
+    if (highest >= lowest)
+        steps = std::clamp(steps, -int(lowest), 255 - int(highest));
+    change.steps = steps;
+    if (steps == 0)
+        return {};
+
+    for (const Frame& frame : frames) {
+        if (frame.offset < 0)
+            continue;
+        const FrameHeader& header = frame.header;
+        const int sideAt = 4 + (header.protectedByCrc ? 2 : 0);
+        const uchar* original = data + frame.offset + sideAt;
+        std::array<uchar, 32> side{};
+        std::memcpy(side.data(), original, size_t(header.sideInfo));
+        const Granules granules = granulesOf(header);
+        for (int g = 0; g < granules.count; ++g) {
+            const int bit = granules.start[size_t(g)] + kGainBit;
+            const int gain = int(readBits(side.data(), bit, 8)) + steps;
+            writeBits(side.data(), bit, 8, unsigned(std::clamp(gain, 0, 255)));
+        }
+        for (int i = 0; i < header.sideInfo; ++i)
+            if (side[size_t(i)] != original[i])
+                change.patches.push_back({frame.offset + sideAt + i, side[size_t(i)]});
+        if (header.protectedByCrc) {
+            const quint16 crc = frameCrc(data + frame.offset, side.data(), header.sideInfo);
+            change.patches.push_back({frame.offset + 4, quint8(crc >> 8)});
+            change.patches.push_back({frame.offset + 5, quint8(crc & 0xFF)});
+        }
+        ++change.frames;
+    }
+    // Offsets rise frame by frame, and within a frame the CRC comes first.
+    std::sort(change.patches.begin(), change.patches.end(),
+              [](const BytePatch& a, const BytePatch& b) { return a.offset < b.offset; });
+    return {};
+}

@@ -1,0 +1,356 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Measuring loudness, and shifting an MP3's gain without re-encoding it.
+
+#include "core/Loudness.h"
+#include "core/Mp3GainChange.h"
+#include "platform/Mp3Decoder.h"
+#include "platform/MpegFrames.h"
+#include "support/EncodedSignal.h"
+#include "support/GameFixture.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+std::vector<float> decodeFloats(const QString& path) {
+    Mp3Decoder decoder;
+    if (!decoder.open(path, Mp3Decoder::Samples::Float32))
+        return {};
+    std::vector<float> samples;
+    std::vector<float> block(4096);
+    for (qint64 got; (got = decoder.read(reinterpret_cast<char*>(block.data()),
+                                         qint64(block.size() * sizeof(float)))) > 0;)
+        samples.insert(samples.end(), block.begin(), block.begin() + got / qint64(sizeof(float)));
+    return samples;
+}
+
+QByteArray withPatches(QByteArray bytes, const BytePatches& patches) {
+    ApplyBytePatches(patches, 0, bytes.data(), bytes.size());
+    return bytes;
+}
+
+// The bytes of the file before its first frame (an ID3v2 tag) and after its
+// audio (ID3v1 and APE tags), as this test made them.
+qint64 firstFrameOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const std::optional<MpegStreamStart> stream = FindMpegStream(file);
+    return stream ? stream->offset : -1;
+}
+
+// How many frames of a CRC-protected file carry a CRC that does not match
+// their header and side information (polynomial 0x8005, start 0xFFFF); -1
+// when the file is not protected. Checked on LAME's own output first, so this
+// is known to compute what encoders write.
+int badCrcs(const QByteArray& bytes, qint64 first) {
+    static constexpr int kBitrates[2][16] = {
+        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}};
+    static constexpr int kRates[4][3] = {
+        {11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
+    int bad = 0;
+    bool protectedFrames = false;
+    for (qint64 at = first; at + 4 <= bytes.size();) {
+        const auto* p = reinterpret_cast<const uchar*>(bytes.constData() + at);
+        if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0)
+            break;
+        const int version = (p[1] >> 3) & 3;
+        const bool mpeg1 = version == 3;
+        const bool mono = ((p[3] >> 6) & 3) == 3;
+        const int length = (mpeg1 ? 144 : 72) * kBitrates[mpeg1 ? 0 : 1][p[2] >> 4] * 1000 /
+                               kRates[version][(p[2] >> 2) & 3] +
+                           ((p[2] >> 1) & 1);
+        if ((p[1] & 1) == 0 && at + length <= bytes.size()) {
+            protectedFrames = true;
+            const int side = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+            quint16 crc = 0xFFFF;
+            auto add = [&crc](uchar byte) {
+                for (int i = 7; i >= 0; --i) {
+                    const bool top = crc & 0x8000;
+                    crc = quint16(crc << 1);
+                    if (top != bool((byte >> i) & 1))
+                        crc ^= 0x8005;
+                }
+            };
+            add(p[2]);
+            add(p[3]);
+            for (int i = 0; i < side; ++i)
+                add(p[6 + i]);
+            if (crc != (quint16(p[4]) << 8 | p[5]))
+                ++bad;
+        }
+        at += length;
+    }
+    return protectedFrames ? bad : -1;
+}
+
+// An APE tag (version 2, one item) as tag editors append it.
+QByteArray apeTag() {
+    const QByteArray item =
+        QByteArray("\x05\x00\x00\x00\x00\x00\x00\x00", 8) + "Title" + QByteArray(1, '\0') + "Tessa";
+    QByteArray footer("APETAGEX");
+    auto le32 = [](quint32 v) {
+        QByteArray b(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            b[i] = char((v >> (8 * i)) & 0xFF);
+        return b;
+    };
+    footer +=
+        le32(2000) + le32(quint32(item.size() + 32)) + le32(1) + le32(0) + QByteArray(8, '\0');
+    return item + footer;
+}
+} // namespace
+
+class LoudnessTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void measuresKnownSignals_data();
+    void measuresKnownSignals();
+    void refusesWhatIsNotMpegAudio();
+    void cacheMeasuresAFileOnce();
+    void stepsToMatch_data();
+    void stepsToMatch();
+    void gainChangeScalesEveryKindOfFrame_data();
+    void gainChangeScalesEveryKindOfFrame();
+    void gainChangeRefusesDamagedFrames_data();
+    void gainChangeRefusesDamagedFrames();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void LoudnessTest::measuresKnownSignals_data() {
+    QTest::addColumn<Signal>("signal");
+    QTest::addColumn<QString>("bitrate");
+    QTest::addColumn<double>("lufs");
+    QTest::addColumn<double>("peak");
+    // A 1 kHz sine at -20 dBFS is -20 LUFS on both channels, 3 dB less on
+    // one; a mono file counts as the same signal on both speakers. (At the
+    // highest bitrates LAME keeps a sine's level; at 128 kbit/s it loses
+    // 0.4 dB, and 0.4 dB at the highest MPEG-2 bitrate too: there the level
+    // is checked against the peak measured alongside.)
+    QTest::newRow("stereo, both channels") << Signal{} << "320" << -20.0 << 0.1;
+    QTest::newRow("stereo, left only") << Signal{.rightSilent = true} << "320" << -23.0 << 0.1;
+    QTest::newRow("mono") << Signal{.stereo = false} << "320" << -20.0 << 0.1;
+    QTest::newRow("-30 dBFS") << Signal{.levelDbfs = -30} << "320" << -30.0 << 0.0316;
+    QTest::newRow("MPEG-2, 22.05 kHz") << Signal{.sampleRate = 22050} << "160" << -20.4 << 0.0955;
+    QTest::newRow("silence") << Signal{.levelDbfs = -300} << "128" << -HUGE_VAL << 0.0;
+}
+
+void LoudnessTest::measuresKnownSignals() {
+    QFETCH(Signal, signal);
+    QFETCH(QString, bitrate);
+    QFETCH(double, lufs);
+    QFETCH(double, peak);
+    const QString mp3 = m_dir.filePath(QStringLiteral("%1.mp3").arg(QTest::currentDataTag()));
+    const QString error = encode(signal, mp3, {QStringLiteral("-b"), bitrate});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    Loudness measured;
+    QVERIFY(MeasureLoudness(mp3, measured).ok());
+    if (std::isinf(lufs)) {
+        QVERIFY(measured.silent());
+        QCOMPARE(LoudnessText(measured), QStringLiteral("静音"));
+    } else {
+        QVERIFY2(std::abs(measured.lufs - lufs) < 0.15, qPrintable(LoudnessText(measured)));
+        QCOMPARE(LoudnessText(measured), QStringLiteral("%1 LUFS").arg(lufs, 0, 'f', 1));
+        // A 1 kHz sine's loudness follows from its peak: -3.01 dB for one
+        // channel of two.
+        const double fromPeak = 20 * std::log10(measured.peak) - (signal.rightSilent ? 3.01 : 0);
+        QVERIFY2(std::abs(measured.lufs - fromPeak) < 0.1,
+                 qPrintable(QStringLiteral("%1 against %2").arg(measured.lufs).arg(fromPeak)));
+    }
+    QVERIFY2(std::abs(measured.peak - peak) < peak * 0.05 + 1e-4,
+             qPrintable(QString::number(measured.peak)));
+}
+
+void LoudnessTest::refusesWhatIsNotMpegAudio() {
+    const QString text = m_dir.filePath(QStringLiteral("notes.mp3"));
+    QVERIFY(writeFile(text, QByteArray(5000, 'x')));
+    Loudness measured;
+    QCOMPARE(MeasureLoudness(text, measured).failure, Failure::NotMp3);
+    QCOMPARE(MeasureLoudness(m_dir.filePath(QStringLiteral("none.mp3")), measured).failure,
+             Failure::TrackUnreadable);
+    QCOMPARE(MeasureLoudness(m_dir.path(), measured).failure, Failure::TrackUnreadable);
+    const QString mp3 = m_dir.filePath(QStringLiteral("cancel.mp3"));
+    QVERIFY(encode(Signal{}, mp3).isEmpty());
+    QCOMPARE(MeasureLoudness(mp3, measured, [] { return false; }).failure, Failure::Cancelled);
+}
+
+void LoudnessTest::cacheMeasuresAFileOnce() {
+    const QString mp3 = m_dir.filePath(QStringLiteral("cached.mp3"));
+    QVERIFY(encode(Signal{.levelDbfs = -12}, mp3).isEmpty());
+    LoudnessCache cache;
+    QVERIFY(!cache.find(mp3));
+    Loudness first;
+    QVERIFY(cache.measure(mp3, first).ok());
+    QVERIFY(cache.find(mp3));
+    // Known now: no decoding, so even a caller that says stop gets it.
+    Loudness again;
+    QVERIFY(cache.measure(mp3, again, [] { return false; }).ok());
+    QCOMPARE(again.lufs, first.lufs);
+
+    // A changed file is measured anew.
+    QVERIFY(encode(Signal{.levelDbfs = -30}, mp3).isEmpty());
+    QFile(mp3).open(QIODevice::Append); // a new modification time is not enough on its own
+    QFile touched(mp3);
+    QVERIFY(touched.open(QIODevice::ReadWrite));
+    QVERIFY(touched.setFileTime(QDateTime::currentDateTime().addSecs(5),
+                                QFileDevice::FileModificationTime));
+    touched.close();
+    QVERIFY(!cache.find(mp3));
+    Loudness changed;
+    QVERIFY(cache.measure(mp3, changed).ok());
+    QVERIFY(changed.lufs < first.lufs - 15);
+}
+
+void LoudnessTest::stepsToMatch_data() {
+    QTest::addColumn<double>("targetLufs");
+    QTest::addColumn<double>("songLufs");
+    QTest::addColumn<double>("songPeak");
+    QTest::addColumn<int>("steps");
+    QTest::newRow("6 dB louder: four steps down") << -20.0 << -14.0 << 0.9 << -4;
+    QTest::newRow("rounded to the nearest step") << -20.0 << -14.8 << 0.9 << -3;
+    QTest::newRow("same level") << -18.0 << -18.2 << 0.5 << 0;
+    QTest::newRow("12 dB quieter, room to grow") << -14.0 << -26.0 << 0.25 << 8;
+    QTest::newRow("12 dB quieter, would clip: lowered") << -14.0 << -26.0 << 0.5 << 4;
+    QTest::newRow("already at full scale") << -14.0 << -26.0 << 1.0 << 0;
+    QTest::newRow("silent song") << -14.0 << -HUGE_VAL << 0.0 << 0;
+    QTest::newRow("silent track") << -HUGE_VAL << -14.0 << 0.5 << 0;
+}
+
+void LoudnessTest::stepsToMatch() {
+    QFETCH(double, targetLufs);
+    QFETCH(double, songLufs);
+    QFETCH(double, songPeak);
+    QFETCH(int, steps);
+    QCOMPARE(GainStepsToMatch(Loudness{targetLufs, 0.5}, Loudness{songLufs, songPeak}), steps);
+}
+
+void LoudnessTest::gainChangeScalesEveryKindOfFrame_data() {
+    QTest::addColumn<Signal>("signal");
+    QTest::addColumn<QStringList>("lameOptions");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<QByteArray>("appended");
+    QTest::newRow("MPEG-1 joint stereo, Info frame")
+        << Signal{} << QStringList{QStringLiteral("-m"), QStringLiteral("j")} << -4 << QByteArray();
+    QTest::newRow("MPEG-1 stereo with CRC, no Info frame")
+        << Signal{} << QStringList{QStringLiteral("-p"), QStringLiteral("-t")} << 3 << QByteArray();
+    QTest::newRow("MPEG-1 mono, VBR with a Xing frame")
+        << Signal{.stereo = false} << QStringList{QStringLiteral("-V"), QStringLiteral("2")} << -2
+        << QByteArray();
+    QTest::newRow("MPEG-2 mono with CRC") << Signal{.sampleRate = 22050, .stereo = false}
+                                          << QStringList{QStringLiteral("-p")} << 2 << QByteArray();
+    QTest::newRow("MPEG-2.5 joint stereo")
+        << Signal{.frequency = 440, .sampleRate = 11025}
+        << QStringList{QStringLiteral("-m"), QStringLiteral("j")} << -5 << QByteArray();
+    QTest::newRow("ID3v2 and ID3v1 tags")
+        << Signal{}
+        << QStringList{QStringLiteral("--tt"), QStringLiteral("Boss"),
+                       QStringLiteral("--add-id3v2"), QStringLiteral("--pad-id3v2-size"),
+                       QStringLiteral("300")}
+        << -3 << QByteArray();
+    QTest::newRow("APE tag before an ID3v1 tag")
+        << Signal{} << QStringList{QStringLiteral("--tt"), QStringLiteral("Boss")} << 1 << apeTag();
+    QTest::newRow("APE tag") << Signal{} << QStringList{QStringLiteral("-t")} << 2 << apeTag();
+}
+
+void LoudnessTest::gainChangeScalesEveryKindOfFrame() {
+    QFETCH(Signal, signal);
+    QFETCH(QStringList, lameOptions);
+    QFETCH(int, steps);
+    QFETCH(QByteArray, appended);
+    const QString source = m_dir.filePath(QStringLiteral("source.mp3"));
+    const QString error = encode(signal, source, lameOptions);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    // Tag editors put an APE tag before an ID3v1 tag.
+    if (!appended.isEmpty()) {
+        QByteArray bytes = readFile(source);
+        const qint64 at = bytes.right(128).startsWith("TAG") ? bytes.size() - 128 : bytes.size();
+        QVERIFY(writeFile(source, bytes.insert(at, appended)));
+    }
+    const QByteArray before = readFile(source);
+
+    GainChange change;
+    QVERIFY(PlanGainChange(source, steps, change).ok());
+    QCOMPARE(change.steps, steps);
+    QVERIFY(change.frames > 10);
+    QCOMPARE(readFile(source), before); // the chosen file is never changed
+
+    const QString result = m_dir.filePath(QStringLiteral("result.mp3"));
+    const QByteArray after = withPatches(before, change.patches);
+    QVERIFY(writeFile(result, after));
+    QCOMPARE(after.size(), before.size());
+    // Tags and the Xing/Info frame stay as they were: everything before the
+    // first frame, the first frame when it is an Info frame, and the tail.
+    const qint64 first = firstFrameOf(source);
+    QVERIFY(first >= 0);
+    QCOMPARE(after.left(first), before.left(first));
+    const qint64 tags = (before.right(128).startsWith("TAG") ? 128 : 0) + appended.size();
+    QCOMPARE(after.right(tags), before.right(tags));
+    QVERIFY(change.patches.front().offset >= first);
+
+    // Protected frames carry the CRC of their new side information.
+    const bool protectedByCrc = lameOptions.contains(QStringLiteral("-p"));
+    QCOMPARE(badCrcs(before, first), protectedByCrc ? 0 : -1);
+    QCOMPARE(badCrcs(after, first), protectedByCrc ? 0 : -1);
+
+    // Decoded, the result is the source scaled by 2^(steps/4), within the
+    // decoder's rounding.
+    const std::vector<float> original = decodeFloats(source);
+    const std::vector<float> scaled = decodeFloats(result);
+    QCOMPARE(scaled.size(), original.size());
+    QVERIFY(original.size() > 10000);
+    const double factor = std::pow(2.0, steps / 4.0);
+    double worst = 0;
+    for (size_t i = 0; i < original.size(); ++i)
+        worst = std::max(worst, std::abs(scaled[i] - original[i] * factor));
+    QVERIFY2(worst < 1e-4, qPrintable(QStringLiteral("off by %1").arg(worst)));
+
+    // And back again: the reverse shift gives the original bytes.
+    GainChange back;
+    QVERIFY(PlanGainChange(result, -steps, back).ok());
+    QCOMPARE(withPatches(after, back.patches), before);
+}
+
+void LoudnessTest::gainChangeRefusesDamagedFrames_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("bytes that are no frame in the middle") << "middle";
+    QTest::newRow("a frame of another sample rate") << "rate";
+    QTest::newRow("not MPEG audio at all") << "text";
+}
+
+void LoudnessTest::gainChangeRefusesDamagedFrames() {
+    QFETCH(QString, damage);
+    const QString path = m_dir.filePath(QStringLiteral("damaged.mp3"));
+    QVERIFY(encode(Signal{}, path, {QStringLiteral("-t")}).isEmpty());
+    QByteArray bytes = readFile(path);
+    const qint64 first = firstFrameOf(path);
+    const qint64 middle = first + 417 * 40; // inside the 40th frame or so
+    // The next frame header after `middle`.
+    qint64 header = middle;
+    while (!(uchar(bytes[header]) == 0xFF && (uchar(bytes[header + 1]) & 0xE0) == 0xE0))
+        ++header;
+    if (damage == QStringLiteral("middle"))
+        bytes.replace(header, 4, "junk");
+    else if (damage == QStringLiteral("rate"))
+        bytes[header + 2] = char(uchar(bytes[header + 2]) ^ 0x04); // 44.1 -> 48 kHz
+    else
+        bytes = QByteArray(20000, 't');
+    QVERIFY(writeFile(path, bytes));
+    GainChange change;
+    const Result refused = PlanGainChange(path, 2, change);
+    QCOMPARE(refused.failure,
+             damage == QStringLiteral("text") ? Failure::NotMp3 : Failure::FramesUnusable);
+    QVERIFY(change.patches.empty());
+}
+
+QTEST_MAIN(LoudnessTest)
+#include "test_loudness.moc"
