@@ -6,6 +6,7 @@
 #include "app/Application.h"
 #include "core/BackgroundJob.h"
 #include "core/Game.h"
+#include "core/Loudness.h"
 #include "core/Texts.h"
 #include "core/TrackOperations.h"
 #include "core/store/OriginalsStore.h"
@@ -95,6 +96,7 @@ struct Core {
     TagLibAudioInspector inspector;
     OriginalsStore originals{OriginalsStore::defaultRoot()};
     TrackOperations operations{copier, inspector, originals};
+    LoudnessCache loudness;
 };
 
 // Runs one operation with the progress line; `failureText` words a failure,
@@ -182,7 +184,7 @@ int listTracks(Core& core, const AcceptedGame& game) {
 }
 
 int replaceTrack(Core& core, const AcceptedGame& game, const QString& trackName,
-                 const QString& source) {
+                 const QString& source, bool matchLoudness) {
     const std::optional<QString> found = findTrack(Game::trackNames(core.files, game.folder).names,
                                                    trackName, Texts::noSuchTrack(trackName));
     if (!found)
@@ -191,7 +193,31 @@ int replaceTrack(Core& core, const AcceptedGame& game, const QString& trackName,
     const QString sourcePath = QFileInfo(source).absoluteFilePath();
     return runOperation(
         Texts::replacingLabel(track.name), [] { return Texts::kReplaced; }, Texts::replaceFailure,
-        [&](JobProgress& job) { return core.operations.replace(track, sourcePath, job); });
+        [&](JobProgress& job) {
+            return core.operations.replace(track, sourcePath, job, {matchLoudness, &core.loudness});
+        });
+}
+
+// One line a file, "-14.2 LUFS<TAB>FILE" ("-inf LUFS" for silence, so a
+// script reads a number either way); a file that cannot be measured is
+// reported on stderr and makes the exit code 1.
+int measureLoudness(const QStringList& files) {
+    int code = kSuccess;
+    for (const QString& file : files) {
+        Loudness loudness;
+        if (Result measured = MeasureLoudness(file, loudness); !measured.ok()) {
+            // The file is the user's song here, not a game track.
+            if (measured.failure == Failure::TrackUnreadable)
+                measured.failure = Failure::SourceUnreadable;
+            printLine(stderr, Texts::trackLine(file, Texts::reason(measured)));
+            code = kRefused;
+            continue;
+        }
+        const QString value =
+            loudness.silent() ? QStringLiteral("-inf") : QString::number(loudness.lufs, 'f', 1);
+        printLine(stdout, value + QStringLiteral(" LUFS\t") + file);
+    }
+    return code;
 }
 
 int restoreTrack(Core& core, const AcceptedGame& game, const QString& trackName) {
@@ -268,9 +294,15 @@ int RunCommandLine(int argc, char** argv) {
     const QCommandLineOption forget(QStringLiteral("forget"), Texts::kForgetOption,
                                     QStringLiteral("TRACK"));
     const QCommandLineOption reapply(QStringLiteral("reapply"), Texts::kReapplyOption);
-    const QList<QCommandLineOption> options = {
-        helpOption, versionOption, game, list, replace, with, restore, restoreAll, forget, reapply};
+    const QCommandLineOption matchLoudness(QStringLiteral("match-loudness"),
+                                           Texts::kMatchLoudnessOption);
+    const QCommandLineOption loudness(QStringLiteral("loudness"), Texts::kLoudnessOption);
+    const QList<QCommandLineOption> options = {helpOption, versionOption, game,          list,
+                                               replace,    with,          restore,       restoreAll,
+                                               forget,     reapply,       matchLoudness, loudness};
     parser.addOptions(options);
+    parser.addPositionalArgument(QStringLiteral("FILE"), Texts::kLoudnessFiles,
+                                 QStringLiteral("[FILE...]"));
 
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(parser.errorText());
@@ -280,7 +312,8 @@ int RunCommandLine(int argc, char** argv) {
     }
     if (parser.isSet(versionOption))
         parser.showVersion();
-    if (!parser.positionalArguments().isEmpty())
+    // Files are arguments of --loudness only.
+    if (!parser.isSet(loudness) && !parser.positionalArguments().isEmpty())
         return usageError(Texts::kExtraArguments.arg(parser.positionalArguments().join(u' ')));
     // Taking the last of two values silently would replace or restore what
     // the user did not mean.
@@ -294,11 +327,22 @@ int RunCommandLine(int argc, char** argv) {
 
     const int actions = int(parser.isSet(list)) + int(parser.isSet(replace)) +
                         int(parser.isSet(restore)) + int(parser.isSet(restoreAll)) +
-                        int(parser.isSet(forget)) + int(parser.isSet(reapply));
+                        int(parser.isSet(forget)) + int(parser.isSet(reapply)) +
+                        int(parser.isSet(loudness));
     if (actions != 1)
         return usageError(Texts::kOneAction);
     if (parser.isSet(replace) != parser.isSet(with))
         return usageError(Texts::kReplaceWithoutWith);
+    if (parser.isSet(matchLoudness) && !parser.isSet(replace))
+        return usageError(Texts::kMatchWithoutReplace);
+    // Measuring needs no game.
+    if (parser.isSet(loudness)) {
+        if (parser.positionalArguments().isEmpty())
+            return usageError(Texts::kLoudnessWithoutFiles);
+        if (parser.isSet(game))
+            return usageError(Texts::kExtraArguments.arg(QStringLiteral("--game")));
+        return measureLoudness(parser.positionalArguments());
+    }
     if (!parser.isSet(game))
         return usageError(Texts::kNoGameOption);
 
@@ -322,7 +366,8 @@ int RunCommandLine(int argc, char** argv) {
     if (parser.isSet(list))
         return listTracks(core, accepted);
     if (parser.isSet(replace))
-        return replaceTrack(core, accepted, parser.value(replace), parser.value(with));
+        return replaceTrack(core, accepted, parser.value(replace), parser.value(with),
+                            parser.isSet(matchLoudness));
     if (parser.isSet(restore))
         return restoreTrack(core, accepted, parser.value(restore));
     if (parser.isSet(forget))

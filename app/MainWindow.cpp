@@ -5,8 +5,10 @@
 
 #include "app/UsageGuideDialog.h"
 #include "core/Texts.h"
+#include "platform/PreferenceStore.h"
 #include "ui_MainWindow.h"
 #include "workflow/GameFolderSelection.h"
+#include "workflow/LoudnessTips.h"
 #include "workflow/Mp3ListBuilding.h"
 #include "workflow/PreviewPlayback.h"
 #include "workflow/TrackReapplying.h"
@@ -65,10 +67,74 @@ MainWindow::MainWindow(GlobalTexts& globals, const Services& services, Originals
     m_forgetTrack->setObjectName(QStringLiteral("forgetTrackAction"));
     m_ui->组合框1->setContextMenuPolicy(Qt::CustomContextMenu);
 
+    // One option, in both lists' menus, remembered across runs.
+    m_matchLoudness = new QAction(Texts::kMatchLoudnessAction, this);
+    m_matchLoudness->setObjectName(QStringLiteral("matchLoudnessAction"));
+    m_matchLoudness->setCheckable(true);
+    m_matchLoudness->setChecked(services.preferences.matchLoudness());
+    m_trackMenu->addSeparator();
+    m_trackMenu->addAction(m_matchLoudness);
+    m_mp3Menu = new QMenu(this);
+    m_mp3Menu->addAction(m_matchLoudness);
+    m_ui->超级列表框1->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    m_loudnessPool.setMaxThreadCount(1);
+    m_loudnessRefresh.setSingleShot(true);
+    m_loudnessRefresh.setInterval(0);
+    m_ui->超级列表框1->setExtraTip(
+        [this](const QString& path) { return Mp3LoudnessTip(m_context, path); });
+
     bindEvents();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The measurements use the session's cache; none may outlive it.
+    *m_closing = true;
+    m_loudnessPool.clear();
+    m_loudnessPool.waitForDone();
+}
+
+void MainWindow::refreshLoudness() {
+    updateTrackTips();
+    QStringList names;
+    for (int i = 0; i < m_ui->组合框1->count(); ++i)
+        names << m_ui->组合框1->itemText(i);
+    for (const QString& path : LoudnessToMeasure(m_context, names)) {
+        if (m_loudnessAsked.contains(path))
+            continue; // measured or failed already, or under way
+        m_loudnessAsked.insert(path);
+        ++m_loudnessRunning;
+        m_loudnessPool.start([this, path, closing = m_closing] {
+            Loudness loudness;
+            const bool measured =
+                m_session.loudness.measure(path, loudness, [closing] { return !*closing; }).ok();
+            if (*closing)
+                return;
+            QMetaObject::invokeMethod(this, [this, path, measured] {
+                --m_loudnessRunning;
+                // A file that changes later is measured again; one that could
+                // not be measured is not tried again and again.
+                if (measured)
+                    m_loudnessAsked.remove(path);
+                updateTrackTips();
+            });
+        });
+    }
+}
+
+void MainWindow::updateTrackTips() {
+    QComboBox* tracks = m_ui->组合框1;
+    for (int i = 0; i < tracks->count(); ++i) {
+        const QString name = tracks->itemText(i);
+        QStringList lines;
+        if (const QString mark = m_markTips.value(name); !mark.isEmpty())
+            lines << mark;
+        if (const QString loudness = TrackLoudnessTip(m_context, name); !loudness.isEmpty())
+            lines << loudness;
+        tracks->setItemData(i, lines.isEmpty() ? QVariant() : QVariant(lines.join(u'\n')),
+                            Qt::ToolTipRole);
+    }
+}
 
 // The event table: every control event the program answers, in one place.
 void MainWindow::bindEvents() {
@@ -87,6 +153,20 @@ void MainWindow::bindEvents() {
     connect(m_forgetTrack, &QAction::triggered, this, [&context] { ForgetChosenTrack(context); });
     connect(m_reapply, &QAction::triggered, this,
             [&context] { ReapplyOverwrittenTracks(context); });
+    connect(m_matchLoudness, &QAction::toggled, this,
+            [&context](bool on) { context.services.preferences.rememberMatchLoudness(on); });
+    connect(m_ui->超级列表框1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& position) {
+                m_mp3Menu->popup(m_ui->超级列表框1->viewport()->mapToGlobal(position));
+            });
+    // Lists that change are measured anew; a burst of changes counts once.
+    connect(&m_loudnessRefresh, &QTimer::timeout, this, &MainWindow::refreshLoudness);
+    connect(m_ui->组合框1->model(), &QAbstractItemModel::rowsInserted, &m_loudnessRefresh,
+            qOverload<>(&QTimer::start));
+    connect(m_ui->超级列表框1->model(), &QAbstractItemModel::rowsInserted, &m_loudnessRefresh,
+            qOverload<>(&QTimer::start));
+    connect(m_ui->超级列表框1->model(), &QAbstractItemModel::dataChanged, &m_loudnessRefresh,
+            qOverload<>(&QTimer::start));
     connect(m_ui->超级链接框1, &QLabel::linkActivated, this, &MainWindow::showUsageGuide);
 }
 
@@ -149,17 +229,18 @@ void MainWindow::markTracks(const QStringList& replaced, const QStringList& over
     for (int i = 0; i < tracks->count(); ++i) {
         const QString name = tracks->itemText(i);
         QVariant icon;
-        QVariant tip;
+        m_markTips.remove(name);
         if (replaced.contains(name)) {
             icon = replacedMark;
-            tip = Texts::kReplacedTrackTip;
+            m_markTips.insert(name, Texts::kReplacedTrackTip);
         } else if (overwritten.contains(name)) {
             icon = overwrittenMark;
-            tip = Texts::kOverwrittenTrackTip;
+            m_markTips.insert(name, Texts::kOverwrittenTrackTip);
         }
         tracks->setItemData(i, icon, Qt::DecorationRole);
-        tracks->setItemData(i, tip, Qt::ToolTipRole);
     }
+    // A track that now holds a replacement is measured by its kept original.
+    refreshLoudness();
 }
 
 int MainWindow::currentMp3Row() const {

@@ -7,8 +7,13 @@
 #include "workflow/WorkSession.h"
 #include "workflow/WorkflowContext.h"
 
+#include <QHash>
+#include <QSet>
+#include <QThreadPool>
+#include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
 
 namespace Ui {
@@ -44,6 +49,14 @@ public:
 
     // The track list's context menu, with its entries enabled as they apply now.
     QMenu* trackMenu();
+    // The MP3 list's context menu.
+    QMenu* mp3Menu() { return m_mp3Menu; }
+
+    // Measures what the window shows and is not measured yet, in the
+    // background, then puts it in the tooltips. Returns at once.
+    void refreshLoudness();
+    // Whether measurements are still under way (for tests).
+    bool measuringLoudness() const { return m_loudnessRunning > 0; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -52,12 +65,23 @@ private:
     void bindEvents();
     void showUsageGuide();
     void showTrackMenu(const QPoint& position);
+    void updateTrackTips();
 
     std::unique_ptr<Ui::MainWindow> m_ui;
     WorkSession m_session;
     WorkflowContext m_context;
     UsageGuideDialog* m_usageGuide = nullptr;
     QMenu* m_trackMenu = nullptr;
+    QMenu* m_mp3Menu = nullptr;
+    QAction* m_matchLoudness = nullptr;
+    // The tracks' marks' tooltips, by track name.
+    QHash<QString, QString> m_markTips;
+    // Loudness is measured on one thread of its own, a file at a time.
+    QThreadPool m_loudnessPool;
+    QSet<QString> m_loudnessAsked;
+    int m_loudnessRunning = 0;
+    std::shared_ptr<std::atomic<bool>> m_closing = std::make_shared<std::atomic<bool>>(false);
+    QTimer m_loudnessRefresh;
     QAction* m_restoreTrack = nullptr;
     QAction* m_restoreAll = nullptr;
     QAction* m_forgetTrack = nullptr;

@@ -17,9 +17,16 @@ QString Mp3ListView::rowToolTip(int row) {
     QTreeWidgetItem* item = topLevelItem(row);
     if (!item || !m_inspector)
         return {};
-    if (item->toolTip(0).isEmpty())
-        item->setToolTip(0, DescribeMp3(m_inspector->inspect(item->text(0))));
-    return item->toolTip(0);
+    auto described = m_described.find(item);
+    if (described == m_described.end())
+        described = m_described.insert(item, DescribeMp3(m_inspector->inspect(item->text(0))));
+    QString tip = *described;
+    if (m_extraTip) {
+        if (const QString extra = m_extraTip(item->text(0)); !extra.isEmpty())
+            tip += u'\n' + extra;
+    }
+    item->setToolTip(0, tip);
+    return tip;
 }
 
 bool Mp3ListView::viewportEvent(QEvent* event) {

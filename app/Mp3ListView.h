@@ -5,6 +5,8 @@
 
 #include <QTreeWidget>
 
+#include <functional>
+
 class AudioFileInspector;
 
 // The list of gathered MP3 files. Reports every mouse press inside it, on a row
@@ -17,6 +19,11 @@ public:
     using QTreeWidget::QTreeWidget;
 
     void setInspector(AudioFileInspector* inspector) { m_inspector = inspector; }
+    // More lines for a row's tooltip, asked each time it shows (its loudness,
+    // once measured).
+    void setExtraTip(std::function<QString(const QString& path)> extra) {
+        m_extraTip = std::move(extra);
+    }
 
     // The tooltip of `row`, described now if it was not yet.
     QString rowToolTip(int row);
@@ -30,4 +37,7 @@ protected:
 
 private:
     AudioFileInspector* m_inspector = nullptr;
+    std::function<QString(const QString&)> m_extraTip;
+    // The description of each row's song, read once.
+    QHash<QTreeWidgetItem*, QString> m_described;
 };

@@ -3,8 +3,12 @@
 
 #include "core/Texts.h"
 
+#include "core/Loudness.h"
+
 #include <QDir>
 #include <QFileInfo>
+
+#include <cmath>
 
 #include <algorithm>
 
@@ -57,7 +61,8 @@ QString reason(const Result& result) {
     case Failure::SameFile:
         return QStringLiteral("所选的MP3就是要替换的这首音乐本身,不用替换。");
     case Failure::FramesUnusable:
-        return QStringLiteral("无法调整所选MP3的音量：它的帧无法逐一解析（%1）。").arg(result.detail);
+        return QStringLiteral("无法调整所选MP3的音量：它的帧无法逐一解析（%1）。")
+            .arg(result.detail);
     case Failure::GameFolderEmpty:
         return kEmptyGameFolder;
     case Failure::NotGameFolder:
@@ -132,6 +137,18 @@ QString nothingKeptFor(const QString& name) {
 QString ambiguousTrack(const QString& given, const QStringList& names) {
     return QStringLiteral("有几首音乐的名字和“%1”只是大小写不同：%2。请写出准确的名字。")
         .arg(given, names.join(QStringLiteral("、")));
+}
+
+QString loudnessTip(const Loudness& loudness) {
+    return QStringLiteral("响度 ") + LoudnessText(loudness);
+}
+
+QString loudnessAgainstTrack(double differenceDb) {
+    if (std::abs(differenceDb) < 0.05)
+        return QStringLiteral("和所选音乐一样响");
+    return (differenceDb > 0 ? QStringLiteral("比所选音乐响 %1 dB")
+                             : QStringLiteral("比所选音乐轻 %1 dB"))
+        .arg(std::abs(differenceDb), 0, 'f', 1);
 }
 
 QString commandLineDescription() {

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+struct Loudness;
+
 // Every text the user reads, in the window and on the command line, so the
 // same refusal reads the same in both.
 namespace Texts {
@@ -67,6 +69,11 @@ QString noSuchTrack(const QString& name);
 QString nothingKeptFor(const QString& name);
 QString replacingLabel(const QString& name);
 QString ambiguousTrack(const QString& given, const QStringList& names);
+// "响度 -14.2 LUFS" (or "响度 静音").
+QString loudnessTip(const Loudness& loudness);
+// "比所选音乐响 6.1 dB" or "比所选音乐轻 3.0 dB" ("和所选音乐一样响" within 0.05 dB).
+QString loudnessAgainstTrack(double differenceDb);
+inline const QString kMatchLoudnessAction = QStringLiteral("替换时匹配原曲音量");
 QString commandLineDescription();
 inline const QString kForgotten = QStringLiteral("已丢弃保存的原始音乐。");
 inline const QString kForgetAction = QStringLiteral("丢弃保存的原始音乐");
@@ -92,8 +99,17 @@ inline const QString kNoGameOption = QStringLiteral("请用 --game 指定游戏�
 inline const QString kReapplyOption =
     QStringLiteral("把被游戏更新覆盖的替换重新写回去（不需要原来的MP3文件）。");
 inline const QString kOneAction =
-    QStringLiteral("请在 --list、--replace、--restore、--restore-all、--forget 和 --reapply "
-                   "中选一个,且只选一个。");
+    QStringLiteral("请在 --list、--replace、--restore、--restore-all、--forget、--reapply 和 "
+                   "--loudness 中选一个,且只选一个。");
+inline const QString kLoudnessOption =
+    QStringLiteral("测量MP3文件的响度（EBU R128）,每个文件一行：“响度<TAB>文件”。");
+inline const QString kMatchLoudnessOption =
+    QStringLiteral("把换上的MP3的音量调整到和原来的音乐一样响（与 --replace 一起用,无损）。");
+inline const QString kMatchWithoutReplace =
+    QStringLiteral("--match-loudness 要和 --replace 一起用。");
+inline const QString kLoudnessFiles = QStringLiteral("用 --loudness 时要测量的MP3文件。");
+inline const QString kLoudnessWithoutFiles =
+    QStringLiteral("请在 --loudness 后面写出要测量的MP3文件。");
 
 // The window's own.
 inline const QString kUsageGuideTitle = QStringLiteral("使用说明");

@@ -13,4 +13,8 @@ public:
     // The game folder the user last accepted; empty when none was.
     virtual QString lastGameFolder() const = 0;
     virtual void rememberGameFolder(const QString& folder) = 0;
+    // Whether a replacement is written as loud as the track it replaces;
+    // off until the user turns it on.
+    virtual bool matchLoudness() const = 0;
+    virtual void rememberMatchLoudness(bool on) = 0;
 };

@@ -9,6 +9,7 @@
 
 namespace {
 const QString kLastGameFolder = QStringLiteral("lastGameFolder");
+const QString kMatchLoudness = QStringLiteral("matchLoudness");
 
 std::unique_ptr<QSettings> open(const QString& file) {
     if (file.isEmpty())
@@ -26,4 +27,12 @@ QString QtPreferenceStore::lastGameFolder() const {
 
 void QtPreferenceStore::rememberGameFolder(const QString& folder) {
     open(m_file)->setValue(kLastGameFolder, folder);
+}
+
+bool QtPreferenceStore::matchLoudness() const {
+    return open(m_file)->value(kMatchLoudness, false).toBool();
+}
+
+void QtPreferenceStore::rememberMatchLoudness(bool on) {
+    open(m_file)->setValue(kMatchLoudness, on);
 }

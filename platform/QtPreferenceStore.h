@@ -14,6 +14,8 @@ public:
 
     QString lastGameFolder() const override;
     void rememberGameFolder(const QString& folder) override;
+    bool matchLoudness() const override;
+    void rememberMatchLoudness(bool on) override;
 
 private:
     QString m_file;

@@ -3,6 +3,8 @@
 
 // The command line, run as its own process on real folders, the way a script
 // or a Steam launch option runs it: no display, exit codes and texts checked.
+#include "core/Loudness.h"
+#include "support/EncodedSignal.h"
 #include "support/TestWindow.h"
 
 #include <QProcess>
@@ -40,6 +42,7 @@ private slots:
     void fullDataDiskRefusesAndKeepsTheRecord();
     void unreadableSongIsNamedAsSuch();
     void reapplyAfterAGameUpdate();
+    void loudnessIsMeasuredAndMatched();
 
 private:
     // Runs the program with `args`, where {game}, {songs} and {root} stand
@@ -503,6 +506,55 @@ void CommandLineTest::reapplyAfterAGameUpdate() {
              QStringList{});
     QCOMPARE(filesUnder(m_root->filePath(QStringLiteral("data/tessaroon/originals/games"))),
              QStringList{});
+}
+
+// A quiet game track, a loud song: measured, then written at the track's
+// level without touching the song, twice (the second time measured against
+// the kept original, not the loud replacement), then restored byte for byte.
+void CommandLineTest::loudnessIsMeasuredAndMatched() {
+    const QString loud = m_root->filePath(QStringLiteral("songs/loud.mp3"));
+    QString error = encode(Signal{.levelDbfs = -14, .seconds = 4}, loud,
+                           {QStringLiteral("-b"), QStringLiteral("320")});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    error = encode(Signal{.frequency = 440, .levelDbfs = -30, .seconds = 4}, battle(),
+                   {QStringLiteral("-b"), QStringLiteral("320")});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QByteArray song = readFile(loud);
+    const QByteArray original = readFile(battle());
+
+    Run measured = run({QStringLiteral("--loudness"), loud, QStringLiteral("{songs}/notes.mp3")});
+    QCOMPARE(measured.code, 1);
+    QCOMPARE(measured.out, QStringLiteral("-14.0 LUFS\t") + loud + u'\n');
+    QVERIFY2(measured.err.contains(QStringLiteral("notes.mp3：所选的文件不是有效的MP3音乐。")),
+             qPrintable(measured.err));
+    QCOMPARE(run({QStringLiteral("--loudness")}).code, 2);
+    QCOMPARE(run({QStringLiteral("--game"), QStringLiteral("{game}"), QStringLiteral("--list"),
+                  QStringLiteral("--match-loudness")})
+                 .code,
+             2);
+
+    Loudness track;
+    QVERIFY(MeasureLoudness(battle(), track).ok());
+    for (int round = 0; round < 2; ++round) {
+        const Run replaced =
+            run({QStringLiteral("--game"), QStringLiteral("{game}"), QStringLiteral("--replace"),
+                 QStringLiteral("battle.mp3"), QStringLiteral("--with"), loud,
+                 QStringLiteral("--match-loudness")});
+        QCOMPARE(replaced.code, 0);
+        QCOMPARE(replaced.out, QStringLiteral("替换成功\n"));
+        QCOMPARE(readFile(loud), song); // the chosen file is never changed
+        const QByteArray written = readFile(battle());
+        QCOMPARE(written.size(), song.size());
+        QVERIFY(written != song);
+        Loudness matched;
+        QVERIFY(MeasureLoudness(battle(), matched).ok());
+        QVERIFY2(std::abs(matched.lufs - track.lufs) <= 0.75,
+                 qPrintable(QStringLiteral("%1 against %2").arg(matched.lufs).arg(track.lufs)));
+    }
+    const Run restored = run({QStringLiteral("--game"), QStringLiteral("{game}"),
+                              QStringLiteral("--restore"), QStringLiteral("battle.mp3")});
+    QCOMPARE(restored.code, 0);
+    QCOMPARE(readFile(battle()), original);
 }
 
 QTEST_MAIN(CommandLineTest)

@@ -8,6 +8,10 @@
 #include "support/TestWindow.h"
 #include "workflow/TrackRestoring.h"
 
+#include "app/Mp3ListView.h"
+#include "core/Loudness.h"
+#include "support/EncodedSignal.h"
+
 #include <QAction>
 #include <QDirIterator>
 #include <QMenu>
@@ -69,6 +73,7 @@ private slots:
     void linkedTrackIsRestoredAsTheLink();
     void menuEntriesAndMarksFollowReplacements();
     void defaultStoreIsInTheDataFolder();
+    void loudnessIsShownAndMatchedInTheWindow();
 };
 
 void OriginalsTest::replaceThenRestoreBringsBackTheOriginal() {
@@ -365,8 +370,10 @@ void OriginalsTest::menuEntriesAndMarksFollowReplacements() {
 
     auto marked = [&](int index) {
         return !scene.test.tracks()->itemData(index, Qt::DecorationRole).isNull() &&
-               scene.test.tracks()->itemData(index, Qt::ToolTipRole).toString() ==
-                   QStringLiteral("已替换，右键可还原");
+               scene.test.tracks()
+                   ->itemData(index, Qt::ToolTipRole)
+                   .toString()
+                   .startsWith(QStringLiteral("已替换，右键可还原"));
     };
     const int battle = scene.test.tracks()->findText(QStringLiteral("battle.mp3"));
     const int calm = scene.test.tracks()->findText(QStringLiteral("calm.mp3"));
@@ -414,6 +421,62 @@ void OriginalsTest::defaultStoreIsInTheDataFolder() {
         root.startsWith(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)));
     QVERIFY(root.endsWith(QStringLiteral("/originals")));
     QStandardPaths::setTestModeEnabled(false);
+}
+
+// The tooltips show loudness once the background has measured it, the option
+// sits in both lists' menus and is remembered, and with it on a loud song is
+// written at the quiet track's level.
+void OriginalsTest::loudnessIsShownAndMatchedInTheWindow() {
+    Scene scene;
+    const QString quiet = scene.song(QStringLiteral("quiet.mp3"), {});
+    QVERIFY(encode(Signal{.levelDbfs = -30}, quiet, {QStringLiteral("-b"), QStringLiteral("320")})
+                .isEmpty());
+    scene.makeGame("orvendel", readFile(quiet));
+    const QString loud = scene.song(QStringLiteral("loud.mp3"), {});
+    QVERIFY(encode(Signal{.levelDbfs = -14}, loud, {QStringLiteral("-b"), QStringLiteral("320")})
+                .isEmpty());
+    scene.open();
+    MainWindow& window = scene.test.window;
+    const int battle = scene.test.tracks()->findText(QStringLiteral("battle.mp3"));
+
+    // Measured in the background; the window goes on answering meanwhile.
+    QTRY_VERIFY_WITH_TIMEOUT(scene.test.tracks()->itemData(battle, Qt::ToolTipRole).toString() ==
+                                 QStringLiteral("响度 -30.0 LUFS"),
+                             20000);
+    window.setMp3RowText(window.appendMp3Row(), loud);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !window.measuringLoudness() &&
+            scene.test.window.findChild<Mp3ListView*>()->rowToolTip(0).endsWith(
+                QStringLiteral("响度 -14.0 LUFS\n比所选音乐响 16.0 dB")),
+        20000);
+
+    // One option, in both menus, off at first, remembered when turned on.
+    QAction* option = window.findChild<QAction*>(QStringLiteral("matchLoudnessAction"));
+    QVERIFY(option);
+    QVERIFY(window.trackMenu()->actions().contains(option));
+    QVERIFY(window.mp3Menu()->actions().contains(option));
+    QCOMPARE(option->text(), QStringLiteral("替换时匹配原曲音量"));
+    QVERIFY(option->isCheckable() && !option->isChecked());
+    option->trigger();
+    QVERIFY(scene.test.preferences.matching);
+    TestWindow again(scene.copier);
+    again.preferences.matching = true;
+    MainWindow reopened(again.globals,
+                        Services{again.ui, again.files, again.audio, scene.copier, again.inspector,
+                                 again.preferences},
+                        again.originals);
+    QVERIFY(reopened.findChild<QAction*>(QStringLiteral("matchLoudnessAction"))->isChecked());
+
+    scene.replaceWith(loud);
+    QCOMPARE(scene.lastMessage(), QStringLiteral("替换成功"));
+    Loudness written;
+    QVERIFY(MeasureLoudness(scene.track(), written).ok());
+    QVERIFY2(std::abs(written.lufs + 30.0) <= 0.75, qPrintable(QString::number(written.lufs)));
+    // The track's tooltip still speaks of the game's own level.
+    scene.test.tracks()->setCurrentIndex(battle);
+    QTRY_VERIFY_WITH_TIMEOUT(scene.test.tracks()->itemData(battle, Qt::ToolTipRole).toString() ==
+                                 QStringLiteral("已替换，右键可还原\n响度 -30.0 LUFS"),
+                             20000);
 }
 
 QTEST_MAIN(OriginalsTest)

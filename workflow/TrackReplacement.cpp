@@ -7,6 +7,7 @@
 #include "core/Texts.h"
 #include "core/TrackOperations.h"
 #include "platform/AudioService.h"
+#include "platform/PreferenceStore.h"
 #include "platform/UserInterfaceService.h"
 #include "workflow/GlobalTexts.h"
 #include "workflow/TrackWork.h"
@@ -48,8 +49,11 @@ void ReplaceTrack(const WorkflowContext& context) {
     const QString source = controls.mp3RowText(row);
     TrackOperations operations(context.services.copier, context.services.inspector,
                                context.originals);
-    const Result outcome = RunTrackWork(
-        context, [&](JobProgress& job) { return operations.replace(track, source, job); });
+    const Result outcome = RunTrackWork(context, [&](JobProgress& job) {
+        return operations.replace(
+            track, source, job,
+            {context.services.preferences.matchLoudness(), &context.session.loudness});
+    });
 
     if (outcome.ok())
         ui.messageBox(Texts::kReplaced, MessageKind::Notice, Texts::kNoticeTitle);

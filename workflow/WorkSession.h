@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "core/Loudness.h"
+
 #include <QStringList>
 
 // Whether a replacement or restore is running, shared by the handlers and the
@@ -15,4 +17,6 @@ struct WorkSession {
     QStringList toldDamaged;
     // And those whose overwritten replacements the user was told of.
     QStringList toldOverwritten;
+    // The loudness of the tracks and songs measured so far.
+    LoudnessCache loudness;
 };

@@ -73,6 +73,9 @@ public:
     QString folder;
     QString lastGameFolder() const override { return folder; }
     void rememberGameFolder(const QString& accepted) override { folder = accepted; }
+    bool matching = false;
+    bool matchLoudness() const override { return matching; }
+    void rememberMatchLoudness(bool on) override { matching = on; }
 };
 
 // The real file service, with a record of the folders listed.

@@ -1,0 +1,63 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "workflow/LoudnessTips.h"
+
+#include "core/Game.h"
+#include "core/Loudness.h"
+#include "core/Texts.h"
+#include "core/store/OriginalsStore.h"
+#include "workflow/GlobalTexts.h"
+#include "workflow/WindowControls.h"
+#include "workflow/WorkSession.h"
+#include "workflow/WorkflowContext.h"
+
+#include <cmath>
+
+QString TrackLoudnessSource(const WorkflowContext& context, const QString& trackName) {
+    const QString gameFolder = context.globals.GameFolder;
+    if (gameFolder.isEmpty() || trackName.isEmpty())
+        return {};
+    const GameTrack track{gameFolder, Game::musicFolderPath(context.services.files, gameFolder),
+                          trackName};
+    const std::optional<KeptTrack> kept = context.originals.keptTrack(gameFolder, trackName);
+    if (kept && !kept->originals.isEmpty() &&
+        OriginalsStore::trackNow(*kept, track.path()) == OriginalsStore::TrackNow::Replaced)
+        return context.originals.keptFilePath(kept->newest().sha256);
+    return track.path();
+}
+
+QString TrackLoudnessTip(const WorkflowContext& context, const QString& trackName) {
+    const std::optional<Loudness> loudness =
+        context.session.loudness.find(TrackLoudnessSource(context, trackName));
+    return loudness ? Texts::loudnessTip(*loudness) : QString();
+}
+
+QString Mp3LoudnessTip(const WorkflowContext& context, const QString& path) {
+    const std::optional<Loudness> song = context.session.loudness.find(path);
+    if (!song)
+        return {};
+    QString tip = Texts::loudnessTip(*song);
+    const std::optional<Loudness> track =
+        context.session.loudness.find(TrackLoudnessSource(context, context.controls.chosenTrack()));
+    if (track && !track->silent() && !song->silent())
+        tip += u'\n' + Texts::loudnessAgainstTrack(song->lufs - track->lufs);
+    return tip;
+}
+
+QStringList LoudnessToMeasure(const WorkflowContext& context, const QStringList& trackNames) {
+    QStringList files;
+    for (const QString& name : trackNames)
+        files << TrackLoudnessSource(context, name);
+    for (int row = 0;; ++row) {
+        const QString path = context.controls.mp3RowText(row);
+        if (path.isEmpty())
+            break;
+        files << path;
+    }
+    QStringList missing;
+    for (const QString& file : files)
+        if (!file.isEmpty() && !context.session.loudness.find(file) && !missing.contains(file))
+            missing << file;
+    return missing;
+}
