@@ -58,26 +58,30 @@ bool readHeader(const uchar* p, FrameHeader& header) {
     const int padding = (h >> 9) & 1;
     header.length = (header.mpeg1 ? 144 : 72) * bitrate / rate + padding;
     header.sideInfo = header.mpeg1 ? (header.mono ? 17 : 32) : (header.mono ? 9 : 17);
-    // Version, layer, sample rate and channel mode stay the same all through.
-    header.fixed = h & 0xFFFE0CC0u;
+    // Version, layer, sample rate and the channel count stay the same all
+    // through (stereo and joint stereo frames may alternate, and encoders
+    // write the Info frame as plain stereo).
+    header.fixed = (h & 0xFFFE0C00u) | (header.mono ? 1u : 0u);
     return true;
 }
 
+// Up to 16 bits at any bit offset, most significant first.
 unsigned readBits(const uchar* data, int bit, int count) {
-    unsigned value = 0;
-    for (int i = 0; i < count; ++i, ++bit)
-        value = value << 1 | ((data[bit / 8] >> (7 - bit % 8)) & 1);
-    return value;
+    const int byte = bit / 8;
+    const quint32 window =
+        quint32(data[byte]) << 16 | quint32(data[byte + 1]) << 8 | data[byte + 2];
+    return (window >> (24 - bit % 8 - count)) & ((1u << count) - 1);
 }
 
 void writeBits(uchar* data, int bit, int count, unsigned value) {
-    for (int i = count - 1; i >= 0; --i, ++bit) {
-        const uchar mask = uchar(0x80 >> (bit % 8));
-        if ((value >> i) & 1)
-            data[bit / 8] |= mask;
-        else
-            data[bit / 8] &= uchar(~mask);
-    }
+    const int byte = bit / 8;
+    const int shift = 24 - bit % 8 - count;
+    const quint32 mask = ((1u << count) - 1) << shift;
+    quint32 window = quint32(data[byte]) << 16 | quint32(data[byte + 1]) << 8 | data[byte + 2];
+    window = (window & ~mask) | ((quint32(value) << shift) & mask);
+    data[byte] = uchar(window >> 16);
+    data[byte + 1] = uchar(window >> 8);
+    data[byte + 2] = uchar(window);
 }
 
 // CRC-16 of the frame (polynomial 0x8005, start 0xFFFF) over the header's last
@@ -197,7 +201,8 @@ Result PlanGainChange(const QString& path, int steps, GainChange& change,
         }
         fixed = header.fixed;
         const int sideAt = 4 + (header.protectedByCrc ? 2 : 0);
-        if (end - at < sideAt + header.sideInfo)
+        // (Bits are read through a three-byte window: two spare bytes.)
+        if (end - at < sideAt + header.sideInfo + 2)
             break; // a last frame cut short before its gains: left as it is
         if (!(frames.empty() && isInfoFrame(data + at, header, end - at))) {
             const Granules granules = granulesOf(header);
@@ -228,7 +233,7 @@ Result PlanGainChange(const QString& path, int steps, GainChange& change,
         const FrameHeader& header = frame.header;
         const int sideAt = 4 + (header.protectedByCrc ? 2 : 0);
         const uchar* original = data + frame.offset + sideAt;
-        std::array<uchar, 32> side{};
+        std::array<uchar, 34> side{}; // two spare bytes for the bit window
         std::memcpy(side.data(), original, size_t(header.sideInfo));
         const Granules granules = granulesOf(header);
         for (int g = 0; g < granules.count; ++g) {
@@ -236,18 +241,16 @@ Result PlanGainChange(const QString& path, int steps, GainChange& change,
             const int gain = int(readBits(side.data(), bit, 8)) + steps;
             writeBits(side.data(), bit, 8, unsigned(std::clamp(gain, 0, 255)));
         }
-        for (int i = 0; i < header.sideInfo; ++i)
-            if (side[size_t(i)] != original[i])
-                change.patches.push_back({frame.offset + sideAt + i, side[size_t(i)]});
+        // In the order of the file: the CRC comes before the side information.
         if (header.protectedByCrc) {
             const quint16 crc = frameCrc(data + frame.offset, side.data(), header.sideInfo);
             change.patches.push_back({frame.offset + 4, quint8(crc >> 8)});
             change.patches.push_back({frame.offset + 5, quint8(crc & 0xFF)});
         }
+        for (int i = 0; i < header.sideInfo; ++i)
+            if (side[size_t(i)] != original[i])
+                change.patches.push_back({frame.offset + sideAt + i, side[size_t(i)]});
         ++change.frames;
     }
-    // Offsets rise frame by frame, and within a frame the CRC comes first.
-    std::sort(change.patches.begin(), change.patches.end(),
-              [](const BytePatch& a, const BytePatch& b) { return a.offset < b.offset; });
     return {};
 }

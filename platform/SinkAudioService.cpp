@@ -29,8 +29,11 @@ constexpr qint64 kBufferUs = 400'000;
 // The most handed to the sink at once.
 constexpr qint64 kChunk = 16 * 1024;
 // A sink that stops advancing (a sound server that went away or hangs) counts
-// as done after this many readings without progress.
-constexpr int kStalledReadings = 200;
+// as done after this many readings without progress. Before the first sound
+// it is given longer: a busy sound server can take a second or two to start
+// a new stream (its null or idle sink wakes up only at its latency).
+constexpr int kStalledReadings = 300;
+constexpr int kStartReadings = 1500;
 } // namespace
 
 // Lives on the player thread and owns the sink and the decoder there.
@@ -147,7 +150,8 @@ private:
         m_lastPlayed = played;
         const qint64 samples = m_device->format().durationForBytes(m_device->delivered());
         m_shared.position = std::min(played, samples) / 1000;
-        if ((m_drained && played >= samples) || m_stalled >= kStalledReadings)
+        const int patience = played > 0 ? kStalledReadings : kStartReadings;
+        if ((m_drained && played >= samples) || m_stalled >= patience)
             finish();
     }
 

@@ -65,6 +65,35 @@ printf '%-34s %10s   (information: with loading the player module, to a position
   "first preview heard" "$heard_ms"
 
 echo
+echo "== Loudness of a 5-minute 320 kbit/s MP3 (median of $runs; targets: measuring at most 0.50"
+echo "   of ffmpeg's ebur128 filter, the matched copy at most 1.30 of the plain safe copy)"
+scripts/install-deps.sh ffmpeg >/dev/null
+loud="$(pwd)/bench-loudness"
+mkdir -p "$loud"
+ffmpeg -loglevel error -y -f lavfi -i "anoisesrc=d=300:a=0.2:c=pink:r=44100" -ac 2 \
+  -c:a libmp3lame -b:a 320k "$loud/song.mp3"
+ffmpeg_ms() {
+  local start end
+  start=$(date +%s%N)
+  ffmpeg -nostats -hide_banner -i "$loud/song.mp3" -af ebur128 -f null - >/dev/null 2>&1
+  end=$(date +%s%N)
+  echo $(((end - start) / 1000000))
+}
+ours_ms=$(median_of "$build/bench/loudness_bench" measure "$loud/song.mp3")
+ffmpeg_med=$(median_of ffmpeg_ms)
+: > "$loud/target.mp3"
+copy_ms=$(median_of "$build/bench/loudness_bench" copy "$loud/song.mp3" "$loud/target.mp3")
+match_ms=$(median_of "$build/bench/loudness_bench" match "$loud/song.mp3" "$loud/target.mp3")
+rm -rf "$loud"
+printf '%-34s %10s\n' "" "ms"
+printf '%-34s %10s\n' "Tessaroon measuring" "$ours_ms"
+printf '%-34s %10s\n' "ffmpeg -af ebur128" "$ffmpeg_med"
+awk -v a="$ours_ms" -v b="$ffmpeg_med" 'BEGIN{printf "%-34s %10.2f   (target: at most 0.50) %s\n", "ratio", a/b, (a/b <= 0.50) ? "met" : "NOT MET"}'
+printf '%-34s %10s\n' "safe copy" "$copy_ms"
+printf '%-34s %10s\n' "matched copy (gain change + copy)" "$match_ms"
+awk -v a="$match_ms" -v b="$copy_ms" 'BEGIN{printf "%-34s %10.2f   (target: at most 1.30) %s\n", "ratio", a/b, (a/b <= 1.30) ? "met" : "NOT MET"}'
+
+echo
 echo "== Listing 20,000 files, every seventh an MP3 (targets: at most 2.00 each)"
 "$build/bench/listing_bench" "$(pwd)/bench-listing" 2>/dev/null
 

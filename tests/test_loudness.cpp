@@ -241,6 +241,10 @@ void LoudnessTest::gainChangeScalesEveryKindOfFrame_data() {
     QTest::addColumn<QByteArray>("appended");
     QTest::newRow("MPEG-1 joint stereo, Info frame")
         << Signal{} << QStringList{QStringLiteral("-m"), QStringLiteral("j")} << -4 << QByteArray();
+    // ffmpeg writes its Info frame as plain stereo before joint stereo frames.
+    QTest::newRow("Info frame in another stereo mode")
+        << Signal{} << QStringList{QStringLiteral("-m"), QStringLiteral("j")} << 2
+        << QByteArray("info-as-stereo");
     QTest::newRow("MPEG-1 stereo with CRC, no Info frame")
         << Signal{} << QStringList{QStringLiteral("-p"), QStringLiteral("-t")} << 3 << QByteArray();
     QTest::newRow("MPEG-1 mono, VBR with a Xing frame")
@@ -270,6 +274,13 @@ void LoudnessTest::gainChangeScalesEveryKindOfFrame() {
     const QString source = m_dir.filePath(QStringLiteral("source.mp3"));
     const QString error = encode(signal, source, lameOptions);
     QVERIFY2(error.isEmpty(), qPrintable(error));
+    if (appended == "info-as-stereo") {
+        QByteArray bytes = readFile(source);
+        const qint64 info = firstFrameOf(source);
+        bytes[info + 3] = char(uchar(bytes[info + 3]) & 0x3F); // channel mode 00
+        QVERIFY(writeFile(source, bytes));
+        appended.clear();
+    }
     // Tag editors put an APE tag before an ID3v1 tag.
     if (!appended.isEmpty()) {
         QByteArray bytes = readFile(source);
