@@ -150,9 +150,15 @@ private:
         m_lastPlayed = played;
         const qint64 samples = m_device->format().durationForBytes(m_device->delivered());
         m_shared.position = std::min(played, samples) / 1000;
-        const int patience = played > 0 ? kStalledReadings : kStartReadings;
-        if ((m_drained && played >= samples) || m_stalled >= patience)
+        if (m_drained && played >= samples) {
             finish();
+            return;
+        }
+        // A sink that stopped advancing is not playing; the feeding goes on,
+        // so a sound server that was only slow is caught up with, and the
+        // preview counts as playing again once it advances.
+        const int patience = played > 0 ? kStalledReadings : kStartReadings;
+        m_shared.playing = m_stalled < patience;
     }
 
     void finish() {
