@@ -119,10 +119,13 @@ done
 # includes MinGW's stands in for it.
 shims="$work/windows-header-case"
 mkdir -p "$shims"
-for header in Dbt.h Functiondiscoverykeys_devpkey.h InitGuid.h Mferror.h Mfreadwrite.h Wmcodecdsp.h; do
+for header in Dbt.h Functiondiscoverykeys_devpkey.h InitGuid.h Mferror.h Mfidl.h Mfreadwrite.h \
+  Wmcodecdsp.h; do
   lower=$(echo "$header" | tr '[:upper:]' '[:lower:]')
   echo "#include <$lower>" > "$shims/$header"
 done
+# And one Qt header by a name that only a case-blind file system finds.
+echo "#include <QtCore/qurl.h>" > "$shims/QUrl.h"
 wmf_libraries+=("-DCMAKE_CXX_FLAGS=-I$shims")
 
 for module in qt6-shadertools qt6-multimedia; do
