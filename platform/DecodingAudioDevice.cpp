@@ -20,7 +20,9 @@ bool DecodingAudioDevice::start(const QString& path, int passes) {
     if (got <= 0)
         return false; // frames that decode to nothing are nothing to play
     m_ahead.resize(got);
-    return open(QIODevice::ReadOnly);
+    // Unbuffered: what is read is what was asked for, so `delivered` counts
+    // the samples handed on, not a read-ahead.
+    return open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
 QAudioFormat DecodingAudioDevice::format() const {

@@ -6,6 +6,7 @@
 #include "platform/DecodingAudioDevice.h"
 
 #include <QAudioSink>
+#include <QLoggingCategory>
 #include <QMediaDevices>
 #include <QPointer>
 #include <QTimer>
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+
+Q_LOGGING_CATEGORY(lcPlayer, "tessaroon.audio", QtWarningMsg)
 
 namespace {
 qint64 steadyNow() {
@@ -23,9 +26,12 @@ qint64 steadyNow() {
 
 // How often the sink is topped up and its position read while something plays.
 constexpr int kTickMs = 10;
-// What the sound server holds ahead of what it plays: enough to ride out a
-// busy machine, little enough that the first sound is not held back for it.
-constexpr qint64 kBufferUs = 400'000;
+// What the sound server holds ahead of what it plays. The first sound is not
+// held back for it (the first block is written at once and the rest follows
+// as fast as it decodes), so it can be long: long enough to ride out a busy
+// machine, and to cover a sound server whose sink renders seconds at a time
+// (PulseAudio's null sink, on a machine without a sound card).
+constexpr qint64 kBufferUs = 2'000'000;
 // The most handed to the sink at once.
 constexpr qint64 kChunk = 16 * 1024;
 // A sink that stops advancing (a sound server that went away or hangs) counts
@@ -99,9 +105,14 @@ private:
 
     // Hands the sink as much as it has room for.
     void feed() {
-        if (!m_sink || !m_input || !m_device)
+        if (!m_sink || !m_input || !m_device) {
+            qCDebug(lcPlayer) << "feed: nothing to feed" << bool(m_sink) << bool(m_input)
+                              << bool(m_device);
             return;
+        }
         qint64 room = m_sink->bytesFree();
+        qCDebug(lcPlayer) << "feed: room" << room << "state" << m_sink->state() << "error"
+                          << m_sink->error() << "delivered" << m_device->delivered();
         char block[kChunk];
         while (room > 0 && !m_device->atEnd()) {
             const qint64 got = m_device->read(block, std::min(room, kChunk));
