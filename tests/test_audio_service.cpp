@@ -154,11 +154,14 @@ void AudioServiceTest::deviceDeliversEveryPassThenEnds() {
     QCOMPARE(device.format().channelCount(), decoder.channels());
     QByteArray played;
     char block[3000];
-    while (!device.atEnd()) {
+    for (;;) {
         const qint64 got = device.read(block, sizeof block);
-        QVERIFY(got > 0);
+        QVERIFY(got >= 0);
+        if (got == 0)
+            break; // only at the end
         played.append(block, got);
     }
+    QVERIFY(device.atEnd());
     QCOMPARE(played, pass + pass + pass);
     QCOMPARE(device.delivered(), played.size());
     QCOMPARE(device.read(block, sizeof block), qint64(0));
