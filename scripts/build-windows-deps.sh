@@ -27,7 +27,7 @@ fi
 "$here/scripts/install-deps.sh" \
   g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev \
   wine wine64 nsis zip dpkg-dev cmake ninja-build pkg-config \
-  qt6-base-dev qt6-base-dev-tools qt6-shadertools-dev qt6-shader-baker qt6-multimedia-dev
+  qt6-base-dev qt6-base-dev-tools qt6-shadertools-dev qt6-shader-baker qt6-multimedia-dev libutfcpp-dev
 
 # apt-get source needs a deb-src entry for the suites the machine installs from.
 if ! apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -q '^Sources$'; then
@@ -141,8 +141,10 @@ for module in qt6-shadertools qt6-multimedia; do
 done
 
 if ! built taglib; then
+  # Debian's TagLib source drops its bundled copy of the header-only utf8cpp;
+  # Debian's own package of it (libutfcpp-dev) stands in.
   [ -f "$work/taglib/build.ninja" ] || cmake -S "$src/taglib" -B "$work/taglib" "${cross_cmake[@]}" -DBUILD_SHARED_LIBS=ON \
-    -DBUILD_TESTING=OFF -DBUILD_EXAMPLES=OFF
+    -DBUILD_TESTING=OFF -DBUILD_EXAMPLES=OFF -DCMAKE_CXX_FLAGS=-I/usr/include/utf8cpp
   cmake --build "$work/taglib" --parallel "$jobs"
   cmake --install "$work/taglib"
   mark taglib
