@@ -74,9 +74,12 @@ public:
         QObject::connect(sink.get(), &QAudioSink::stateChanged, this,
                          [this, request](QAudio::State state) { onState(request, state); });
         QIODevice* input = sink->start();
-        if (!input || sink->state() == QAudio::StoppedState) {
+        // Opening may have run a nested event loop in which a newer request
+        // came, or this one was stopped.
+        if (!input || sink->state() == QAudio::StoppedState || request != m_shared.request) {
             sink->disconnect(this);
-            return; // the sound server would not take the stream
+            sink->stop();
+            return; // the sound server would not take the stream, or it is too late
         }
         m_request = request;
         m_device = std::move(device);
@@ -178,6 +181,10 @@ private:
             m_shared.playing = false;
     }
 
+    // Tearing a sink down can run a nested event loop (Qt's PulseAudio sink
+    // does), which may start the next request's playback meanwhile; so the
+    // playback is taken out of the members first and torn down from locals,
+    // and a playback made in between is left alone.
     void discard() {
         m_tick.stop();
         m_drained = false;
@@ -185,12 +192,12 @@ private:
         m_stalled = 0;
         m_lastPlayed = -1;
         m_input = nullptr; // owned by the sink
-        if (m_sink) {
-            m_sink->disconnect(this);
-            m_sink->stop();
+        std::unique_ptr<QAudioSink> sink = std::move(m_sink);
+        std::unique_ptr<DecodingAudioDevice> device = std::move(m_device);
+        if (sink) {
+            sink->disconnect(this);
+            sink->stop();
         }
-        m_sink.reset();
-        m_device.reset();
     }
 
     SinkAudioService::Shared& m_shared;
