@@ -17,52 +17,12 @@
 #include <cstring>
 
 namespace {
-struct FrameHeader {
-    bool mpeg1 = false;
-    bool protectedByCrc = false;
-    bool mono = false;
-    int length = 0;    // the whole frame, header included
-    int sideInfo = 0;  // bytes of side information
-    quint32 fixed = 0; // the bits every frame of the stream shares
-};
-
-constexpr int kBitrates[2][16] = {
-    // MPEG-1 Layer III
-    {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},
-    // MPEG-2 and 2.5 Layer III
-    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
-};
-constexpr int kSampleRates[4][3] = {
-    {11025, 12000, 8000},  // MPEG-2.5
-    {0, 0, 0},             // reserved
-    {22050, 24000, 16000}, // MPEG-2
-    {44100, 48000, 32000}, // MPEG-1
-};
-
-// A Layer III frame header at `p`, or false.
-bool readHeader(const uchar* p, FrameHeader& header) {
-    const quint32 h = quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
-    if ((h & 0xFFE00000u) != 0xFFE00000u)
-        return false;
-    const int version = (h >> 19) & 3;
-    const int layer = (h >> 17) & 3;
-    const int bitrateIndex = (h >> 12) & 15;
-    const int rateIndex = (h >> 10) & 3;
-    if (version == 1 || layer != 1 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
-        return false;
-    header.mpeg1 = version == 3;
-    header.protectedByCrc = ((h >> 16) & 1) == 0;
-    header.mono = ((h >> 6) & 3) == 3;
-    const int bitrate = kBitrates[header.mpeg1 ? 0 : 1][bitrateIndex] * 1000;
-    const int rate = kSampleRates[version][rateIndex];
-    const int padding = (h >> 9) & 1;
-    header.length = (header.mpeg1 ? 144 : 72) * bitrate / rate + padding;
-    header.sideInfo = header.mpeg1 ? (header.mono ? 17 : 32) : (header.mono ? 9 : 17);
-    // Version, layer, sample rate and the channel count stay the same all
-    // through (stereo and joint stereo frames may alternate, and encoders
-    // write the Info frame as plain stereo).
-    header.fixed = (h & 0xFFFE0C00u) | (header.mono ? 1u : 0u);
-    return true;
+// Version, layer, sample rate and the channel count stay the same all
+// through a stream; stereo and joint stereo frames may alternate, and encoders
+// write the Info frame as plain stereo.
+bool sameStream(const MpegFrameHeader& a, const MpegFrameHeader& b) {
+    return a.version == b.version && a.layer == b.layer && a.sampleRate == b.sampleRate &&
+           a.mono == b.mono;
 }
 
 // Up to 16 bits at any bit offset, most significant first.
@@ -110,14 +70,15 @@ struct Granules {
     std::array<int, 4> start{};
 };
 
-Granules granulesOf(const FrameHeader& header) {
+Granules granulesOf(const MpegFrameHeader& header) {
     const int channels = header.mono ? 1 : 2;
     Granules g;
     // main_data_begin, private bits and (MPEG-1) scfsi come first; then each
     // granule of each channel: 59 bits in MPEG-1, 63 in MPEG-2 and 2.5.
-    const int first = header.mpeg1 ? (header.mono ? 18 : 20) : (header.mono ? 9 : 10);
-    const int each = header.mpeg1 ? 59 : 63;
-    g.count = (header.mpeg1 ? 2 : 1) * channels;
+    const bool mpeg1 = header.version == 10;
+    const int first = mpeg1 ? (header.mono ? 18 : 20) : (header.mono ? 9 : 10);
+    const int each = mpeg1 ? 59 : 63;
+    g.count = (mpeg1 ? 2 : 1) * channels;
     for (int i = 0; i < g.count; ++i)
         g.start[size_t(i)] = first + i * each;
     return g;
@@ -146,14 +107,6 @@ qint64 audioEnd(const uchar* data, qint64 size) {
     return end;
 }
 
-bool isInfoFrame(const uchar* frame, const FrameHeader& header, qint64 available) {
-    const int tagAt = 4 + (header.protectedByCrc ? 2 : 0) + header.sideInfo;
-    if (available >= tagAt + 4 &&
-        (std::memcmp(frame + tagAt, "Xing", 4) == 0 || std::memcmp(frame + tagAt, "Info", 4) == 0))
-        return true;
-    return available >= 36 + 4 && std::memcmp(frame + 36, "VBRI", 4) == 0;
-}
-
 bool allZero(const uchar* data, qint64 size) {
     return std::all_of(data, data + size, [](uchar b) { return b == 0; });
 }
@@ -180,31 +133,34 @@ Result PlanGainChange(const QString& path, int steps, GainChange& change,
     // field overflows), the second writes the patches.
     struct Frame {
         qint64 offset;
-        FrameHeader header;
+        MpegFrameHeader header;
     };
     std::vector<Frame> frames;
     unsigned lowest = 255;
     unsigned highest = 0;
-    quint32 fixed = 0;
+    std::optional<MpegFrameHeader> streamHeader;
     qint64 at = stream->offset;
     while (at < end) {
         if (keepGoing && frames.size() % 4096 == 0 && !keepGoing())
             return {Failure::Cancelled, {}, path};
-        FrameHeader header;
-        if (end - at < 4 || !readHeader(data + at, header) ||
-            (fixed != 0 && header.fixed != fixed)) {
+        const std::optional<MpegFrameHeader> parsed =
+            end - at < 4 ? std::nullopt : ParseMpegFrameHeader(data + at);
+        if (!parsed || parsed->layer != 3 ||
+            (streamHeader && !sameStream(*parsed, *streamHeader))) {
             // Zeros after the last frame are padding; anything else is not a
             // file this can follow.
             if (allZero(data + at, end - at))
                 break;
             return {Failure::FramesUnusable, QStringLiteral("字节 %1").arg(at), path};
         }
-        fixed = header.fixed;
-        const int sideAt = 4 + (header.protectedByCrc ? 2 : 0);
+        const MpegFrameHeader& header = *parsed;
+        if (!streamHeader)
+            streamHeader = header;
+        const int sideAt = header.sideInfoOffset();
         // (Bits are read through a three-byte window: two spare bytes.)
-        if (end - at < sideAt + header.sideInfo + 2)
+        if (end - at < sideAt + header.sideInfoBytes() + 2)
             break; // a last frame cut short before its gains: left as it is
-        if (!(frames.empty() && isInfoFrame(data + at, header, end - at))) {
+        if (!(frames.empty() && IsMpegInfoFrame(data + at, end - at, header))) {
             const Granules granules = granulesOf(header);
             for (int g = 0; g < granules.count; ++g) {
                 const uchar* side = data + at + sideAt;
@@ -230,11 +186,11 @@ Result PlanGainChange(const QString& path, int steps, GainChange& change,
     for (const Frame& frame : frames) {
         if (frame.offset < 0)
             continue;
-        const FrameHeader& header = frame.header;
-        const int sideAt = 4 + (header.protectedByCrc ? 2 : 0);
+        const MpegFrameHeader& header = frame.header;
+        const int sideAt = header.sideInfoOffset();
         const uchar* original = data + frame.offset + sideAt;
         std::array<uchar, 34> side{}; // two spare bytes for the bit window
-        std::memcpy(side.data(), original, size_t(header.sideInfo));
+        std::memcpy(side.data(), original, size_t(header.sideInfoBytes()));
         const Granules granules = granulesOf(header);
         for (int g = 0; g < granules.count; ++g) {
             const int bit = granules.start[size_t(g)] + kGainBit;
@@ -243,11 +199,11 @@ Result PlanGainChange(const QString& path, int steps, GainChange& change,
         }
         // In the order of the file: the CRC comes before the side information.
         if (header.protectedByCrc) {
-            const quint16 crc = frameCrc(data + frame.offset, side.data(), header.sideInfo);
+            const quint16 crc = frameCrc(data + frame.offset, side.data(), header.sideInfoBytes());
             change.patches.push_back({frame.offset + 4, quint8(crc >> 8)});
             change.patches.push_back({frame.offset + 5, quint8(crc & 0xFF)});
         }
-        for (int i = 0; i < header.sideInfo; ++i)
+        for (int i = 0; i < header.sideInfoBytes(); ++i)
             if (side[size_t(i)] != original[i])
                 change.patches.push_back({frame.offset + sideAt + i, side[size_t(i)]});
         ++change.frames;

@@ -10,20 +10,48 @@ namespace {
 constexpr qint64 kWindow = 64 * 1024;
 constexpr int kChain = 4;
 
-struct FrameHeader {
-    int version = 0;
-    int layer = 0;
-    int bitrateKbps = 0;
-    int sampleRate = 0;
-    int samplesPerFrame = 0;
-    int length = 0; // bytes, header included
-    bool mono = false;
-};
+quint32 bigEndian(const unsigned char* p) {
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3];
+}
 
-// The 4-byte header at `p`, by the MPEG audio frame layout (ISO 11172-3,
-// 13818-3 and the 2.5 extension); nothing for sync errors, reserved values
-// and the free format, which no frame length can be worked out for.
-std::optional<FrameHeader> parseHeader(const unsigned char* p) {
+// Where a Xing/Info tag would start in the frame.
+qint64 xingOffset(const MpegFrameHeader& header) {
+    return header.sideInfoOffset() + header.sideInfoBytes();
+}
+// The frame count of a Xing/Info or VBRI header in the first frame, if any.
+qint64 headerFrameCount(const unsigned char* frame, qint64 available,
+                        const MpegFrameHeader& header) {
+    const qint64 xing = xingOffset(header);
+    if (xing + 12 <= available &&
+        (std::memcmp(frame + xing, "Xing", 4) == 0 || std::memcmp(frame + xing, "Info", 4) == 0)) {
+        if (bigEndian(frame + xing + 4) & 1)
+            return bigEndian(frame + xing + 8);
+        return 0;
+    }
+    if (36 + 18 <= available && std::memcmp(frame + 36, "VBRI", 4) == 0)
+        return bigEndian(frame + 36 + 14);
+    return 0;
+}
+
+// Whether `first`, at `at`, is followed by kChain - 1 more frames of its kind,
+// each where the one before it ends.
+bool chainFrom(const unsigned char* data, qint64 size, qint64 at, const MpegFrameHeader& first) {
+    qint64 next = at + first.length;
+    for (int frame = 1; frame < kChain; ++frame) {
+        if (next + 4 > size)
+            return false;
+        const std::optional<MpegFrameHeader> header = ParseMpegFrameHeader(data + next);
+        if (!header || header->version != first.version || header->layer != first.layer ||
+            header->sampleRate != first.sampleRate)
+            return false;
+        next += header->length;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<MpegFrameHeader> ParseMpegFrameHeader(const unsigned char* p) {
     if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0)
         return std::nullopt;
     const int versionBits = (p[1] >> 3) & 3;
@@ -41,13 +69,14 @@ std::optional<FrameHeader> parseHeader(const unsigned char* p) {
          {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
          {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
     static constexpr int kRates[3] = {44100, 48000, 32000};
-    FrameHeader header;
+    MpegFrameHeader header;
     header.version = versionBits == 3 ? 10 : versionBits == 2 ? 20 : 25;
     header.layer = 4 - layerBits;
     const bool mpeg1 = header.version == 10;
     header.bitrateKbps = kBitrates[mpeg1 ? 0 : 1][header.layer - 1][bitrateIndex];
     header.sampleRate = kRates[rateIndex] / (mpeg1 ? 1 : header.version == 20 ? 2 : 4);
     const int padding = (p[2] >> 1) & 1;
+    header.protectedByCrc = (p[1] & 1) == 0;
     header.mono = ((p[3] >> 6) & 3) == 3;
     if (header.layer == 1) {
         header.samplesPerFrame = 384;
@@ -60,42 +89,13 @@ std::optional<FrameHeader> parseHeader(const unsigned char* p) {
     return header;
 }
 
-quint32 bigEndian(const unsigned char* p) {
-    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3];
+bool IsMpegInfoFrame(const unsigned char* frame, qint64 available, const MpegFrameHeader& header) {
+    const qint64 xing = xingOffset(header);
+    if (xing + 4 <= available &&
+        (std::memcmp(frame + xing, "Xing", 4) == 0 || std::memcmp(frame + xing, "Info", 4) == 0))
+        return true;
+    return 36 + 4 <= available && std::memcmp(frame + 36, "VBRI", 4) == 0;
 }
-
-// The frame count of a Xing/Info or VBRI header in the first frame, if any.
-qint64 headerFrameCount(const unsigned char* frame, qint64 available, const FrameHeader& header) {
-    const int sideInfo = header.version == 10 ? (header.mono ? 17 : 32) : (header.mono ? 9 : 17);
-    const qint64 xing = 4 + sideInfo;
-    if (xing + 12 <= available &&
-        (std::memcmp(frame + xing, "Xing", 4) == 0 || std::memcmp(frame + xing, "Info", 4) == 0)) {
-        if (bigEndian(frame + xing + 4) & 1)
-            return bigEndian(frame + xing + 8);
-        return 0;
-    }
-    if (36 + 18 <= available && std::memcmp(frame + 36, "VBRI", 4) == 0)
-        return bigEndian(frame + 36 + 14);
-    return 0;
-}
-
-// Whether `first`, at `at`, is followed by kChain - 1 more frames of its kind,
-// each where the one before it ends.
-bool chainFrom(const unsigned char* data, qint64 size, qint64 at, const FrameHeader& first) {
-    qint64 next = at + first.length;
-    for (int frame = 1; frame < kChain; ++frame) {
-        if (next + 4 > size)
-            return false;
-        const std::optional<FrameHeader> header = parseHeader(data + next);
-        if (!header || header->version != first.version || header->layer != first.layer ||
-            header->sampleRate != first.sampleRate)
-            return false;
-        next += header->length;
-    }
-    return true;
-}
-
-} // namespace
 
 std::optional<MpegStreamStart> FindMpegStream(QIODevice& file) {
     // An ID3v2 tag is skipped by the size its header gives, however large.
@@ -117,7 +117,7 @@ std::optional<MpegStreamStart> FindMpegStream(QIODevice& file) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qint64 size = bytes.size();
     for (qint64 at = 0; at + 4 <= size && at < kWindow; ++at) {
-        const std::optional<FrameHeader> first = parseHeader(data + at);
+        const std::optional<MpegFrameHeader> first = ParseMpegFrameHeader(data + at);
         if (!first || !chainFrom(data, size, at, *first))
             continue;
         MpegStreamStart stream;
