@@ -48,6 +48,8 @@ QString reason(const Result& result) {
     case Failure::TargetReadOnly:
         return QStringLiteral("音乐文件“%1”是只读的,不能写入。")
             .arg(QFileInfo(result.path).fileName());
+    case Failure::TargetInUse:
+        return QStringLiteral("游戏正在使用这首音乐，请先退出游戏再替换。");
     case Failure::PathTooLong:
         return QStringLiteral("文件的路径太长,超出了系统允许的长度。");
     case Failure::DiskFull:
@@ -113,6 +115,8 @@ QString restoreReason(const Result& result) {
         return reason(result);
     case Failure::TrackUnreadable:
         return QStringLiteral("无法读取现在的音乐文件。") + kRestoreUnchanged;
+    case Failure::TargetInUse:
+        return QStringLiteral("游戏正在使用这首音乐，请先退出游戏再还原。") + kRestoreUnchanged;
     default:
         return reason(result) + kRestoreUnchanged;
     }

@@ -16,6 +16,7 @@ enum class Failure {
     TargetFolderMissing, // the folder that should hold the target does not exist
     TargetIsFolder,      // the target names a folder
     TargetReadOnly,      // the target file itself may not be written
+    TargetInUse,         // another program (the running game) holds the target open
     PathTooLong,         // a path or a name is longer than the system allows
     DiskFull,            // no space or file size limit reached
     Cancelled,           // the progress routine asked to stop

@@ -3,8 +3,9 @@
 
 #pragma once
 
-// What the two copiers (SafeFileCopierLinux.cpp, SafeFileCopierPortable.cpp)
-// share: the chunk size, the temporary names and how a failure is made.
+// What the copiers (SafeFileCopierLinux.cpp, SafeFileCopierWindows.cpp,
+// SafeFileCopierPortable.cpp) share: the chunk size, the temporary names and
+// how a failure is made.
 
 #include "platform/Failure.h"
 

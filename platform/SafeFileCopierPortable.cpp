@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Tessaroon developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The copier for Windows and macOS, with Qt and the standard library and a
+// The copier for macOS and other systems, with Qt and the standard library and a
 // little of each system. Built on Linux too (TESSAROON_PORTABLE_COPY), so it
 // runs the same tests as the Linux copier.
 

@@ -3,6 +3,7 @@
 
 // The safe copier: whole or not at all, links, owner and mode.
 
+#include "core/Texts.h"
 #include "platform/LazyAudioService.h"
 #include "platform/QtFileService.h"
 #include "platform/QtUserInterfaceService.h"
@@ -19,10 +20,15 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <filesystem>
+#include <utility>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
+#endif
 #include <vector>
 
 namespace {
@@ -53,6 +59,9 @@ private slots:
     void copyReplacesLinksByName();
     void copyKeepsOwnerAndMode();
     void copyRefusesOverlongPath();
+    void copyWorksPastTheOldPathLimit();
+    void trackInUseIsRefused();
+    void readOnlyTrackIsRefusedAndAttributesKept();
     void linkReplacingMakesTheLink();
 
 private:
@@ -95,6 +104,9 @@ void FileCopierTest::copyOfEmptyFileReportsOnce() {
 }
 
 void FileCopierTest::copyKeepsTargetPermissions() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no mode bits: readOnlyTrackIsRefusedAndAttributesKept");
+#endif
     const QString source = m_dir.path() + QStringLiteral("/perm/new.mp3");
     const QString target = m_dir.path() + QStringLiteral("/perm/battle.mp3");
     writeFile(source, "new");
@@ -182,13 +194,16 @@ void FileCopierTest::copyReplacesLinksByName() {
     QVERIFY(writeFile(library, "the user's own song"));
     QVERIFY(writeFile(source, "the new song"));
     QVERIFY(QDir().mkpath(music));
-    const QByteArray trackBytes = QFile::encodeName(track);
-    if (kind == u"absolute")
-        QVERIFY(QFile::link(library, track));
-    else if (kind == u"relative")
-        QCOMPARE(::symlink("../../library/favourite.mp3", trackBytes.constData()), 0);
-    else
-        QCOMPARE(::link(QFile::encodeName(library).constData(), trackBytes.constData()), 0);
+    if (kind == u"absolute") {
+        MAKE_SYMBOLIC_LINK(library, track);
+    } else if (kind == u"relative") {
+        MAKE_SYMBOLIC_LINK(QStringLiteral("../../library/favourite.mp3"), track);
+    } else {
+        std::error_code linked;
+        std::filesystem::create_hard_link(QFileInfo(library).filesystemFilePath(),
+                                          QFileInfo(track).filesystemFilePath(), linked);
+        QVERIFY2(!linked, linked.message().c_str());
+    }
 
     Result result;
     copyWithReports(source, track, result);
@@ -201,6 +216,10 @@ void FileCopierTest::copyReplacesLinksByName() {
 }
 
 void FileCopierTest::copyKeepsOwnerAndMode() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no owner and mode bits: readOnlyTrackIsRefusedAndAttributesKept, "
+          "trackInUseIsRefused");
+#else
     QTemporaryDir root;
     const QString track = root.filePath(QStringLiteral("battle.mp3"));
     const QString source = root.filePath(QStringLiteral("new.mp3"));
@@ -227,6 +246,7 @@ void FileCopierTest::copyKeepsOwnerAndMode() {
         QCOMPARE(int(result.failure), int(Failure::TargetReadOnly));
         QCOMPARE(readFile(track), QByteArray("old"));
     }
+#endif
 }
 
 void FileCopierTest::copyRefusesOverlongPath() {
@@ -236,25 +256,114 @@ void FileCopierTest::copyRefusesOverlongPath() {
     const QString track = root.filePath(QString(300, u'a') + QStringLiteral(".mp3"));
     Result result;
     copyWithReports(source, track, result);
-    QCOMPARE(int(result.failure), int(Failure::PathTooLong));
+    QVERIFY2(result.failure == Failure::PathTooLong, qPrintable(result.detail));
     QCOMPARE(QDir(root.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("new.mp3")});
+}
+
+// Games installed deep in a Steam library have paths past Windows' old
+// 260-character limit.
+void FileCopierTest::copyWorksPastTheOldPathLimit() {
+    QTemporaryDir root;
+    QString folder = root.path();
+    while (folder.size() < 300)
+        folder += QStringLiteral("/a folder with a long name, as Steam libraries have");
+    const QString track = folder + QStringLiteral("/music/battle.mp3");
+    const QString source = root.filePath(QStringLiteral("new.mp3"));
+    QVERIFY(writeFile(source, "new"));
+    QVERIFY(writeFile(track, "old"));
+    Result result;
+    copyWithReports(source, track, result);
+    QVERIFY2(result.ok(), qPrintable(result.detail));
+    QCOMPARE(readFile(track), QByteArray("new"));
+    QCOMPARE(QDir(folder + QStringLiteral("/music")).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("battle.mp3")});
+}
+
+// The running game holds its tracks open and lets others read them, not
+// delete them: the track cannot be replaced and is left as it was.
+void FileCopierTest::trackInUseIsRefused() {
+#ifndef Q_OS_WIN
+    QSKIP("only Windows refuses to replace a file another program has open");
+#else
+    QTemporaryDir root;
+    const QString track = root.filePath(QStringLiteral("battle.mp3"));
+    const QString source = root.filePath(QStringLiteral("new.mp3"));
+    QVERIFY(writeFile(track, "old"));
+    QVERIFY(writeFile(source, "new"));
+    HANDLE game = ::CreateFileW(reinterpret_cast<const wchar_t*>(track.utf16()), GENERIC_READ,
+                                FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    QVERIFY(game != INVALID_HANDLE_VALUE);
+
+    Result result;
+    copyWithReports(source, track, result);
+    ::CloseHandle(game);
+    QCOMPARE(int(result.failure), int(Failure::TargetInUse));
+    QCOMPARE(
+        Texts::replaceFailure(result),
+        QStringLiteral("替换失败：游戏正在使用这首音乐，请先退出游戏再替换。原来的音乐没有改动。"));
+    QCOMPARE(readFile(track), QByteArray("old"));
+    QCOMPARE(QDir(root.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral("battle.mp3"), QStringLiteral("new.mp3")}));
+
+    // Once the game has quit, the same replacement goes through.
+    copyWithReports(source, track, result);
+    QVERIFY2(result.ok(), qPrintable(result.detail));
+    QCOMPARE(readFile(track), QByteArray("new"));
+#endif
+}
+
+// A read-only track is refused, as the user set it so; the attributes of a
+// track that is replaced stay as they were.
+void FileCopierTest::readOnlyTrackIsRefusedAndAttributesKept() {
+#ifndef Q_OS_WIN
+    QSKIP("file attributes are Windows' own: copyKeepsOwnerAndMode does this on Linux");
+#else
+    QTemporaryDir root;
+    const QString track = root.filePath(QStringLiteral("battle.mp3"));
+    const QString source = root.filePath(QStringLiteral("new.mp3"));
+    QVERIFY(writeFile(track, "old"));
+    QVERIFY(writeFile(source, "new"));
+    const auto path = reinterpret_cast<const wchar_t*>(track.utf16());
+    QVERIFY(::SetFileAttributesW(path, FILE_ATTRIBUTE_READONLY));
+    Result result;
+    copyWithReports(source, track, result);
+    QCOMPARE(int(result.failure), int(Failure::TargetReadOnly));
+    QCOMPARE(readFile(track), QByteArray("old"));
+
+    QVERIFY(::SetFileAttributesW(path, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    copyWithReports(source, track, result);
+    QVERIFY2(result.ok(), qPrintable(result.detail));
+    QCOMPARE(readFile(track), QByteArray("new"));
+    QVERIFY(::GetFileAttributesW(path) & FILE_ATTRIBUTE_HIDDEN);
+#endif
 }
 
 void FileCopierTest::linkReplacingMakesTheLink() {
     QTemporaryDir root;
     const QString track = root.filePath(QStringLiteral("battle.mp3"));
     QVERIFY(writeFile(track, "a replacement"));
+    QVERIFY(writeFile(root.filePath(QStringLiteral("shared/battle.mp3")), "the original"));
+    MAKE_SYMBOLIC_LINK(QStringLiteral("battle.mp3"), root.filePath(QStringLiteral("probe.mp3")));
+    QVERIFY(QFile::remove(root.filePath(QStringLiteral("probe.mp3"))));
     SafeFileCopier copier;
-    const Result result = copier.linkReplacing(QStringLiteral("../shared/battle.mp3"), track);
+    const Result result = copier.linkReplacing(QStringLiteral("shared/battle.mp3"), track);
     QVERIFY2(result.ok(), qPrintable(result.detail));
     QVERIFY(QFileInfo(track).isSymLink());
-    char text[256] = {};
-    QVERIFY(::readlink(QFile::encodeName(track).constData(), text, sizeof text - 1) > 0);
-    QCOMPARE(QByteArray(text), QByteArray("../shared/battle.mp3"));
+    QCOMPARE(QFileInfo(track).symLinkTarget(), root.filePath(QStringLiteral("shared/battle.mp3")));
+#ifndef Q_OS_WIN
+    // The link stays relative, as it was. (MinGW's std::filesystem cannot read
+    // a link.)
+    std::error_code read;
+    const std::filesystem::path text =
+        std::filesystem::read_symlink(QFileInfo(track).filesystemFilePath(), read);
+    QVERIFY2(!read, read.message().c_str());
+    QCOMPARE(QString::fromStdString(text.string()), QStringLiteral("shared/battle.mp3"));
+#endif
+    QCOMPARE(readFile(track), QByteArray("the original"));
     QCOMPARE(QDir(root.path())
                  .entryList(QDir::System | QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{QStringLiteral("battle.mp3")});
+             (QStringList{QStringLiteral("battle.mp3"), QStringLiteral("shared")}));
 }
 
 QTEST_MAIN(FileCopierTest)

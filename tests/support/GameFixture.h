@@ -21,6 +21,9 @@
 #include <system_error>
 #include <utility>
 #include <vector>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 // Creates `path` (and its folders) holding `bytes`.
 inline bool writeFile(const QString& path, const QByteArray& bytes = {}) {
@@ -28,6 +31,35 @@ inline bool writeFile(const QString& path, const QByteArray& bytes = {}) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
+
+// Makes `link` a symbolic link whose text is `text`; the system's reason when
+// it cannot, else an empty text. MinGW's std::filesystem has no symbolic links,
+// and a Windows without developer mode (or Wine) may refuse them.
+inline QString makeSymbolicLink(const QString& text, const QString& link) {
+#ifdef Q_OS_WIN
+    const std::wstring name = QDir::toNativeSeparators(link).toStdWString();
+    if (!::CreateSymbolicLinkW(name.c_str(), QDir::toNativeSeparators(text).toStdWString().c_str(),
+                               SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+        return qt_error_string(int(::GetLastError()));
+    // Wine's CreateSymbolicLinkW says it succeeded and makes nothing.
+    if (!QFileInfo(link).isSymLink())
+        return QStringLiteral("CreateSymbolicLinkW succeeded but made no link");
+    return {};
+#else
+    std::error_code error;
+    std::filesystem::create_symlink(text.toStdString(), QFile::encodeName(link).toStdString(),
+                                    error);
+    return error ? QString::fromStdString(error.message()) : QString();
+#endif
+}
+
+// Makes a symbolic link, or skips the test where the system cannot.
+#define MAKE_SYMBOLIC_LINK(text, link)                                                             \
+    do {                                                                                           \
+        const QString refused = makeSymbolicLink(text, link);                                      \
+        if (!refused.isEmpty())                                                                    \
+            QSKIP(qPrintable(QStringLiteral("this system makes no symbolic links: ") + refused));  \
+    } while (false)
 
 inline QByteArray readFile(const QString& path) {
     QFile file(path);

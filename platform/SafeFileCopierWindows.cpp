@@ -1,0 +1,288 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The copier for Windows, with the system's own calls: the new file is written
+// beside the track, flushed, and then put in the track's place with
+// ReplaceFileW, which keeps the track's attributes and security as the game's
+// installer left them. A track the running game holds open is refused before
+// anything is written.
+
+#include "platform/SafeFileCopier.h"
+#include "platform/SafeFileCopierInternal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <windows.h>
+
+using namespace SafeCopy;
+
+namespace {
+
+// The path as the wide-character calls take it, with the long-path prefix
+// ("\\?\"), so a game installed deep in a library folder works past MAX_PATH
+// whatever the system's long-path setting says.
+std::wstring systemPath(const QString& path) {
+    QString native = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    if (native.startsWith(QStringLiteral("\\\\?\\")))
+        return native.toStdWString();
+    if (native.startsWith(QStringLiteral("\\\\")))
+        native = QStringLiteral("\\\\?\\UNC\\") + native.mid(2);
+    else
+        native = QStringLiteral("\\\\?\\") + native;
+    return native.toStdWString();
+}
+
+QString systemText(DWORD error) {
+    return qt_error_string(int(error));
+}
+
+bool isSharingError(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+           error == ERROR_USER_MAPPED_FILE || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+}
+
+// What a failed call on the target or the new file beside it means to the user.
+Result targetFailure(DWORD error, const QString& target) {
+    if (isSharingError(error))
+        return failure(Failure::TargetInUse, systemText(error), target);
+    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
+        return failure(Failure::DiskFull, systemText(error));
+    if (error == ERROR_FILENAME_EXCED_RANGE || error == ERROR_BUFFER_OVERFLOW)
+        return failure(Failure::PathTooLong, systemText(error), target);
+    if (error == ERROR_PATH_NOT_FOUND)
+        return failure(Failure::TargetFolderMissing, systemText(error),
+                       QFileInfo(target).absolutePath());
+    return failure(Failure::WriteFailed, systemText(error));
+}
+
+class Handle {
+public:
+    explicit Handle(HANDLE handle) : m_handle(handle) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() { close(); }
+    bool valid() const { return m_handle != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return m_handle; }
+    void reset(HANDLE handle) {
+        close();
+        m_handle = handle;
+    }
+    void close() {
+        if (valid())
+            ::CloseHandle(m_handle);
+        m_handle = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE m_handle;
+};
+
+// Which file a path names and what it holds, to tell whether the source was
+// removed, replaced or changed while it was copied.
+struct FileIdentity {
+    bool valid = false;
+    std::uint64_t size = 0;
+    std::uint64_t written = 0;
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identityOf(HANDLE handle) {
+    FileIdentity identity;
+    BY_HANDLE_FILE_INFORMATION facts{};
+    if (!::GetFileInformationByHandle(handle, &facts))
+        return identity;
+    identity.valid = (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    identity.size = (std::uint64_t(facts.nFileSizeHigh) << 32) | facts.nFileSizeLow;
+    identity.written = (std::uint64_t(facts.ftLastWriteTime.dwHighDateTime) << 32) |
+                       facts.ftLastWriteTime.dwLowDateTime;
+    identity.volume = facts.dwVolumeSerialNumber;
+    identity.index = (std::uint64_t(facts.nFileIndexHigh) << 32) | facts.nFileIndexLow;
+    return identity;
+}
+
+FileIdentity identityOf(const QString& path) {
+    Handle file(::CreateFileW(systemPath(path).c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return file.valid() ? identityOf(file.get()) : FileIdentity{};
+}
+
+// The longest name a folder entry may have on NTFS, exFAT and FAT's long names.
+constexpr qsizetype kLongestName = 255;
+
+Result checkTarget(const QString& target) {
+    // Said plainly here: the calls below report such a name in several ways,
+    // "file not found" among them.
+    if (QFileInfo(target).fileName().size() > kLongestName)
+        return failure(Failure::PathTooLong, {}, target);
+    const std::wstring path = systemPath(target);
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND)
+            return {};
+        if (error == ERROR_PATH_NOT_FOUND)
+            return failure(Failure::TargetFolderMissing, {}, QFileInfo(target).absolutePath());
+        return targetFailure(error, target);
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return failure(Failure::TargetIsFolder, {}, target);
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        return failure(Failure::TargetReadOnly, {}, target);
+    // Replacing the track deletes its name; a game that holds it open without
+    // letting others delete it refuses that, and it is better said now than
+    // after the copy.
+    Handle probe(::CreateFileW(path.c_str(), DELETE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!probe.valid())
+        return targetFailure(::GetLastError(), target);
+    return {};
+}
+
+// Puts the flushed new file in the track's place. ReplaceFileW keeps the
+// track's attributes and security; where the file system cannot do that (a
+// FAT drive, some network shares) a write-through rename does the same job.
+Result putInPlace(const std::wstring& temporary, const QString& target) {
+    const std::wstring path = systemPath(target);
+    if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        if (::ReplaceFileW(path.c_str(), temporary.c_str(), nullptr,
+                           REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
+                           nullptr))
+            return {};
+        const DWORD error = ::GetLastError();
+        // The track is as it was in all of these; only the first two say that
+        // someone else has it open.
+        if (isSharingError(error))
+            return targetFailure(error, target);
+        if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
+            error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
+            return targetFailure(error, target);
+    }
+    if (::MoveFileExW(temporary.c_str(), path.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return {};
+    return targetFailure(::GetLastError(), target);
+}
+
+// Removes the temporary file unless it was put in the track's place.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const QString& target)
+        : m_path(systemPath(temporaryNameBeside(target))) {}
+    ~TemporaryFile() {
+        m_handle.close();
+        if (!m_kept)
+            ::DeleteFileW(m_path.c_str());
+    }
+    DWORD create() {
+        // Plain attributes: ReplaceFileW gives it the track's, and a new
+        // track (restoring one that was deleted) should not come out hidden.
+        m_handle.reset(::CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!m_handle.valid()) {
+            m_kept = true; // nothing was made
+            return ::GetLastError();
+        }
+        return ERROR_SUCCESS;
+    }
+    HANDLE handle() const { return m_handle.get(); }
+    const std::wstring& path() const { return m_path; }
+    void close() { m_handle.close(); }
+    void keep() { m_kept = true; }
+
+private:
+    std::wstring m_path;
+    Handle m_handle{INVALID_HANDLE_VALUE};
+    bool m_kept = false;
+};
+
+} // namespace
+
+Result SafeFileCopier::copyReplacing(const QString& source, const QString& target,
+                                     const CopyProgressRoutine& progress,
+                                     const BytePatches& patches) {
+    Handle in(::CreateFileW(systemPath(source).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!in.valid())
+        return failure(Failure::SourceUnreadable, systemText(::GetLastError()), source);
+    const FileIdentity before = identityOf(in.get());
+    if (!before.valid)
+        return failure(Failure::SourceUnreadable, {}, source);
+    const auto total = std::int64_t(before.size);
+
+    if (Result checked = checkTarget(target); !checked.ok())
+        return checked;
+    TemporaryFile out(target);
+    if (const DWORD error = out.create(); error != ERROR_SUCCESS)
+        return targetFailure(error, target);
+
+    if (progress(total, 0) != Progress::Continue)
+        return failure(Failure::Cancelled, {});
+    QByteArray chunk(kChunkSize, Qt::Uninitialized);
+    std::int64_t copied = 0;
+    for (;;) {
+        DWORD read = 0;
+        if (!::ReadFile(in.get(), chunk.data(), DWORD(chunk.size()), &read, nullptr))
+            return failure(Failure::SourceUnreadable, systemText(::GetLastError()), source);
+        if (read == 0)
+            break;
+        if (!patches.empty())
+            ApplyBytePatches(patches, copied, chunk.data(), read);
+        DWORD written = 0;
+        if (!::WriteFile(out.handle(), chunk.constData(), read, &written, nullptr))
+            return targetFailure(::GetLastError(), target);
+        if (written != read)
+            return failure(Failure::DiskFull, {});
+        copied += read;
+        if (progress(total, copied) != Progress::Continue)
+            return failure(Failure::Cancelled, {});
+    }
+    // The open handle still reads a file that was replaced meanwhile; the
+    // user expects the file that the row names now.
+    if (copied != total || identityOf(in.get()) != before || identityOf(source) != before)
+        return failure(Failure::SourceChanged, {}, source);
+    if (!::FlushFileBuffers(out.handle()))
+        return targetFailure(::GetLastError(), target);
+    out.close();
+    // ReplaceFileW keeps them too, but not every file system does it (nor
+    // Wine); the write-through rename never does.
+    const DWORD attributes = ::GetFileAttributesW(systemPath(target).c_str());
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kKept) != 0 &&
+        !::SetFileAttributesW(out.path().c_str(), attributes & kKept))
+        return targetFailure(::GetLastError(), target);
+    Result placed = putInPlace(out.path(), target);
+    if (placed.ok())
+        out.keep();
+    return placed;
+}
+
+Result SafeFileCopier::linkReplacing(const QString& linkText, const QString& target) {
+    if (!QFileInfo(target).absoluteDir().exists())
+        return failure(Failure::TargetFolderMissing, {}, QFileInfo(target).absolutePath());
+    const std::wstring temporary = systemPath(temporaryNameBeside(target));
+    // A relative link is read from the folder it sits in, with either separator.
+    const std::wstring text = QDir::toNativeSeparators(linkText).toStdWString();
+    const bool toFolder = QFileInfo(QFileInfo(target).absoluteDir(), linkText).isDir();
+    if (!::CreateSymbolicLinkW(temporary.c_str(), text.c_str(),
+                               (toFolder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) |
+                                   SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+        return targetFailure(::GetLastError(), target);
+    // Some implementations (Wine's) report success and make nothing.
+    if (::GetFileAttributesW(temporary.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return failure(Failure::WriteFailed, QStringLiteral("CreateSymbolicLinkW made no link"));
+    if (::MoveFileExW(temporary.c_str(), systemPath(target).c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return {};
+    const DWORD error = ::GetLastError();
+    ::DeleteFileW(temporary.c_str());
+    return targetFailure(error, target);
+}
