@@ -4,6 +4,7 @@
 #include "app/CommandLine.h"
 
 #include "app/Application.h"
+#include "app/Console.h"
 #include "core/BackgroundJob.h"
 #include "core/Game.h"
 #include "core/Loudness.h"
@@ -22,11 +23,6 @@
 
 #include <cstdio>
 #include <optional>
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 enum ExitCode { kSuccess = 0, kRefused = 1, kUsageError = 2 };
@@ -35,9 +31,7 @@ enum ExitCode { kSuccess = 0, kRefused = 1, kUsageError = 2 };
 constexpr std::int64_t kProgressFromBytes = 4 * 1024 * 1024;
 
 void printLine(std::FILE* stream, const QString& text) {
-    std::fputs(text.toUtf8().constData(), stream);
-    std::fputc('\n', stream);
-    std::fflush(stream);
+    Console::writeLine(stream, text);
 }
 
 int refuse(const QString& text) {
@@ -50,19 +44,11 @@ int usageError(const QString& text) {
     return kUsageError;
 }
 
-bool stderrIsTerminal() {
-#ifdef Q_OS_WIN
-    return ::_isatty(::_fileno(stderr)) != 0;
-#else
-    return ::isatty(STDERR_FILENO) == 1;
-#endif
-}
-
 // The one-line progress indicator, on a terminal only and for copies large
 // enough to be watched.
 class ProgressLine {
 public:
-    ProgressLine() : m_terminal(stderrIsTerminal()) {}
+    ProgressLine() : m_terminal(Console::isTerminal(stderr)) {}
     ~ProgressLine() { finish(); }
 
     Progress show(std::int64_t total, std::int64_t copied) {
@@ -71,7 +57,7 @@ public:
         const int percent = ProgressPosition(total, copied);
         if (percent != m_shown) {
             m_shown = percent;
-            std::fprintf(stderr, "\r%s %3d%%", m_label.toUtf8().constData(), percent);
+            Console::write(stderr, QStringLiteral("\r%1 %2%").arg(m_label).arg(percent, 3));
             std::fflush(stderr);
         }
         return Progress::Continue;
@@ -81,7 +67,7 @@ public:
 private:
     void finish() {
         if (m_shown >= 0)
-            std::fputc('\n', stderr);
+            Console::writeLine(stderr, {});
     }
 
     bool m_terminal;
@@ -270,6 +256,7 @@ bool WantsCommandLine(int argc, char** /*argv*/) {
 }
 
 int RunCommandLine(int argc, char** argv) {
+    Console::AttachToParent();
     QCoreApplication app(argc, argv);
     ConfigureApplication(app);
 
@@ -310,8 +297,13 @@ int RunCommandLine(int argc, char** argv) {
         printLine(stdout, parser.helpText().trimmed());
         return kSuccess;
     }
-    if (parser.isSet(versionOption))
-        parser.showVersion();
+    // Not QCommandLineParser::showVersion(), which a window program on Windows
+    // shows in a message box.
+    if (parser.isSet(versionOption)) {
+        printLine(stdout, QCoreApplication::applicationName() + u' ' +
+                              QCoreApplication::applicationVersion());
+        return kSuccess;
+    }
     // Files are arguments of --loudness only.
     if (!parser.isSet(loudness) && !parser.positionalArguments().isEmpty())
         return usageError(Texts::kExtraArguments.arg(parser.positionalArguments().join(u' ')));
