@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 
 #include <optional>
 
@@ -96,14 +97,29 @@ QStringList ParseLibraryFolderPaths(const QByteArray& vdf) {
     return VdfReader(vdf).paths().value_or(QStringList{});
 }
 
-QStringList SteamLibraryFolders(const QString& home) {
+QStringList SteamFolders([[maybe_unused]] const QString& home) {
+#ifdef Q_OS_WIN
+    // Steam writes where it is installed, with forward slashes, at every start.
+    const QSettings steam(QStringLiteral("HKEY_CURRENT_USER\\Software\\Valve\\Steam"),
+                          QSettings::NativeFormat);
+    const QString path = steam.value(QStringLiteral("SteamPath")).toString();
+    if (path.isEmpty())
+        return {};
+    return {QDir::cleanPath(QDir::fromNativeSeparators(path))};
+#else
     const QDir homeFolder(home);
+    QStringList folders;
+    for (const char* folder : {".local/share/Steam", ".steam/steam",
+                               ".var/app/com.valvesoftware.Steam/.local/share/Steam"})
+        folders << homeFolder.filePath(QString::fromLatin1(folder));
+    return folders;
+#endif
+}
+
+QStringList SteamLibraryFolders(const QString& home) {
     QStringList libraries;
-    for (const char* file :
-         {".local/share/Steam/steamapps/libraryfolders.vdf",
-          ".steam/steam/steamapps/libraryfolders.vdf",
-          ".var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/libraryfolders.vdf"}) {
-        const QString path = homeFolder.filePath(QString::fromLatin1(file));
+    for (const QString& steam : SteamFolders(home)) {
+        const QString path = steam + QStringLiteral("/steamapps/libraryfolders.vdf");
         // A regular file only: opening a FIFO waits for a writer, and a link to
         // a device such as /dev/zero never ends. A real one is a few
         // kilobytes; no more than the cap is read, and a larger one is none.

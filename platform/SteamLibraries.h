@@ -12,7 +12,13 @@
 // not whole (an unterminated text, a block that never closes) gives nothing.
 QStringList ParseLibraryFolderPaths(const QByteArray& vdf);
 
-// The Steam libraries listed under `home`: the native install, the legacy
-// ~/.steam link and the Flatpak install, each path once, in that order.
-// Missing or damaged files add nothing.
+// Where Steam itself may be installed. On Windows, the folder the registry
+// names (HKCU\Software\Valve\Steam, SteamPath); elsewhere, under `home`, the
+// native install, the legacy ~/.steam link and the Flatpak install, in that
+// order.
+QStringList SteamFolders(const QString& home);
+
+// The Steam libraries listed in the steamapps/libraryfolders.vdf of each of
+// SteamFolders(home), each path once, in that order. Missing or damaged files
+// add nothing.
 QStringList SteamLibraryFolders(const QString& home);

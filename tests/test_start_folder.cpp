@@ -8,9 +8,12 @@
 #include "platform/SteamLibraries.h"
 #include "support/TestWindow.h"
 
+#include <QSettings>
 #include <QtTest>
 
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
+#endif
 
 namespace {
 const QByteArray kTwoLibraries = R"("libraryfolders"
@@ -42,6 +45,7 @@ private slots:
     void readsLibraryPaths();
     void librariesFromEveryInstall();
     void listThatIsNoFileIsSkipped();
+    void steamFolderFromTheRegistry();
     void startFolderOrder_data();
     void startFolderOrder();
     void windowOpensThereAndRemembersTheAcceptedFolder();
@@ -61,18 +65,53 @@ private:
                           "MZ"));
     }
 
+    // Where Steam is installed in this test: under home, or on Windows where
+    // the registry says, which the test then points at home.
+    QString steamList(const QString& homeRelative) const {
+#ifdef Q_OS_WIN
+        Q_UNUSED(homeRelative);
+        return QStringLiteral("Steam/steamapps/libraryfolders.vdf");
+#else
+        return homeRelative;
+#endif
+    }
+
     std::unique_ptr<QTemporaryDir> m_home;
     QByteArray m_realHome;
+#ifdef Q_OS_WIN
+    QVariant m_realSteamPath;
+#endif
 };
+
+#ifdef Q_OS_WIN
+namespace {
+QSettings steamKey() {
+    return QSettings(QStringLiteral("HKEY_CURRENT_USER\\Software\\Valve\\Steam"),
+                     QSettings::NativeFormat);
+}
+} // namespace
+#endif
 
 void StartFolderTest::init() {
     m_home = std::make_unique<QTemporaryDir>();
     m_realHome = qgetenv("HOME");
     qputenv("HOME", home().toUtf8());
+#ifdef Q_OS_WIN
+    // Steam as Windows knows it: its place in the registry, written the way
+    // Steam writes it (forward slashes, lower case).
+    m_realSteamPath = steamKey().value(QStringLiteral("SteamPath"));
+    steamKey().setValue(QStringLiteral("SteamPath"), home(QStringLiteral("Steam")).toLower());
+#endif
 }
 
 void StartFolderTest::cleanup() {
     qputenv("HOME", m_realHome);
+#ifdef Q_OS_WIN
+    if (m_realSteamPath.isValid())
+        steamKey().setValue(QStringLiteral("SteamPath"), m_realSteamPath);
+    else
+        steamKey().remove(QStringLiteral("SteamPath"));
+#endif
 }
 
 void StartFolderTest::readsLibraryPaths_data() {
@@ -103,6 +142,9 @@ void StartFolderTest::readsLibraryPaths() {
 }
 
 void StartFolderTest::librariesFromEveryInstall() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows has one Steam, found in the registry: steamFolderFromTheRegistry");
+#endif
     const QString native = QStringLiteral(".local/share/Steam/steamapps/libraryfolders.vdf");
     const QString legacy = QStringLiteral(".steam/steam/steamapps/libraryfolders.vdf");
     const QString flatpak = QStringLiteral(
@@ -118,6 +160,9 @@ void StartFolderTest::librariesFromEveryInstall() {
 // A list that is a FIFO would wait for a writer forever, a link to /dev/zero
 // would never end: neither is read.
 void StartFolderTest::listThatIsNoFileIsSkipped() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no FIFOs in its folders, nor a /dev/zero to link to");
+#else
     const QString native = home(QStringLiteral(".local/share/Steam/steamapps/libraryfolders.vdf"));
     const QString legacy = home(QStringLiteral(".steam/steam/steamapps/libraryfolders.vdf"));
     QVERIFY(QDir().mkpath(QFileInfo(native).absolutePath()));
@@ -125,6 +170,24 @@ void StartFolderTest::listThatIsNoFileIsSkipped() {
     QCOMPARE(::mkfifo(QFile::encodeName(native).constData(), 0644), 0);
     QVERIFY(QFile::link(QStringLiteral("/dev/zero"), legacy));
     QCOMPARE(SteamLibraryFolders(home()), QStringList{});
+#endif
+}
+
+// On Windows Steam says where it is in the registry; on other systems it has
+// its usual places under home.
+void StartFolderTest::steamFolderFromTheRegistry() {
+#ifndef Q_OS_WIN
+    QCOMPARE(SteamFolders(home()).first(), home(QStringLiteral(".local/share/Steam")));
+#else
+    QCOMPARE(SteamFolders(home()), QStringList{home(QStringLiteral("Steam")).toLower()});
+    QVERIFY(writeFile(home(steamList({})), kTwoLibraries));
+    QCOMPARE(SteamLibraryFolders(home()),
+             (QStringList{QStringLiteral("/home/deck/.local/share/Steam"),
+                          QStringLiteral("/run/media/mmcblk0p1")}));
+    steamKey().remove(QStringLiteral("SteamPath"));
+    QCOMPARE(SteamFolders(home()), QStringList{});
+    QCOMPARE(SteamLibraryFolders(home()), QStringList{});
+#endif
 }
 
 void StartFolderTest::startFolderOrder_data() {
@@ -154,21 +217,26 @@ void StartFolderTest::startFolderOrder() {
     if (remembered)
         QVERIFY(QDir().mkpath(rememberedFolder));
     const QString library = home(QStringLiteral("SteamLibrary"));
+#ifdef Q_OS_WIN
+    if (steamList.contains(QStringLiteral(".var/app")))
+        QSKIP("Windows has no Flatpak");
+#endif
     if (!steamList.isEmpty())
-        installSteamGame(steamList, library, QStringLiteral("Orvendel"));
+        installSteamGame(this->steamList(steamList), library, QStringLiteral("Orvendel"));
     // Another game in the library, listed first, is not the one.
     QVERIFY(QDir().mkpath(library + QStringLiteral("/steamapps/common/Another Game")));
     if (damagedList) {
-        QFile list(home(steamList));
+        QFile list(home(this->steamList(steamList)));
         QVERIFY(list.resize(list.size() - 5));
     }
 
     CountingFileService files;
     const QString start = GameFolderDialogStart(files, rememberedFolder, QDir::homePath());
-    const QString wanted = expected == QStringLiteral("remembered") ? rememberedFolder
-                           : expected == QStringLiteral("steam")
-                               ? library + QStringLiteral("/steamapps/common/Orvendel")
-                               : home();
+    const QString wanted =
+        expected == QStringLiteral("remembered") ? rememberedFolder
+        : expected == QStringLiteral("steam")
+            ? QDir::toNativeSeparators(library + QStringLiteral("/steamapps/common/Orvendel"))
+            : QDir::homePath(); // HOME's on Linux; Windows has its own
     QCOMPARE(start, wanted);
 }
 
@@ -176,10 +244,11 @@ void StartFolderTest::windowOpensThereAndRemembersTheAcceptedFolder() {
     UnusedCopier copier;
     TestWindow test(copier);
     const QString library = home(QStringLiteral("SteamLibrary"));
-    installSteamGame(QStringLiteral(".steam/steam/steamapps/libraryfolders.vdf"), library,
-                     QStringLiteral("Orvendel"));
-    const QString steamGame = library + QStringLiteral("/steamapps/common/Orvendel");
-    const QString otherGame = home(QStringLiteral("copy of the game"));
+    installSteamGame(steamList(QStringLiteral(".steam/steam/steamapps/libraryfolders.vdf")),
+                     library, QStringLiteral("Orvendel"));
+    const QString steamGame =
+        QDir::toNativeSeparators(library + QStringLiteral("/steamapps/common/Orvendel"));
+    const QString otherGame = QDir::toNativeSeparators(home(QStringLiteral("copy of the game")));
     QVERIFY(writeFile(otherGame + QStringLiteral("/soul.exe"), "MZ"));
 
     // First the Steam game is suggested; the user picks another folder.
