@@ -50,8 +50,12 @@ bool QtFileService::fileExists(const QString& path) {
 QString QtFileService::entryNameIgnoringCase(const QString& folder, const QString& name) {
     if (name.isEmpty())
         return {};
+#if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
+    // Where names differing in case are different files, the name itself is
+    // the spelling on disk; elsewhere the system would find it in any case.
     if (QFileInfo::exists(QDir(folder).filePath(name)))
         return name;
+#endif
     // Without an exact match, the first spelling in code-point order, so the
     // answer does not depend on the order the directory happens to hold.
     QString found;
@@ -67,8 +71,20 @@ QString QtFileService::entryNameIgnoringCase(const QString& folder, const QStrin
 }
 
 FileListing QtFileService::listFiles(const QString& folder, const QString& wildcard) {
-    const QRegularExpression matcher(QRegularExpression::wildcardToRegularExpression(wildcard),
-                                     QRegularExpression::CaseInsensitiveOption);
+    // "*.mp3" and the like are compared as an ending: listings run on worker
+    // threads too, and on MinGW builds a thread that matched a
+    // QRegularExpression crashes as it ends (Qt's thread-local JIT stack
+    // outlives the thread's storage there).
+    const QString ending = wildcard.mid(1);
+    const bool byEnding = wildcard.startsWith(u'*') && !ending.contains(u'*') &&
+                          !ending.contains(u'?') && !ending.contains(u'[');
+    const QRegularExpression matcher(
+        byEnding ? QString() : QRegularExpression::wildcardToRegularExpression(wildcard),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto matches = [&](const QString& name) {
+        return byEnding ? name.endsWith(ending, Qt::CaseInsensitive)
+                        : matcher.match(name).hasMatch();
+    };
 
     // Regular files (or links to them) only, matched without regard to letter
     // case, as a game's BATTLE.MP3 is as much a track as battle.mp3. Hidden
@@ -78,7 +94,7 @@ FileListing QtFileService::listFiles(const QString& folder, const QString& wildc
     for (fs::directory_iterator it(toPath(folder), error), end; !error && it != end;
          it.increment(error)) {
         const RawName entry = decodeName(it->path().filename());
-        if (entry.text.startsWith(u'.') || !matcher.match(entry.text).hasMatch())
+        if (entry.text.startsWith(u'.') || !matches(entry.text))
             continue;
         std::error_code typeError;
         if (!it->is_regular_file(typeError))

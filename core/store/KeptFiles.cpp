@@ -104,10 +104,13 @@ Result KeptFiles::keep(const QString& trackPath, const TrackState& probed,
                        const std::function<bool()>& keepGoing, TrackContent& kept, bool mayLink) {
     if (!QDir().mkpath(m_folder))
         return cannotWrite(m_folder, QStringLiteral("无法创建文件夹"));
-    // Left by a process that was stopped between its two steps.
-    for (const QString& stray :
-         QDir(m_folder).entryList({kIncomingPrefix + u'*'}, QDir::Files | QDir::Hidden))
-        QFile::remove(m_folder + u'/' + stray);
+    // Left by a process that was stopped between its two steps. Compared by
+    // hand, not by a name filter: this runs on a worker thread, and a thread
+    // that matched a QRegularExpression crashes as it ends on MinGW builds
+    // (Qt's thread-local JIT stack outlives the thread's storage there).
+    for (const QString& name : QDir(m_folder).entryList(QDir::Files | QDir::Hidden))
+        if (name.startsWith(kIncomingPrefix))
+            QFile::remove(m_folder + u'/' + name);
 
     const QString incoming = m_folder + u'/' + kIncomingPrefix +
                              QString::number(QRandomGenerator::global()->generate64(), 16);

@@ -118,8 +118,15 @@ OriginalsStore::OriginalsStore(QString root)
     : m_root(std::move(root)), m_kept(m_root + u'/' + kObjects) {}
 
 QString OriginalsStore::defaultRoot() {
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
-           QStringLiteral("/originals");
+    // An absolute TESSAROON_DATA_DIR takes the data folder's place: for a copy
+    // that keeps its originals beside it on a removable drive, and on Windows,
+    // where nothing else moves the data folder (XDG_DATA_HOME does elsewhere).
+    const QString chosen = qEnvironmentVariable("TESSAROON_DATA_DIR");
+    const QString data =
+        !chosen.isEmpty() && QDir::isAbsolutePath(chosen)
+            ? QDir::cleanPath(chosen)
+            : QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    return data + QStringLiteral("/originals");
 }
 
 QString OriginalsStore::keptFilePath(const QString& sha256) const {
@@ -494,9 +501,13 @@ void OriginalsStore::sweep() {
 QMap<QString, GameRecord> OriginalsStore::allRecords(int& unreadable) const {
     QMap<QString, GameRecord> records;
     unreadable = 0;
-    QDirIterator files(m_root + u'/' + kGames, {QStringLiteral("*.json")}, QDir::Files);
+    // No name filter: see KeptFiles::keep.
+    QDirIterator files(m_root + u'/' + kGames, QDir::Files);
     while (files.hasNext()) {
-        QFile file(files.next());
+        const QString path = files.next();
+        if (!path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive))
+            continue;
+        QFile file(path);
         GameRecord record;
         if (file.open(QIODevice::ReadOnly) && RecordCodec::decode(file.readAll(), record).ok())
             records.insert(file.fileName(), record);
