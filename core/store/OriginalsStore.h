@@ -34,7 +34,9 @@ class OriginalsStore {
 public:
     explicit OriginalsStore(QString root);
 
-    // The data folder's originals store ($XDG_DATA_HOME/tessaroon/originals).
+    // The data folder's originals store: $XDG_DATA_HOME/tessaroon/originals,
+    // %LOCALAPPDATA%\tessaroon\originals on Windows, or
+    // $TESSAROON_DATA_DIR/originals when that is an absolute path.
     static QString defaultRoot();
     const QString& root() const { return m_root; }
 
