@@ -6,7 +6,8 @@ BUILD_DIR ?= build
 MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build run test test-portable-copy bench package package-check clean
+.PHONY: all deps configure build run test test-portable-copy bench package package-check windows \
+  windows-deps test-windows clean
 
 all: build
 
@@ -50,5 +51,19 @@ package: build
 package-check: package
 	@scripts/check-package.sh $(BUILD_DIR) $(INSTALL)
 
+# Windows, cross-built here: build-windows/Tessaroon/ (the portable folder), its
+# zip and the installer. The first run builds Qt and the libraries for Windows
+# into ~/.cache/tessaroon/windows-deps, which takes hours; later runs minutes.
+WINDOWS_DIR ?= build-windows
+windows-deps:
+	@scripts/build-windows-deps.sh
+
+windows:
+	@scripts/build-windows.sh $(CURDIR)/$(WINDOWS_DIR)
+
+# The suites of the Windows build, under Wine in a Wine prefix of their own.
+test-windows: windows
+	@scripts/test-windows.sh $(CURDIR)/$(WINDOWS_DIR)
+
 clean:
-	rm -rf $(BUILD_DIR) $(PORTABLE_DIR)
+	rm -rf $(BUILD_DIR) $(PORTABLE_DIR) $(WINDOWS_DIR)

@@ -43,3 +43,6 @@ for size in 16 24 32 48 64 128 256; do
   mkdir -p "../packaging/icons/${size}x${size}"
   convert tessaroon.png -resize "${size}x${size}" -depth 8 "../packaging/icons/${size}x${size}/tessaroon.png"
 done
+
+# The Windows icon: the same sizes in one .ico, for the program and its installer.
+convert tessaroon.png -define icon:auto-resize=256,64,48,32,24,16 ../packaging/windows/tessaroon.ico

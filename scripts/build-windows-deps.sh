@@ -18,15 +18,21 @@ toolchain=$here/cmake/mingw-w64-x86_64.cmake
 host_info=/usr/lib/x86_64-linux-gnu/cmake/Qt6HostInfo
 
 # The source packages, by their Debian names. Their versions go into the stamp.
-sources=(qt6-base qt6-shadertools qt6-multimedia taglib mpg123 libebur128)
+# LAME is for the tests, which encode their own signals, as on Linux.
+sources=(qt6-base qt6-shadertools qt6-multimedia taglib mpg123 libebur128 lame)
 
+# Done when the stamp names every package; one added later is built alone.
 if [ -f "$stamp" ]; then
-  exit 0
+  complete=yes
+  for s in "${sources[@]}"; do
+    grep -q "^$s " "$stamp" || complete=
+  done
+  [ -n "$complete" ] && exit 0
 fi
 
 "$here/scripts/install-deps.sh" \
   g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev \
-  wine wine64 nsis zip dpkg-dev cmake ninja-build pkg-config \
+  wine wine64 nsis zip xvfb xauth pulseaudio dpkg-dev cmake ninja-build pkg-config \
   qt6-base-dev qt6-base-dev-tools qt6-shadertools-dev qt6-shader-baker qt6-multimedia-dev libutfcpp-dev
 
 # apt-get source needs a deb-src entry for the suites the machine installs from.
@@ -166,6 +172,16 @@ if ! built libebur128; then
   cmake --build "$work/libebur128" --parallel "$jobs"
   cmake --install "$work/libebur128"
   mark libebur128
+fi
+
+# lame.exe for the tests, standing alone (no DLLs of its own).
+if ! built lame; then
+  mkdir -p "$work/lame" && cd "$work/lame"
+  [ -f Makefile ] || "$src/lame/configure" --host=x86_64-w64-mingw32 --prefix="$prefix" \
+    --disable-shared --enable-static --disable-gtktest --disable-decoder
+  make -j "$jobs"
+  make install
+  mark lame
 fi
 
 {

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Tessaroon developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Runs the test suites of the Windows build under Wine, in a Wine prefix made
+# for this run and removed after it, on Qt's offscreen platform.
+# Usage: test-windows.sh BUILD_DIR [CTEST_ARGUMENTS...]
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-$here/build-windows}
+
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/tessaroon-wine-XXXXXX")
+sound=$(mktemp -d "${TMPDIR:-/tmp}/tessaroon-wine-sound-XXXXXX")
+server=
+cleanup() {
+  [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+  WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+  rm -rf "$prefix" "$sound"
+}
+trap cleanup EXIT
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+# Wine plays through PulseAudio: a server of this run's own with a null sink,
+# which keeps time as a sound card does. Wine reads PULSE_SERVER when it
+# starts, so the server is started here, not by the suites.
+XDG_RUNTIME_DIR=$sound HOME=$sound XDG_CONFIG_HOME=$sound/config pulseaudio --daemonize=no \
+  --exit-idle-time=-1 -n --use-pid-file=no --log-level=error \
+  --load="module-null-sink sink_name=tessaroon_test" \
+  --load="module-native-protocol-unix auth-anonymous=1 socket=$sound/native" &
+server=$!
+for _ in $(seq 200); do [ -S "$sound/native" ] && break; sleep 0.05; done
+export PULSE_SERVER=unix:$sound/native PULSE_CLIENTCONFIG=/dev/null
+export TESSAROON_TEST_SOUND_SERVER=$PULSE_SERVER
+
+# The suites draw offscreen, but Wine makes its hidden windows (Qt's event
+# dispatcher has one) through its X11 driver: a virtual display of this run's own.
+cd "$out"
+# Then the installer, unless only some suites were asked for.
+setup=$(ls "$out"/tessaroon-*-setup.exe 2>/dev/null | head -1)
+check_installer=
+[ $# -le 1 ] && [ -n "$setup" ] && check_installer="$here/scripts/check-windows-installer.sh $setup"
+xvfb-run -a bash -c 'wineboot -i >/dev/null 2>&1 && ctest --output-on-failure "${@:2}" && $1' \
+  ctest "${check_installer:-true}" "${@:2}"

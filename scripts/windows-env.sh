@@ -1,0 +1,11 @@
+# SPDX-FileCopyrightText: 2026 The Tessaroon developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Sourced by the Windows scripts: where the cross-built libraries are, and
+# where the MinGW runtime DLLs the program loads come from.
+windows_deps=${TESSAROON_WINDOWS_DEPS:-$HOME/.cache/tessaroon/windows-deps}
+windows_prefix=$windows_deps/prefix
+windows_stamp=$windows_deps/stamp
+mingw_runtime_dirs=(
+  "$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll 2>/dev/null || echo /nonexistent/x)")"
+  /usr/x86_64-w64-mingw32/lib
+)
