@@ -268,6 +268,8 @@ void AudioServiceTest::lazyAudioWithoutModulePlaysNothing() {
 }
 
 void AudioServiceTest::soundServerGoingAwayEndsPlayback() {
+    if (!m_sound.canStop())
+        QSKIP("Wine's sound server is started before Wine and outlives the suite");
     SinkAudioService audio;
     audio.play(kTone, 10);
     QTRY_VERIFY_WITH_TIMEOUT(audio.position() > 200, 10000);

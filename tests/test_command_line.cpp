@@ -11,7 +11,9 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 namespace {
 const QString kProgram = QStringLiteral(TESSAROON_PROGRAM);
@@ -60,19 +62,29 @@ private:
         // No display of any kind: a window or a GUI application would fail.
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             env.remove(QString::fromLatin1(name));
-        env.insert(QStringLiteral("XDG_DATA_HOME"),
-                   dataHome.isEmpty() ? m_root->filePath(QStringLiteral("data")) : dataHome);
+        const QString data =
+            dataHome.isEmpty() ? m_root->filePath(QStringLiteral("data")) : dataHome;
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data);
+#ifdef Q_OS_WIN
+        // The same layout on Windows, whose data folder XDG_DATA_HOME does not move.
+        env.insert(QStringLiteral("TESSAROON_DATA_DIR"), data + QStringLiteral("/tessaroon"));
+#endif
         process.setProcessEnvironment(env);
         if (!folder.isEmpty())
             process.setWorkingDirectory(folder);
         process.start(program, args);
         if (!process.waitForFinished(60000))
             return {};
+        // Lines end as the system's text files do; the tests compare lines.
+        const auto lines = [](const QByteArray& bytes) {
+            return QString::fromUtf8(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        };
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+                lines(process.readAllStandardOutput()), lines(process.readAllStandardError())};
     }
-    QString battle() const { return m_root->filePath(QStringLiteral("game/Music/battle.mp3")); }
+    QString battle() const {
+        return m_root->filePath(QStringLiteral("game/Music/battle.mp3"));
+    }
 
     std::unique_ptr<QTemporaryDir> m_root;
     QByteArray m_original;
@@ -246,6 +258,9 @@ void CommandLineTest::commands() {
 
 // `script` gives the program a terminal, as an interactive shell would.
 void CommandLineTest::progressShowsOnATerminalOnly() {
+#ifdef Q_OS_WIN
+    QSKIP("no terminal to start the program in from inside Wine (script(1) is a Linux tool)");
+#endif
     const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
     if (script.isEmpty())
         QSKIP("script(1) is not installed");
@@ -316,7 +331,7 @@ void CommandLineTest::damagedRecordIsReportedByEveryCommand() {
             const Run result = run(game + args);
             QCOMPARE(result.code, 1);
             QVERIFY2(result.err.contains(QStringLiteral("原始音乐的记录已损坏")) &&
-                         result.err.contains(records[0]),
+                         result.err.contains(QDir::toNativeSeparators(records[0])),
                      qPrintable(result.err));
             QCOMPARE(result.out, QString());
         }
@@ -349,6 +364,9 @@ void CommandLineTest::movedGameKeepsItsOriginals() {
 }
 
 void CommandLineTest::nameDifferingOnlyInCaseIsRefused() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows keeps no two names that differ only in case in one folder");
+#endif
     QVERIFY(writeFile(m_root->filePath(QStringLiteral("game/Music/Battle.mp3")), mp3Bytes(100)));
     const Run result = run({QStringLiteral("--game"), QStringLiteral("{game}"),
                             QStringLiteral("--replace"), QStringLiteral("BATTLE.mp3"),
@@ -380,8 +398,10 @@ void CommandLineTest::relativeDataFolderIsIgnored() {
     qputenv("HOME", env.value(QStringLiteral("HOME")).toUtf8());
     QCOMPARE(result.code, 0);
     QCOMPARE(filesUnder(start.path()), QStringList{});
+#ifndef Q_OS_WIN // Windows' data folder does not follow HOME.
     QVERIFY(
         !filesUnder(home.path() + QStringLiteral("/.local/share/tessaroon/originals")).isEmpty());
+#endif
 }
 
 // The data folder on a small file system of its own, filled up after one
@@ -390,6 +410,9 @@ void CommandLineTest::relativeDataFolderIsIgnored() {
 // second track is a link, so keeping its original writes nothing but the
 // record: it is the record that does not fit.
 void CommandLineTest::fullDataDiskRefusesAndKeepsTheRecord() {
+#ifdef Q_OS_WIN
+    QSKIP("no small file system to fill can be mounted from inside Wine");
+#endif
     const QString data = m_root->filePath(QStringLiteral("small"));
     QVERIFY(QDir().mkpath(data));
     QProcess mount;
@@ -443,6 +466,9 @@ void CommandLineTest::fullDataDiskRefusesAndKeepsTheRecord() {
 // MP3". Permission bits do not stop root, so as root the program runs as
 // nobody (setpriv) with the song closed to everyone.
 void CommandLineTest::unreadableSongIsNamedAsSuch() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows file permissions are access lists, not the mode bits this test closes");
+#else
     const QString song = m_root->filePath(QStringLiteral("songs/boss.mp3"));
     QVERIFY(QFile::setPermissions(song, {}));
     QStringList args{QStringLiteral("--game"),    QStringLiteral("{game}"),
@@ -469,6 +495,7 @@ void CommandLineTest::unreadableSongIsNamedAsSuch() {
     QCOMPARE(result.err, QStringLiteral("替换失败：无法读取所选的MP3文件,它可能已被移走或删除。"
                                         "原来的音乐没有改动。\n"));
     QVERIFY(readFile(battle()) == m_original);
+#endif
 }
 
 // The whole story of a game update: replace, the update writes the game's

@@ -81,13 +81,17 @@ void FileServiceTest::fileExists_data() {
     const QString base = m_dir.path() + QStringLiteral("/exists/");
     writeFile(base + QStringLiteral("soul.exe"));
     QDir().mkpath(base + QStringLiteral("folder"));
+#ifndef Q_OS_WIN // where QFile::link makes shortcut files, not links
     QFile::link(base + QStringLiteral("soul.exe"), base + QStringLiteral("link.exe"));
     QFile::link(base + QStringLiteral("gone.exe"), base + QStringLiteral("dangling.exe"));
+#endif
 
     QTest::newRow("regular file") << base + QStringLiteral("soul.exe") << true;
     QTest::newRow("doubled separator") << base + QStringLiteral("/soul.exe") << true;
+#ifndef Q_OS_WIN
     QTest::newRow("link to a file") << base + QStringLiteral("link.exe") << true;
     QTest::newRow("dangling link") << base + QStringLiteral("dangling.exe") << false;
+#endif
     QTest::newRow("folder") << base + QStringLiteral("folder") << false;
     QTest::newRow("missing") << base + QStringLiteral("missing.exe") << false;
     QTest::newRow("empty path") << QString() << false;
@@ -108,9 +112,11 @@ void FileServiceTest::entryNameIgnoringCase_data() {
     QTest::newRow("exact") << QStringList{exe} << exe << exe;
     QTest::newRow("capitalised") << QStringList{"Soul.exe"} << exe << QStringLiteral("Soul.exe");
     QTest::newRow("upper case") << QStringList{"SOUL.EXE"} << exe << QStringLiteral("SOUL.EXE");
+#ifndef Q_OS_WIN // where two spellings are one file
     QTest::newRow("both spellings") << QStringList{"Soul.exe", "soul.exe"} << exe << exe;
     QTest::newRow("two other spellings")
         << QStringList{"SOUL.EXE", "Soul.exe"} << exe << QStringLiteral("SOUL.EXE");
+#endif
     QTest::newRow("folder") << QStringList{"Music/"} << QStringLiteral("music")
                             << QStringLiteral("Music");
     QTest::newRow("none") << QStringList{"soul.exe.bak"} << exe << QString();
@@ -132,6 +138,9 @@ void FileServiceTest::entryNameIgnoringCase() {
 }
 
 void FileServiceTest::searchCountsNamesThatAreNotUtf8() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows names are UTF-16: none is a byte string that is not UTF-8");
+#endif
     QTemporaryDir folder;
     const RemovedOnExit removed(folder.path());
     QVERIFY(writeFile(folder.filePath(QStringLiteral("音乐.mp3"))));

@@ -35,8 +35,9 @@ private slots:
     void namesThatAreNotUtf8AreCounted();
 
 private:
+    // As the window shows paths: with the system's separators.
     QString path(const char* relative) const {
-        return m_dir.path() + u'/' + QString::fromUtf8(relative);
+        return QDir::toNativeSeparators(m_dir.path() + u'/' + QString::fromUtf8(relative));
     }
     QTemporaryDir m_dir;
 };
@@ -110,7 +111,8 @@ void GameFolderAndMp3ListTest::chooseGameFolder() {
     QCOMPARE(test.tracks()->currentIndex(), tracks.isEmpty() ? -1 : 0);
     QCOMPARE(test.files.listedFolders.size(), searches);
     if (searches)
-        QCOMPARE(test.files.listedFolders, QStringList{gameFolder + QStringLiteral("music/*.mp3")});
+        QCOMPARE(test.files.listedFolders,
+                 QStringList{gameFolder + QDir::toNativeSeparators(QStringLiteral("music/*.mp3"))});
 }
 
 void GameFolderAndMp3ListTest::refusalsKeepTheAcceptedFolder() {
@@ -164,9 +166,11 @@ void GameFolderAndMp3ListTest::separatorIsInPlaceBeforeOtherHandlersRun() {
 void GameFolderAndMp3ListTest::rootFolderIsJoinedUnchanged() {
     UnusedCopier copier;
     TestWindow test(copier);
-    test.ui.folderAnswers << QStringLiteral("/");
+    test.ui.folderAnswers << QDir::rootPath();
     ChooseGameFolder(test.context());
-    QCOMPARE(test.files.existenceChecks, QStringList{QStringLiteral("//soul.exe")});
+    // "/" or "C:\": the separator is added all the same.
+    QCOMPARE(test.files.existenceChecks,
+             QStringList{QDir::toNativeSeparators(QDir::rootPath() + QStringLiteral("/soul.exe"))});
 }
 
 void GameFolderAndMp3ListTest::addMp3s_data() {
@@ -235,6 +239,9 @@ void GameFolderAndMp3ListTest::namesThatAreNotUtf8AreCounted_data() {
 }
 
 void GameFolderAndMp3ListTest::namesThatAreNotUtf8AreCounted() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows names are UTF-16: none is a byte string that is not UTF-8");
+#endif
     QFETCH(bool, gameFolder);
     QTemporaryDir dir;
     const RemovedOnExit removed(dir.path());

@@ -197,6 +197,10 @@ void MainWindowTest::textsFitAtDesktopFontSizes_data() {
 }
 
 void MainWindowTest::textsFitAtDesktopFontSizes() {
+#ifdef Q_OS_WIN
+    QSKIP("Wine has none of Windows' own fonts (Microsoft YaHei): widths measured here "
+          "say nothing of Windows");
+#endif
     QFETCH(int, points);
     const QFont desktop = QApplication::font();
     QFont font = desktop;
@@ -228,6 +232,9 @@ void MainWindowTest::textsFitAtDesktopFontSizes() {
 }
 
 void MainWindowTest::dropDownShowsItsHighlight() {
+#ifdef Q_OS_WIN
+    QSKIP("the Windows style draws the chosen item with the system theme, not the palette");
+#endif
     UnusedCopier copier;
     TestWindow test(copier);
     for (const char* name : {"a.mp3", "b.mp3"})

@@ -225,7 +225,7 @@ void OriginalsTest::damagedRecordIsToldOncePerFolder() {
     scene.open();
     QCOMPARE(scene.test.ui.messages.size(), before + 1);
     QVERIFY2(scene.lastMessage().contains(QStringLiteral("原始音乐的记录已损坏")) &&
-                 scene.lastMessage().contains(records[0]),
+                 scene.lastMessage().contains(QDir::toNativeSeparators(records[0])),
              qPrintable(scene.lastMessage()));
     QCOMPARE(scene.test.ui.messages.back().flags, 16);
     QVERIFY(scene.test.tracks()->itemData(0, Qt::DecorationRole).isNull()); // no false mark
@@ -341,8 +341,7 @@ void OriginalsTest::linkedTrackIsRestoredAsTheLink() {
     const QString library = scene.dir.path() + QStringLiteral("/library/favourite.mp3");
     writeFile(library, "the user's favourite");
     QFile::remove(scene.track());
-    QCOMPARE(::symlink("../../library/favourite.mp3", QFile::encodeName(scene.track()).constData()),
-             0);
+    MAKE_SYMBOLIC_LINK(QStringLiteral("../../library/favourite.mp3"), scene.track());
     scene.open();
     scene.replaceWith(scene.song('a'));
     QCOMPARE(scene.lastMessage(), QStringLiteral("替换成功"));

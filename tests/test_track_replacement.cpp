@@ -15,8 +15,10 @@
 
 #include <csignal>
 #include <limits>
-#include <sys/resource.h>
 #include <thread>
+#ifndef Q_OS_WIN
+#include <sys/resource.h>
+#endif
 
 namespace {
 const QString kRefusalTitle = QStringLiteral("出错了兄弟");
@@ -336,6 +338,9 @@ void TrackReplacementTest::sourceChangedDuringCopy() {
 }
 
 void TrackReplacementTest::fullDiskKeepsTheTrack() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no file size limit to stand in for a full disk");
+#else
     Scene scene;
     writeFile(scene.songPath("big.mp3"), patterned(3 * 1024 * 1024, 'f'));
     QProcess child;
@@ -354,6 +359,7 @@ void TrackReplacementTest::fullDiskKeepsTheTrack() {
     QCOMPARE(scene.musicFolder(), QStringList{QStringLiteral("battle.mp3")});
     QVERIFY(Texts::replaceFailure({Failure::DiskFull, {}, {}})
                 .contains(QStringLiteral("磁盘空间不足")));
+#endif
 }
 
 void TrackReplacementTest::killedCopyLeavesNothingBehind() {
@@ -493,7 +499,8 @@ void TrackReplacementTest::replacesThroughCaseInsensitiveNames() {
     QCOMPARE(test.trackNames(), QStringList{QStringLiteral("Battle.MP3")});
     PreviewGameTrack(test.context());
     QCOMPARE(test.audio.plays.back().path,
-             game + QStringLiteral("//") + music + QStringLiteral("/Battle.MP3"));
+             QDir::toNativeSeparators(game + QStringLiteral("//") + music +
+                                      QStringLiteral("/Battle.MP3")));
     test.window.setMp3RowText(test.window.appendMp3Row(), dir.path() + QStringLiteral("/new.mp3"));
     test.chooseRow(0);
     ReplaceTrack(test.context());
@@ -509,7 +516,7 @@ void TrackReplacementTest::replacesALinkedTrackByName() {
     const QString library = scene.dir.path() + QStringLiteral("/library/favourite.mp3");
     writeFile(library, "the user's favourite");
     QFile::remove(scene.track());
-    QVERIFY(QFile::link(library, scene.track()));
+    MAKE_SYMBOLIC_LINK(library, scene.track());
     const QByteArray song = mp3Bytes();
     writeFile(scene.songPath("new.mp3"), song);
     SafeFileCopier copier;

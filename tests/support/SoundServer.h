@@ -19,6 +19,19 @@
 
 class SoundServer {
 public:
+#ifdef Q_OS_WIN
+    // Under Wine the sound server must be there before Wine starts, which
+    // reads PULSE_SERVER once: the runner (scripts/test-windows.sh) starts it
+    // and names it here. It cannot be stopped from inside.
+    SoundServer() {
+        if (qEnvironmentVariableIsEmpty("TESSAROON_TEST_SOUND_SERVER"))
+            m_error = QStringLiteral("no sound server: scripts/test-windows.sh starts one");
+    }
+    bool canStop() const {
+        return false;
+    }
+    void stop() {}
+#else
     SoundServer() {
         const QString program = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
         if (program.isEmpty()) {
@@ -60,7 +73,12 @@ public:
         qputenv("PULSE_CLIENTCONFIG", "/dev/null");
     }
 
-    ~SoundServer() { stop(); }
+    ~SoundServer() {
+        stop();
+    }
+    bool canStop() const {
+        return true;
+    }
 
     // Ends the server, as a sound server that crashes or is restarted.
     void stop() {
@@ -73,14 +91,19 @@ public:
         }
     }
 
+#endif
     SoundServer(const SoundServer&) = delete;
     SoundServer& operator=(const SoundServer&) = delete;
 
     // Empty when the server runs.
-    QString error() const { return m_error; }
+    QString error() const {
+        return m_error;
+    }
 
 private:
+#ifndef Q_OS_WIN
     QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/tessaroon-sound-XXXXXX")};
     QProcess m_server;
+#endif
     QString m_error;
 };

@@ -15,16 +15,17 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
+#include <thread>
 
 namespace {
 [[noreturn]] void waitToBeKilled(const char* word) {
     std::puts(word);
     std::fflush(stdout);
     for (;;)
-        ::pause();
+        std::this_thread::sleep_for(std::chrono::hours(1));
 }
 } // namespace
 
