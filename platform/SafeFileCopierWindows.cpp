@@ -96,7 +96,13 @@ FileIdentity identityOf(HANDLE handle) {
     BY_HANDLE_FILE_INFORMATION facts{};
     if (!::GetFileInformationByHandle(handle, &facts))
         return identity;
-    identity.valid = (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    // A file removed while we hold it open lives on, nameless, until we close
+    // it: that is a removed file, whatever its bytes.
+    FILE_STANDARD_INFO standard{};
+    const bool removed =
+        ::GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) &&
+        standard.DeletePending;
+    identity.valid = (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && !removed;
     identity.size = (std::uint64_t(facts.nFileSizeHigh) << 32) | facts.nFileSizeLow;
     identity.written = (std::uint64_t(facts.ftLastWriteTime.dwHighDateTime) << 32) |
                        facts.ftLastWriteTime.dwLowDateTime;
@@ -181,10 +187,10 @@ public:
             ::DeleteFileW(m_path.c_str());
     }
     DWORD create() {
-        // Plain attributes: ReplaceFileW gives it the track's, and a new
-        // track (restoring one that was deleted) should not come out hidden.
+        // Hidden until it is whole; shared with nobody, so the sweep below
+        // leaves it alone while it is written.
         m_handle.reset(::CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+                                     FILE_ATTRIBUTE_HIDDEN, nullptr));
         if (!m_handle.valid()) {
             m_kept = true; // nothing was made
             return ::GetLastError();
@@ -201,6 +207,25 @@ private:
     Handle m_handle{INVALID_HANDLE_VALUE};
     bool m_kept = false;
 };
+
+// Windows has no unnamed files: a copy cut short by a crash or a kill leaves
+// its temporary file beside the track. The next copy into that folder removes
+// them; one that another copy is writing is open and shared with nobody, so
+// the system refuses to remove it.
+void removeLeftovers(const QString& target) {
+    const QString folder = QFileInfo(target).absolutePath();
+    const std::wstring pattern = systemPath(folder + u'/' + kTemporaryPrefix + u'*');
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            ::DeleteFileW(
+                systemPath(folder + u'/' + QString::fromWCharArray(found.cFileName)).c_str());
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+}
 
 } // namespace
 
@@ -219,6 +244,7 @@ Result SafeFileCopier::copyReplacing(const QString& source, const QString& targe
 
     if (Result checked = checkTarget(target); !checked.ok())
         return checked;
+    removeLeftovers(target);
     TemporaryFile out(target);
     if (const DWORD error = out.create(); error != ERROR_SUCCESS)
         return targetFailure(error, target);
@@ -251,13 +277,14 @@ Result SafeFileCopier::copyReplacing(const QString& source, const QString& targe
     if (!::FlushFileBuffers(out.handle()))
         return targetFailure(::GetLastError(), target);
     out.close();
-    // ReplaceFileW keeps them too, but not every file system does it (nor
-    // Wine); the write-through rename never does.
-    const DWORD attributes = ::GetFileAttributesW(systemPath(target).c_str());
+    // The track's attributes, which ReplaceFileW would keep too, but not every
+    // file system does (nor Wine), and a rename never does.
+    DWORD attributes = ::GetFileAttributesW(systemPath(target).c_str());
     constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kKept) != 0 &&
-        !::SetFileAttributesW(out.path().c_str(), attributes & kKept))
+    attributes = attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes & kKept;
+    if (!::SetFileAttributesW(out.path().c_str(),
+                              attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL))
         return targetFailure(::GetLastError(), target);
     Result placed = putInPlace(out.path(), target);
     if (placed.ok())

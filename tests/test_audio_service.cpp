@@ -168,6 +168,8 @@ void AudioServiceTest::deviceDeliversEveryPassThenEnds() {
 }
 
 void AudioServiceTest::audioPlaysAndStops() {
+    if (const QString reason = m_sound.cannotPlay(); !reason.isEmpty())
+        QSKIP(qPrintable(reason));
     SinkAudioService audio;
     audio.play(kTone, 10);
     QTRY_VERIFY_WITH_TIMEOUT(audio.position() > 200, 10000);
@@ -199,6 +201,8 @@ void AudioServiceTest::audioEndsAfterItsPasses_data() {
 }
 
 void AudioServiceTest::audioEndsAfterItsPasses() {
+    if (const QString reason = m_sound.cannotPlay(); !reason.isEmpty())
+        QSKIP(qPrintable(reason));
     QFETCH(QString, path);
     QFETCH(int, passes);
     if (!QFileInfo::exists(path)) {
@@ -225,6 +229,8 @@ void AudioServiceTest::audioEndsAfterItsPasses() {
 }
 
 void AudioServiceTest::audioSurvivesUnplayablePaths() {
+    if (const QString reason = m_sound.cannotPlay(); !reason.isEmpty())
+        QSKIP(qPrintable(reason));
     const QString noise = m_dir.filePath(QStringLiteral("noise.mp3"));
     QVERIFY(writeFile(noise, noiseBytes(4096)));
 
@@ -244,6 +250,8 @@ void AudioServiceTest::audioSurvivesUnplayablePaths() {
 }
 
 void AudioServiceTest::lazyAudioLoadsTheModuleOnFirstPreview() {
+    if (const QString reason = m_sound.cannotPlay(); !reason.isEmpty())
+        QSKIP(qPrintable(reason));
     LazyAudioService audio({QStringLiteral(TESSAROON_AUDIO_MODULE)});
     audio.stop();
     audio.play(QString(), 1); // stopping needs no player
@@ -268,6 +276,8 @@ void AudioServiceTest::lazyAudioWithoutModulePlaysNothing() {
 }
 
 void AudioServiceTest::soundServerGoingAwayEndsPlayback() {
+    if (const QString reason = m_sound.cannotPlay(); !reason.isEmpty())
+        QSKIP(qPrintable(reason));
     if (!m_sound.canStop())
         QSKIP("Wine's sound server is started before Wine and outlives the suite");
     SinkAudioService audio;

@@ -59,16 +59,17 @@ void PreviewTest::previewGameTrackPath_data() {
     QTest::addColumn<QString>("gameFolder");
     QTest::addColumn<QString>("track");
     QTest::addColumn<QString>("played");
-    QTest::newRow("folder ends in separator") << "/games/orvendel/"
-                                              << "battle.mp3"
-                                              << "/games/orvendel//music/battle.mp3";
-    QTest::newRow("folder without separator") << "/games/orvendel"
-                                              << "battle.mp3"
-                                              << "/games/orvendel/music/battle.mp3";
-    QTest::newRow("no folder accepted yet") << QString() << "battle.mp3"
-                                            << "/music/battle.mp3";
+    // With the system's separators, as the game folder is kept.
+    const auto n = [](const char* path) {
+        return QDir::toNativeSeparators(QString::fromUtf8(path));
+    };
+    QTest::newRow("folder ends in separator")
+        << n("/games/orvendel/") << "battle.mp3" << n("/games/orvendel//music/battle.mp3");
+    QTest::newRow("folder without separator")
+        << n("/games/orvendel") << "battle.mp3" << n("/games/orvendel/music/battle.mp3");
+    QTest::newRow("no folder accepted yet") << QString() << "battle.mp3" << n("/music/battle.mp3");
     QTest::newRow("no track listed")
-        << "/games/orvendel/" << QString() << "/games/orvendel//music/";
+        << n("/games/orvendel/") << QString() << n("/games/orvendel//music/");
 }
 
 void PreviewTest::previewGameTrackPath() {
@@ -153,6 +154,8 @@ void PreviewTest::doubleClickPlaysAndKeepsPlaying() {
 }
 
 void PreviewTest::realPlaybackStartsAndStops() {
+    if (const QString reason = m_sound.cannotPlay(); !reason.isEmpty())
+        QSKIP(qPrintable(reason));
     QTemporaryDir dir;
     const QString game = dir.path() + QStringLiteral("/game/");
     QVERIFY(writeFile(game + QStringLiteral("music/battle.mp3"), readFile(kTone)));

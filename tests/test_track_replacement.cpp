@@ -124,7 +124,11 @@ void TrackReplacementTest::refusalsTouchNothing() {
     QCOMPARE(test.ui.messages[0].title, kRefusalTitle);
     QCOMPARE(copier.calls, 0);
     QCOMPARE(readFile(scene.track()), kOldTrack);
-    QCOMPARE(test.ui.eventTurns, 0);
+    // Refused before any work starts: the window does not even turn. (That a
+    // song is the track is found by the work itself, which may take a turn or
+    // two on a slow file system.)
+    if (rowText.isEmpty())
+        QCOMPARE(test.ui.eventTurns, 0);
 }
 
 void TrackReplacementTest::replacesTheTrackWithProgress() {
@@ -311,6 +315,12 @@ void TrackReplacementTest::sourceChangedDuringCopy_data() {
 
 void TrackReplacementTest::sourceChangedDuringCopy() {
     QFETCH(bool, remove);
+#ifdef Q_OS_WIN
+    // Windows tells a file removed while open by its pending removal; Wine
+    // neither reports that nor lets the name go while the copy reads it.
+    if (remove && ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+        QSKIP("Wine does not report the pending removal of a file that is open");
+#endif
     Scene scene;
     const QString source = scene.songPath("new.mp3");
     writeFile(source, mp3Bytes(10 * 1024 * 1024, 'x'));
@@ -331,7 +341,8 @@ void TrackReplacementTest::sourceChangedDuringCopy() {
     ReplaceTrack(test.context());
 
     QVERIFY(changed);
-    QVERIFY(test.ui.messages.back().text.startsWith(QStringLiteral("替换失败")));
+    QVERIFY2(test.ui.messages.back().text.startsWith(QStringLiteral("替换失败")),
+             qPrintable(test.ui.messages.back().text));
     QCOMPARE(readFile(scene.track()), kOldTrack);
     QCOMPARE(scene.musicFolder(), QStringList{QStringLiteral("battle.mp3")});
     QVERIFY(test.originals.keptTracks(scene.game()).isEmpty());
@@ -375,6 +386,16 @@ void TrackReplacementTest::killedCopyLeavesNothingBehind() {
     child.kill(); // SIGKILL: no chance to clean up
     QVERIFY(child.waitForFinished());
     QCOMPARE(readFile(scene.track()), kOldTrack);
+#ifdef Q_OS_WIN
+    // Windows has no unnamed files: what the killed copy wrote stays, hidden,
+    // until the next copy into the folder, which removes it.
+    writeFile(scene.songPath("small.mp3"), mp3Bytes());
+    SafeFileCopier copier;
+    QVERIFY(copier
+                .copyReplacing(scene.songPath("small.mp3"), scene.track(),
+                               [](auto, auto) { return Progress::Continue; })
+                .ok());
+#endif
     QCOMPARE(scene.musicFolder(), QStringList{QStringLiteral("battle.mp3")});
 }
 

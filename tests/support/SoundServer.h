@@ -16,6 +16,13 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#ifdef Q_OS_WIN
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QBuffer>
+#include <QMediaDevices>
+#include <QTest>
+#endif
 
 class SoundServer {
 public:
@@ -31,6 +38,38 @@ public:
         return false;
     }
     void stop() {}
+    // Qt's Windows audio output converts every stream to the device's format
+    // with the system's audio resampler, a Media Foundation transform; Wine 8
+    // has one that cannot be set up, and then nothing plays. Tried once, with
+    // a sink as the player makes them, and named by Qt's own warning.
+    QString cannotPlay() const {
+        static const QString reason = [] {
+            static QString warning;
+            const QtMessageHandler previous = qInstallMessageHandler(
+                [](QtMsgType, const QMessageLogContext&, const QString& text) {
+                    if (text.contains(QStringLiteral("resampler")))
+                        warning = text;
+                });
+            QAudioFormat format;
+            format.setSampleRate(44100);
+            format.setChannelCount(2);
+            format.setSampleFormat(QAudioFormat::Int16);
+            QAudioSink sink(QMediaDevices::defaultAudioOutput(), format);
+            QByteArray silence(44100 * 4, '\0');
+            QBuffer buffer(&silence);
+            buffer.open(QIODevice::ReadOnly);
+            sink.start(&buffer);
+            QTest::qWait(300);
+            sink.stop();
+            qInstallMessageHandler(previous);
+            return warning.isEmpty()
+                       ? QString()
+                       : QStringLiteral("Qt's Windows audio output cannot set up this system's "
+                                        "resampler (") +
+                             warning + u')';
+        }();
+        return reason;
+    }
 #else
     SoundServer() {
         const QString program = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
@@ -78,6 +117,9 @@ public:
     }
     bool canStop() const {
         return true;
+    }
+    QString cannotPlay() const {
+        return {};
     }
 
     // Ends the server, as a sound server that crashes or is restarted.
