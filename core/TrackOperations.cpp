@@ -81,6 +81,10 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
     if (Result misplaced = checkTrackPlace(track); !misplaced.ok())
         return misplaced;
     BytePatches patches;
+    // A track the running game holds open is refused before its original is
+    // kept, which would fail on it too, with less useful words.
+    if (Result replaceable = m_copier.checkReplaceable(track.path()); !replaceable.ok())
+        return replaceable;
     if (options.matchLoudness && options.loudness) {
         if (Result matched = matchingGain(track, source, job, *options.loudness, patches);
             !matched.ok())

@@ -53,4 +53,9 @@ public:
 
     // Makes `target` a symbolic link holding `linkText`, atomically as above.
     virtual Result linkReplacing(const QString& linkText, const QString& target) = 0;
+
+    // Whether `target` may be replaced now, asked before any other work so a
+    // refusal costs nothing: on Windows a file another program (the running
+    // game) holds open cannot be. Elsewhere nothing is known before trying.
+    virtual Result checkReplaceable(const QString& /*target*/) { return {}; }
 };

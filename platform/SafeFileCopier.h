@@ -14,4 +14,7 @@ public:
                          const CopyProgressRoutine& progress,
                          const BytePatches& patches = {}) override;
     Result linkReplacing(const QString& linkText, const QString& target) override;
+#ifdef Q_OS_WIN
+    Result checkReplaceable(const QString& target) override;
+#endif
 };

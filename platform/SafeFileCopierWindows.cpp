@@ -292,6 +292,10 @@ Result SafeFileCopier::copyReplacing(const QString& source, const QString& targe
     return placed;
 }
 
+Result SafeFileCopier::checkReplaceable(const QString& target) {
+    return checkTarget(target);
+}
+
 Result SafeFileCopier::linkReplacing(const QString& linkText, const QString& target) {
     if (!QFileInfo(target).absoluteDir().exists())
         return failure(Failure::TargetFolderMissing, {}, QFileInfo(target).absolutePath());

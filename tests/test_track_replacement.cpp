@@ -73,6 +73,7 @@ private slots:
     void closingDuringACopyKeepsTheTrack();
     void replacesThroughCaseInsensitiveNames_data();
     void replacesThroughCaseInsensitiveNames();
+    void trackHeldByTheGameIsRefused();
     void replacesALinkedTrackByName();
     void readOnlyAndOverlongFailuresNameTheCause();
     void clickRunsReplaceTrack();
@@ -530,6 +531,31 @@ void TrackReplacementTest::replacesThroughCaseInsensitiveNames() {
     QStringList expected{exe, music};
     expected.sort();
     QCOMPARE(QDir(game).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name), expected);
+}
+
+// The running game holds its tracks open, letting others read them but not
+// delete them: the window says so before anything is kept or written.
+void TrackReplacementTest::trackHeldByTheGameIsRefused() {
+#ifndef Q_OS_WIN
+    QSKIP("only Windows refuses to replace a file another program has open");
+#else
+    Scene scene;
+    writeFile(scene.songPath("new.mp3"), mp3Bytes());
+    SafeFileCopier copier;
+    TestWindow test(copier);
+    prepare(test, scene, {scene.songPath("new.mp3")});
+    HANDLE game = ::CreateFileW(reinterpret_cast<const wchar_t*>(scene.track().utf16()),
+                                GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    QVERIFY(game != INVALID_HANDLE_VALUE);
+    ReplaceTrack(test.context());
+    ::CloseHandle(game);
+    QCOMPARE(
+        test.ui.messages.back().text,
+        QStringLiteral("替换失败：游戏正在使用这首音乐，请先退出游戏再替换。原来的音乐没有改动。"));
+    QCOMPARE(readFile(scene.track()), kOldTrack);
+    QCOMPARE(scene.musicFolder(), QStringList{QStringLiteral("battle.mp3")});
+    QVERIFY(test.originals.keptTracks(scene.game()).isEmpty());
+#endif
 }
 
 void TrackReplacementTest::replacesALinkedTrackByName() {

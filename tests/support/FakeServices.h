@@ -174,6 +174,9 @@ public:
     Result linkReplacing(const QString& text, const QString& target) override {
         return real.linkReplacing(text, target);
     }
+    Result checkReplaceable(const QString& target) override {
+        return real.checkReplaceable(target);
+    }
 
 private:
     SafeFileCopier real;
