@@ -162,12 +162,10 @@ Result putInPlace(const std::wstring& temporary, const QString& target) {
                            nullptr))
             return {};
         const DWORD error = ::GetLastError();
-        // The track is as it was in all of these; only the first two say that
-        // someone else has it open.
-        if (isSharingError(error))
-            return targetFailure(error, target);
-        if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
-            error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
+        // These leave the track as it was. After ERROR_UNABLE_TO_MOVE_REPLACEMENT_2
+        // the track's name may be free, and the rename below fills it with the
+        // whole new file, as it does where the file system has no ReplaceFile.
+        if (isSharingError(error) || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT)
             return targetFailure(error, target);
     }
     if (::MoveFileExW(temporary.c_str(), path.c_str(),
