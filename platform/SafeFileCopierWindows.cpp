@@ -43,6 +43,24 @@ bool isSharingError(DWORD error) {
            error == ERROR_USER_MAPPED_FILE || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
 }
 
+// Others hold a track for a moment too: this program's own loudness reader,
+// a virus scanner, the search indexer. A call refused for sharing is tried
+// again for up to two seconds; the running game holds on longer than that.
+template <typename Call> bool retriedWhileShared(const Call& call) {
+    constexpr int kTries = 20;
+    constexpr DWORD kPauseMs = 100;
+    for (int tried = 1;; ++tried) {
+        if (call())
+            return true;
+        const DWORD error = ::GetLastError();
+        if (!isSharingError(error) || tried == kTries) {
+            ::SetLastError(error);
+            return false;
+        }
+        ::Sleep(kPauseMs);
+    }
+}
+
 // What a failed call on the target or the new file beside it means to the user.
 Result targetFailure(DWORD error, const QString& target) {
     if (isSharingError(error))
@@ -143,10 +161,13 @@ Result checkTarget(const QString& target) {
     // Replacing the track deletes its name; a game that holds it open without
     // letting others delete it refuses that, and it is better said now than
     // after the copy.
-    Handle probe(::CreateFileW(path.c_str(), DELETE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!probe.valid())
+    Handle probe(INVALID_HANDLE_VALUE);
+    if (!retriedWhileShared([&] {
+            probe.reset(::CreateFileW(
+                path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+            return probe.valid();
+        }))
         return targetFailure(::GetLastError(), target);
     return {};
 }
@@ -157,9 +178,12 @@ Result checkTarget(const QString& target) {
 Result putInPlace(const std::wstring& temporary, const QString& target) {
     const std::wstring path = systemPath(target);
     if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        if (::ReplaceFileW(path.c_str(), temporary.c_str(), nullptr,
-                           REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
-                           nullptr))
+        if (retriedWhileShared([&] {
+                return ::ReplaceFileW(path.c_str(), temporary.c_str(), nullptr,
+                                      REPLACEFILE_IGNORE_MERGE_ERRORS |
+                                          REPLACEFILE_IGNORE_ACL_ERRORS,
+                                      nullptr, nullptr) != FALSE;
+            }))
             return {};
         const DWORD error = ::GetLastError();
         // These leave the track as it was. After ERROR_UNABLE_TO_MOVE_REPLACEMENT_2
