@@ -2,10 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The copier for Windows, with the system's own calls: the new file is written
-// beside the track, flushed, and then put in the track's place with
-// ReplaceFileW, which keeps the track's attributes and security as the game's
-// installer left them. A track the running game holds open is refused before
-// anything is written.
+// beside the track, flushed, given the track's attributes, and then put in the
+// track's place with a write-through rename. A track the running game holds
+// open is refused before anything is written.
 
 #include "platform/SafeFileCopier.h"
 #include "platform/SafeFileCopierInternal.h"
@@ -172,28 +171,27 @@ Result checkTarget(const QString& target) {
     return {};
 }
 
-// Puts the flushed new file in the track's place. ReplaceFileW keeps the
-// track's attributes and security; where the file system cannot do that (a
-// FAT drive, some network shares) a write-through rename does the same job.
+// Puts the flushed new file in the track's place with a write-through rename,
+// once nobody holds the track. ReplaceFileW would keep the track's
+// own security too, but Wine's leaves a copy of the track beside it when it is
+// refused half way; the new file gets the folder's inherited security, as the
+// game's installer's files do, and the track's attributes were set on it.
 Result putInPlace(const std::wstring& temporary, const QString& target) {
     const std::wstring path = systemPath(target);
     if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        if (retriedWhileShared([&] {
-                return ::ReplaceFileW(path.c_str(), temporary.c_str(), nullptr,
-                                      REPLACEFILE_IGNORE_MERGE_ERRORS |
-                                          REPLACEFILE_IGNORE_ACL_ERRORS,
-                                      nullptr, nullptr) != FALSE;
+        Handle probe(INVALID_HANDLE_VALUE);
+        if (!retriedWhileShared([&] {
+                probe.reset(::CreateFileW(
+                    path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+                return probe.valid();
             }))
-            return {};
-        const DWORD error = ::GetLastError();
-        // These leave the track as it was. After ERROR_UNABLE_TO_MOVE_REPLACEMENT_2
-        // the track's name may be free, and the rename below fills it with the
-        // whole new file, as it does where the file system has no ReplaceFile.
-        if (isSharingError(error) || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT)
-            return targetFailure(error, target);
+            return targetFailure(::GetLastError(), target);
     }
-    if (::MoveFileExW(temporary.c_str(), path.c_str(),
-                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (retriedWhileShared([&] {
+            return ::MoveFileExW(temporary.c_str(), path.c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+        }))
         return {};
     return targetFailure(::GetLastError(), target);
 }
@@ -299,8 +297,7 @@ Result SafeFileCopier::copyReplacing(const QString& source, const QString& targe
     if (!::FlushFileBuffers(out.handle()))
         return targetFailure(::GetLastError(), target);
     out.close();
-    // The track's attributes, which ReplaceFileW would keep too, but not every
-    // file system does (nor Wine), and a rename never does.
+    // The track's attributes, which a rename does not carry over.
     DWORD attributes = ::GetFileAttributesW(systemPath(target).c_str());
     constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;

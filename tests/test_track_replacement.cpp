@@ -461,7 +461,7 @@ void TrackReplacementTest::clicksDuringACopyStartNothing() {
     QCOMPARE(test.ui.messages[0].text, QStringLiteral("替换成功"));
     QVERIFY(test.ui.dialogTitles.isEmpty());
     QCOMPARE(readFile(scene.track()), mp3Bytes(6 * 1024 * 1024, '1'));
-    QCOMPARE(scene.musicFolder(), QStringList{QStringLiteral("battle.mp3")});
+    QCOMPARE(scene.musicFolder().join(u','), QStringLiteral("battle.mp3"));
     QCOMPARE(test.progress()->value(), 0);
 }
 

@@ -12,6 +12,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <chrono>
 #include <optional>
@@ -174,14 +175,25 @@ Result OriginalsStore::write(const QString& gameFolder, const GameRecord& record
     // Unbuffered, so a write that does not fit fails here and commit() never
     // renames a short record over a whole one; commit() flushes it to disk
     // before the rename.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-        file.write(bytes) != bytes.size() || !file.commit()) {
+    // On Windows the record cannot be renamed over while another reader has it
+    // open (the window reading its marks, another command line); such a read
+    // takes moments, so the write is tried again for up to two seconds.
+#ifdef Q_OS_WIN
+    constexpr int kTries = 20;
+#else
+    constexpr int kTries = 1;
+#endif
+    for (int tried = 1;; ++tried) {
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+            file.write(bytes) == bytes.size() && file.commit())
+            return {};
         const bool full = file.error() == QFileDevice::ResourceError;
         file.cancelWriting();
-        return {full ? Failure::StoreFull : Failure::StoreUnwritable, file.errorString(), path};
+        if (full || tried == kTries)
+            return {full ? Failure::StoreFull : Failure::StoreUnwritable, file.errorString(), path};
+        QThread::msleep(100);
     }
-    return {};
 }
 
 qint64 OriginalsStore::keptBytes(const QString& gameFolder) const {
