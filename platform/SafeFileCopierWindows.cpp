@@ -135,6 +135,21 @@ FileIdentity identityOf(const QString& path) {
     return file.valid() ? identityOf(file.get()) : FileIdentity{};
 }
 
+// Replacing the track deletes its name; a program that holds it open without
+// letting others delete it (the running game) refuses that. A short hold is
+// waited out.
+Result waitForDeleteAccess(const std::wstring& path, const QString& target) {
+    Handle probe(INVALID_HANDLE_VALUE);
+    if (!retriedWhileShared([&] {
+            probe.reset(::CreateFileW(
+                path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+            return probe.valid();
+        }))
+        return targetFailure(::GetLastError(), target);
+    return {};
+}
+
 // The longest name a folder entry may have on NTFS, exFAT and FAT's long names.
 constexpr qsizetype kLongestName = 255;
 
@@ -157,18 +172,8 @@ Result checkTarget(const QString& target) {
         return failure(Failure::TargetIsFolder, {}, target);
     if (attributes & FILE_ATTRIBUTE_READONLY)
         return failure(Failure::TargetReadOnly, {}, target);
-    // Replacing the track deletes its name; a game that holds it open without
-    // letting others delete it refuses that, and it is better said now than
-    // after the copy.
-    Handle probe(INVALID_HANDLE_VALUE);
-    if (!retriedWhileShared([&] {
-            probe.reset(::CreateFileW(
-                path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-            return probe.valid();
-        }))
-        return targetFailure(::GetLastError(), target);
-    return {};
+    // Better said now than after the copy.
+    return waitForDeleteAccess(path, target);
 }
 
 // Puts the flushed new file in the track's place with a write-through rename,
@@ -179,14 +184,8 @@ Result checkTarget(const QString& target) {
 Result putInPlace(const std::wstring& temporary, const QString& target) {
     const std::wstring path = systemPath(target);
     if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        Handle probe(INVALID_HANDLE_VALUE);
-        if (!retriedWhileShared([&] {
-                probe.reset(::CreateFileW(
-                    path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-                return probe.valid();
-            }))
-            return targetFailure(::GetLastError(), target);
+        if (Result free = waitForDeleteAccess(path, target); !free.ok())
+            return free;
     }
     if (retriedWhileShared([&] {
             return ::MoveFileExW(temporary.c_str(), path.c_str(),
