@@ -30,6 +30,13 @@ public:
     QString track(const char* gameName = "orvendel", const char* name = "battle.mp3") const {
         return GameFixture::track(QString::fromUtf8(name), QString::fromUtf8(gameName));
     }
+    // The game's update writing the track, once the window has finished
+    // reading tracks for their loudness in the background: on Windows a track
+    // being read cannot always be written, by an update as by this test.
+    bool updateTrack(const QByteArray& bytes) {
+        return QTest::qWaitFor([this] { return !test.window.measuringLoudness(); }, 20000) &&
+               writeFile(track(), bytes);
+    }
     QString makeGame(const char* name = "orvendel", const QByteArray& battle = kOriginalTrack) {
         return GameFixture::makeGame(QString::fromUtf8(name),
                                      {{QStringLiteral("battle.mp3"), battle},
@@ -128,7 +135,7 @@ void OriginalsTest::gameUpdateBetweenReplacementsBecomesTheOriginal() {
     const QString firstOriginal = scene.test.originals.keptFilePath(Sha256OfBytes(kOriginalTrack));
     QVERIFY(QFile::exists(firstOriginal));
     const QByteArray patched = "battle music, patched by the game";
-    writeFile(scene.track(), patched);
+    QVERIFY(scene.updateTrack(patched));
     scene.replaceWith(scene.song('b'));
     // Both versions of the game's own are kept; a restore gives the newest.
     QVERIFY(QFile::exists(firstOriginal));
@@ -146,7 +153,7 @@ void OriginalsTest::restoreAfterGameUpdateLeavesTheUpdate() {
     scene.makeGame();
     scene.open();
     scene.replaceWith(scene.song('a'));
-    writeFile(scene.track(), "battle music, patched by the game");
+    QVERIFY(scene.updateTrack("battle music, patched by the game"));
     RestoreChosenTrack(scene.test.context());
     // The track holds the game's own version already: nothing to restore, and
     // the older original is stale.
