@@ -15,6 +15,9 @@
 
 #include <windows.h>
 
+#include <cstring>
+#include <vector>
+
 using namespace SafeCopy;
 
 namespace {
@@ -176,21 +179,35 @@ Result checkTarget(const QString& target) {
     return waitForDeleteAccess(path, target);
 }
 
-// Puts the flushed new file in the track's place with a write-through rename,
-// once nobody holds the track. ReplaceFileW would keep the track's
-// own security too, but Wine's leaves a copy of the track beside it when it is
-// refused half way; the new file gets the folder's inherited security, as the
-// game's installer's files do, and the track's attributes were set on it.
-Result putInPlace(const std::wstring& temporary, const QString& target) {
+// Renames the file behind the handle over the track. Through the handle,
+// because the new file stays open and shared with nobody until it is in
+// place: closed first, another copy's sweep of leftovers beside it could
+// remove it before the rename.
+bool renameOver(HANDLE handle, const std::wstring& target) {
+    const auto nameBytes = DWORD(target.size() * sizeof(wchar_t));
+    // The name is also read up to its terminating zero by some implementations.
+    std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + nameBytes + sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = nameBytes;
+    std::memcpy(info->FileName, target.c_str(), nameBytes + sizeof(wchar_t));
+    return ::SetFileInformationByHandle(handle, FileRenameInfo, info, DWORD(buffer.size())) !=
+           FALSE;
+}
+
+// Puts the flushed new file in the track's place once nobody holds the track.
+// ReplaceFileW would keep the track's own security too, but Wine's leaves a
+// copy of the track beside it when it is refused half way; the new file gets
+// the folder's inherited security, as the game's installer's files do, and
+// the track's attributes were set on it.
+Result putInPlace(HANDLE handle, const QString& target) {
     const std::wstring path = systemPath(target);
     if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
         if (Result free = waitForDeleteAccess(path, target); !free.ok())
             return free;
     }
-    if (retriedWhileShared([&] {
-            return ::MoveFileExW(temporary.c_str(), path.c_str(),
-                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-        }))
+    if (retriedWhileShared([&] { return renameOver(handle, path); }))
         return {};
     return targetFailure(::GetLastError(), target);
 }
@@ -201,24 +218,42 @@ public:
     explicit TemporaryFile(const QString& target)
         : m_path(systemPath(temporaryNameBeside(target))) {}
     ~TemporaryFile() {
+        if (m_handle.valid() && !m_kept) {
+            // Removed by its handle, so it can only be this file.
+            FILE_DISPOSITION_INFO remove{TRUE};
+            if (!::SetFileInformationByHandle(m_handle.get(), FileDispositionInfo, &remove,
+                                              sizeof remove)) {
+                m_handle.close();
+                ::DeleteFileW(m_path.c_str());
+            }
+        }
         m_handle.close();
-        if (!m_kept)
-            ::DeleteFileW(m_path.c_str());
     }
     DWORD create() {
-        // Hidden until it is whole; shared with nobody, so the sweep below
-        // leaves it alone while it is written.
-        m_handle.reset(::CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                     FILE_ATTRIBUTE_HIDDEN, nullptr));
+        // Hidden until it is whole; shared with nobody until it is in place, so
+        // another copy's sweep below cannot remove it.
+        m_handle.reset(::CreateFileW(m_path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
+        return m_handle.valid() ? ERROR_SUCCESS : ::GetLastError();
+    }
+    // Makes it a symbolic link holding `text` and holds the link itself.
+    Result createLink(const std::wstring& text, bool toFolder, const QString& target) {
+        if (!::CreateSymbolicLinkW(m_path.c_str(), text.c_str(),
+                                   (toFolder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) |
+                                       SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+            return targetFailure(::GetLastError(), target);
+        m_handle.reset(
+            ::CreateFileW(m_path.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        // Some implementations (Wine's) report success and make nothing.
         if (!m_handle.valid()) {
-            m_kept = true; // nothing was made
-            return ::GetLastError();
+            ::DeleteFileW(m_path.c_str());
+            return failure(Failure::WriteFailed,
+                           QStringLiteral("CreateSymbolicLinkW made no link"));
         }
-        return ERROR_SUCCESS;
+        return {};
     }
     HANDLE handle() const { return m_handle.get(); }
-    const std::wstring& path() const { return m_path; }
-    void close() { m_handle.close(); }
     void keep() { m_kept = true; }
 
 private:
@@ -295,16 +330,16 @@ Result SafeFileCopier::copyReplacing(const QString& source, const QString& targe
         return failure(Failure::SourceChanged, {}, source);
     if (!::FlushFileBuffers(out.handle()))
         return targetFailure(::GetLastError(), target);
-    out.close();
     // The track's attributes, which a rename does not carry over.
     DWORD attributes = ::GetFileAttributesW(systemPath(target).c_str());
     constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     attributes = attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes & kKept;
-    if (!::SetFileAttributesW(out.path().c_str(),
-                              attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL))
+    FILE_BASIC_INFO basic{}; // times left at zero stay as they are
+    basic.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
+    if (!::SetFileInformationByHandle(out.handle(), FileBasicInfo, &basic, sizeof basic))
         return targetFailure(::GetLastError(), target);
-    Result placed = putInPlace(out.path(), target);
+    Result placed = putInPlace(out.handle(), target);
     if (placed.ok())
         out.keep();
     return placed;
@@ -317,21 +352,14 @@ Result SafeFileCopier::checkReplaceable(const QString& target) {
 Result SafeFileCopier::linkReplacing(const QString& linkText, const QString& target) {
     if (!QFileInfo(target).absoluteDir().exists())
         return failure(Failure::TargetFolderMissing, {}, QFileInfo(target).absolutePath());
-    const std::wstring temporary = systemPath(temporaryNameBeside(target));
     // A relative link is read from the folder it sits in, with either separator.
     const std::wstring text = QDir::toNativeSeparators(linkText).toStdWString();
     const bool toFolder = QFileInfo(QFileInfo(target).absoluteDir(), linkText).isDir();
-    if (!::CreateSymbolicLinkW(temporary.c_str(), text.c_str(),
-                               (toFolder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) |
-                                   SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
-        return targetFailure(::GetLastError(), target);
-    // Some implementations (Wine's) report success and make nothing.
-    if (::GetFileAttributesW(temporary.c_str()) == INVALID_FILE_ATTRIBUTES)
-        return failure(Failure::WriteFailed, QStringLiteral("CreateSymbolicLinkW made no link"));
-    if (::MoveFileExW(temporary.c_str(), systemPath(target).c_str(),
-                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return {};
-    const DWORD error = ::GetLastError();
-    ::DeleteFileW(temporary.c_str());
-    return targetFailure(error, target);
+    TemporaryFile link(target);
+    if (Result made = link.createLink(text, toFolder, target); !made.ok())
+        return made;
+    Result placed = putInPlace(link.handle(), target);
+    if (placed.ok())
+        link.keep();
+    return placed;
 }

@@ -21,6 +21,7 @@
 #include <QtTest>
 
 #include <filesystem>
+#include <thread>
 #include <utility>
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -61,6 +62,7 @@ private slots:
     void copyRefusesOverlongPath();
     void copyWorksPastTheOldPathLimit();
     void trackInUseIsRefused();
+    void copiesIntoOneFolderAtOnceBothLand();
     void readOnlyTrackIsRefusedAndAttributesKept();
     void linkReplacingMakesTheLink();
 
@@ -310,6 +312,55 @@ void FileCopierTest::trackInUseIsRefused() {
     copyWithReports(source, track, result);
     QVERIFY2(result.ok(), qPrintable(result.detail));
     QCOMPARE(readFile(track), QByteArray("new"));
+#endif
+}
+
+// A copy that waits for a moment's holder of its track to let go keeps its
+// new file; another copy into the same folder meanwhile, which sweeps up what
+// crashed copies left there, must not take it.
+void FileCopierTest::copiesIntoOneFolderAtOnceBothLand() {
+#ifndef Q_OS_WIN
+    QSKIP("only Windows leaves a named file beside the track while a copy waits");
+#else
+    QTemporaryDir root;
+    const QString battle = root.filePath(QStringLiteral("battle.mp3"));
+    const QString calm = root.filePath(QStringLiteral("calm.mp3"));
+    const QString source = root.filePath(QStringLiteral("new.mp3"));
+    QVERIFY(writeFile(battle, "old battle"));
+    QVERIFY(writeFile(calm, "old calm"));
+    QVERIFY(writeFile(source, "new"));
+
+    HANDLE holder = INVALID_HANDLE_VALUE;
+    std::thread other;
+    Result otherResult;
+    SafeFileCopier copier;
+    const Result result =
+        copier.copyReplacing(source, battle, [&](std::int64_t total, std::int64_t done) {
+            if (done == total && total > 0 && !other.joinable()) {
+                // Whole and about to be put in place: something holds the track.
+                holder =
+                    ::CreateFileW(reinterpret_cast<const wchar_t*>(battle.utf16()), GENERIC_READ,
+                                  FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+                other = std::thread([&] {
+                    ::Sleep(300);
+                    otherResult = SafeFileCopier().copyReplacing(
+                        source, calm,
+                        [](std::int64_t, std::int64_t) { return Progress::Continue; });
+                    ::Sleep(300);
+                    ::CloseHandle(holder);
+                });
+            }
+            return Progress::Continue;
+        });
+    other.join();
+    QVERIFY(holder != INVALID_HANDLE_VALUE);
+    QVERIFY2(otherResult.ok(), qPrintable(otherResult.detail));
+    QVERIFY2(result.ok(), qPrintable(result.detail));
+    QCOMPARE(readFile(battle), QByteArray("new"));
+    QCOMPARE(readFile(calm), QByteArray("new"));
+    QCOMPARE(QDir(root.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral("battle.mp3"), QStringLiteral("calm.mp3"),
+                          QStringLiteral("new.mp3")}));
 #endif
 }
 
