@@ -6,7 +6,7 @@
 # Usage: test-windows.sh BUILD_DIR [CTEST_ARGUMENTS...]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-out=${1:-$here/build-windows}
+out=$(cd "${1:-$here/build-windows}" && pwd)
 
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/tessaroon-wine-XXXXXX")
 sound=$(mktemp -d "${TMPDIR:-/tmp}/tessaroon-wine-sound-XXXXXX")
@@ -35,7 +35,7 @@ export TESSAROON_TEST_SOUND_SERVER=$PULSE_SERVER
 # dispatcher has one) through its X11 driver: a virtual display of this run's own.
 cd "$out"
 # Then the installer, unless only some suites were asked for.
-setup=$(ls "$out"/tessaroon-*-setup.exe 2>/dev/null | head -1)
+setup=$(ls "$out"/tessaroon-*-setup.exe 2>/dev/null | head -1 || true)
 check_installer=
 [ $# -le 1 ] && [ -n "$setup" ] && check_installer="$here/scripts/check-windows-installer.sh $setup"
 xvfb-run -a bash -c 'wineboot -i >/dev/null 2>&1 && ctest --output-on-failure "${@:2}" && $1' \
