@@ -96,6 +96,8 @@ MainWindow::~MainWindow() {
 
 void MainWindow::refreshLoudness() {
     updateTrackTips();
+    if (*m_readingPaused)
+        return; // measured once the tracks are written
     QStringList names;
     for (int i = 0; i < m_ui->组合框1->count(); ++i)
         names << m_ui->组合框1->itemText(i);
@@ -104,17 +106,22 @@ void MainWindow::refreshLoudness() {
             continue; // measured or failed already, or under way
         m_loudnessAsked.insert(path);
         ++m_loudnessRunning;
-        m_loudnessPool.start([this, path, closing = m_closing] {
+        m_loudnessPool.start([this, path, closing = m_closing, paused = m_readingPaused] {
             Loudness loudness;
-            const bool measured =
-                m_session.loudness.measure(path, loudness, [closing] { return !*closing; }).ok();
+            const Failure failure =
+                *paused ? Failure::Cancelled
+                        : m_session.loudness
+                              .measure(path, loudness,
+                                       [closing, paused] { return !*closing && !*paused; })
+                              .failure;
             if (*closing)
                 return;
-            QMetaObject::invokeMethod(this, [this, path, measured] {
+            QMetaObject::invokeMethod(this, [this, path, failure] {
                 --m_loudnessRunning;
-                // A file that changes later is measured again; one that could
-                // not be measured is not tried again and again.
-                if (measured)
+                // A file that changes later is measured again, as is one
+                // whose reading was stopped; one that could not be measured
+                // is not tried again and again.
+                if (failure == Failure::None || failure == Failure::Cancelled)
                     m_loudnessAsked.remove(path);
                 updateTrackTips();
             });
@@ -274,4 +281,14 @@ void MainWindow::setWorking(bool working) {
           static_cast<QWidget*>(m_ui->按钮3), static_cast<QWidget*>(m_ui->按钮4),
           static_cast<QWidget*>(m_ui->组合框1), static_cast<QWidget*>(m_ui->超级列表框1)})
         control->setEnabled(!working);
+    // Tracks are not read in the background while they are written: on
+    // Windows a file another handle reads cannot be renamed or replaced, and
+    // the window would stand in the way of its own replacement. A reading
+    // under way stops at its next block and is waited for; what it left
+    // unmeasured is measured once the work is done.
+    *m_readingPaused = working;
+    if (working)
+        m_loudnessPool.waitForDone();
+    else
+        m_loudnessRefresh.start();
 }

@@ -53,7 +53,8 @@ public:
     QMenu* mp3Menu() { return m_mp3Menu; }
 
     // Measures what the window shows and is not measured yet, in the
-    // background, then puts it in the tooltips. Returns at once.
+    // background, then puts it in the tooltips. Returns at once. Nothing is
+    // read while tracks are written; that waits for the work to end.
     void refreshLoudness();
     // Whether measurements are still under way (for tests).
     bool measuringLoudness() const { return m_loudnessRunning > 0; }
@@ -81,6 +82,8 @@ private:
     QSet<QString> m_loudnessAsked;
     int m_loudnessRunning = 0;
     std::shared_ptr<std::atomic<bool>> m_closing = std::make_shared<std::atomic<bool>>(false);
+    // Set while tracks are written: background reading stops meanwhile.
+    std::shared_ptr<std::atomic<bool>> m_readingPaused = std::make_shared<std::atomic<bool>>(false);
     QTimer m_loudnessRefresh;
     QAction* m_restoreTrack = nullptr;
     QAction* m_restoreAll = nullptr;

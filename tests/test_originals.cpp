@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QProcess>
 #include <QStorageInfo>
@@ -81,6 +82,7 @@ private slots:
     void menuEntriesAndMarksFollowReplacements();
     void defaultStoreIsInTheDataFolder();
     void loudnessIsShownAndMatchedInTheWindow();
+    void tracksAreNotReadWhileOneIsWritten();
 };
 
 void OriginalsTest::replaceThenRestoreBringsBackTheOriginal() {
@@ -128,12 +130,6 @@ void OriginalsTest::replaceTwiceThenRestoreBringsBackTheFirstOriginal() {
 }
 
 void OriginalsTest::gameUpdateBetweenReplacementsBecomesTheOriginal() {
-#ifdef Q_OS_WIN
-    // Under Wine the game's new version is at times not kept (about one run in
-    // five); not understood yet, so not passed off as a pass either.
-    if (::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
-        QSKIP("fails at times under Wine: the updated track is not always kept (under study)");
-#endif
     Scene scene;
     scene.makeGame();
     scene.open();
@@ -143,6 +139,7 @@ void OriginalsTest::gameUpdateBetweenReplacementsBecomesTheOriginal() {
     const QByteArray patched = "battle music, patched by the game";
     QVERIFY(scene.updateTrack(patched));
     scene.replaceWith(scene.song('b'));
+    QCOMPARE(scene.lastMessage(), QStringLiteral("替换成功"));
     // Both versions of the game's own are kept; a restore gives the newest.
     QVERIFY(QFile::exists(firstOriginal));
     const QString patchedKept = scene.test.originals.keptFilePath(Sha256OfBytes(patched));
@@ -489,6 +486,54 @@ void OriginalsTest::loudnessIsShownAndMatchedInTheWindow() {
     QTRY_VERIFY_WITH_TIMEOUT(scene.test.tracks()->itemData(battle, Qt::ToolTipRole).toString() ==
                                  QStringLiteral("已替换，右键可还原\n响度 -30.0 LUFS"),
                              20000);
+}
+
+// The window's background reading of tracks stops while a track is written (on
+// Windows a track being read cannot be renamed or replaced) and picks up
+// again afterwards, the reading it stopped included.
+void OriginalsTest::tracksAreNotReadWhileOneIsWritten() {
+    GameFixture fixture;
+    const QString tone = fixture.song(QStringLiteral("tone.mp3"), {});
+    QVERIFY(encode(Signal{.levelDbfs = -24, .seconds = 60}, tone).isEmpty());
+    fixture.makeGame(QStringLiteral("orvendel"), {{QStringLiteral("battle.mp3"), readFile(tone)},
+                                                  {QStringLiteral("calm.mp3"), readFile(tone)}});
+    SlowCopier copier; // holds the copy after its first chunk until released
+    TestWindow test(copier);
+    test.ui.folderAnswers << fixture.game();
+    ChooseGameFolder(test.context());
+    test.tracks()->setCurrentText(QStringLiteral("battle.mp3"));
+    QTRY_VERIFY(test.window.measuringLoudness()); // a long track is being read
+    test.window.setMp3RowText(test.window.appendMp3Row(), fixture.song('a'));
+    test.chooseRow(0);
+
+    auto measured = [&test](const char* name) {
+        const int row = test.tracks()->findText(QString::fromUtf8(name));
+        return test.tracks()
+            ->itemData(row, Qt::ToolTipRole)
+            .toString()
+            .contains(QStringLiteral("响度"));
+    };
+    QElapsedTimer held;
+    bool lookedWhileHeld = false;
+    test.ui.onEvents = [&](int) {
+        if (copier.chunks < 1 || copier.released)
+            return;
+        if (!held.isValid())
+            held.start();
+        // Time enough for a reading that went on to end and be shown.
+        if (held.elapsed() < 3000 && !measured("battle.mp3"))
+            return;
+        lookedWhileHeld = true;
+        copier.released = true;
+        QVERIFY(!test.window.measuringLoudness());
+        QVERIFY(!measured("battle.mp3"));
+        QVERIFY(!measured("calm.mp3"));
+    };
+    ReplaceTrack(test.context());
+    QVERIFY(lookedWhileHeld);
+    QCOMPARE(test.ui.messages.back().text, QStringLiteral("替换成功"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !test.window.measuringLoudness() && measured("battle.mp3") && measured("calm.mp3"), 20000);
 }
 
 QTEST_MAIN(OriginalsTest)
