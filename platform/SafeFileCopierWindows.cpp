@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The copier for Windows, with the system's own calls: the new file is written
-// beside the track, flushed, given the track's attributes, and then put in the
-// track's place with a write-through rename. A track the running game holds
-// open is refused before anything is written.
+// beside the track, flushed, given the track's attributes, and then renamed
+// over the track through its own handle. A track the running game holds open
+// is refused before anything is written.
 
 #include "platform/SafeFileCopier.h"
 #include "platform/SafeFileCopierInternal.h"
@@ -264,8 +264,8 @@ private:
 
 // Windows has no unnamed files: a copy cut short by a crash or a kill leaves
 // its temporary file beside the track. The next copy into that folder removes
-// them; one that another copy is writing is open and shared with nobody, so
-// the system refuses to remove it.
+// them; another copy's file is open and shared with nobody until it is in
+// place, so the system refuses to remove it.
 void removeLeftovers(const QString& target) {
     const QString folder = QFileInfo(target).absolutePath();
     const std::wstring pattern = systemPath(folder + u'/' + kTemporaryPrefix + u'*');
