@@ -7,7 +7,7 @@ MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all deps configure build run test test-portable-copy bench package package-check windows \
-  windows-deps test-windows clean
+  windows-deps windows-deps-archive test-windows clean
 
 all: build
 
@@ -53,10 +53,16 @@ package-check: package
 
 # Windows, cross-built here: build-windows/Tessaroon/ (the portable folder), its
 # zip and the installer. The first run builds Qt and the libraries for Windows
-# into ~/.cache/tessaroon/windows-deps, which takes hours; later runs minutes.
+# into ~/.cache/tessaroon/windows-deps, which takes hours, unless a prebuilt
+# archive of them lies in ../shared/windows-deps; later runs minutes.
 WINDOWS_DIR ?= build-windows
 windows-deps:
 	@scripts/build-windows-deps.sh
+
+# A finished cache as windows-deps-<Qt version>-<date>.tar.zst in $(WINDOWS_DIR)/,
+# for other machines to start from.
+windows-deps-archive:
+	@scripts/windows-deps-archive.sh pack $(CURDIR)/$(WINDOWS_DIR)
 
 windows:
 	@scripts/build-windows.sh $(CURDIR)/$(WINDOWS_DIR)

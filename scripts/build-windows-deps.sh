@@ -21,6 +21,12 @@ host_info=/usr/lib/x86_64-linux-gnu/cmake/Qt6HostInfo
 # LAME is for the tests, which encode their own signals, as on Linux.
 sources=(qt6-base qt6-shadertools qt6-multimedia taglib mpg123 libebur128 lame)
 
+# A cache that was never finished starts from the prebuilt archive beside the
+# project when there is one (windows-deps-archive.sh checks it first); the
+# libraries it holds are not built again, and those added since are built on top.
+archives=${TESSAROON_WINDOWS_DEPS_ARCHIVES:-$here/../shared/windows-deps}
+[ -f "$stamp" ] || "$here/scripts/windows-deps-archive.sh" unpack "$archives" || true
+
 # Done when the stamp names every package; one added later is built alone.
 if [ -f "$stamp" ]; then
   complete=yes
@@ -64,13 +70,21 @@ fetch_source() {
       fi
     done
 }
+# The marker of each package's build in $work, by the package's name.
+marker_of() { [ "$1" = qt6-base ] && echo qtbase || echo "$1"; }
+built() { [ -f "$work/$1.done" ]; }
+mark() { touch "$work/$1.done"; }
+
+# Only the sources of what is still to build: an unpacked archive needs none
+# of Qt's.
 for s in "${sources[@]}"; do
-  fetch_source "$s"
+  built "$(marker_of "$s")" || fetch_source "$s"
 done
 # Unpack each source package once into a folder named after the package: with
 # Debian's patches where the mirror had them all, else the upstream tarball
 # alone, once its checksum matches the one the .dsc names.
 for dsc in "$src"/*.dsc; do
+  [ -f "$dsc" ] || continue
   name=$(sed -n 's/^Source: //p' "$dsc")
   [ -d "$src/$name" ] && continue
   if ! dpkg-source --no-check -x "$dsc" "$src/$name"; then
@@ -82,14 +96,18 @@ for dsc in "$src"/*.dsc; do
   fi
 done
 
-version_of() { sed -n 's/^Version: //p' "$src"/"$1"_*.dsc | head -n 1; }
+# A package's version: from its source where it was built here, else from the
+# stamp it came with.
+version_of() {
+  local v
+  v=$(sed -n 's/^Version: //p' "$src"/"$1"_*.dsc 2>/dev/null | head -n 1)
+  [ -n "$v" ] || v=$(sed -n "s/^$1 //p" "$stamp" 2>/dev/null | head -n 1)
+  echo "${v:-unknown}"
+}
 
 export TESSAROON_WINDOWS_DEPS_PREFIX=$prefix
 cross_cmake=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
   -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix")
-
-built() { [ -f "$work/$1.done" ]; }
-mark() { touch "$work/$1.done"; }
 
 # Qt's base: Core, Gui, Widgets, Network (Qt Multimedia needs it) and the
 # Windows platform and style plugins. Debian's source drops the graphics-tablet
@@ -184,8 +202,9 @@ if ! built lame; then
   mark lame
 fi
 
-{
+new_stamp=$(
   echo "# Built by scripts/build-windows-deps.sh for x86_64-w64-mingw32 on $(date -u +%F)"
   for s in "${sources[@]}"; do echo "$s $(version_of "$s")"; done
-} > "$stamp"
+)
+echo "$new_stamp" > "$stamp"
 echo "Windows libraries ready in $prefix"

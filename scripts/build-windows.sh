@@ -13,11 +13,12 @@ jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 . "$here/scripts/windows-env.sh"
 
 # The libraries, once (hours the first time; nothing after), and the tools
-# this script uses, which a machine with the cache from elsewhere may lack.
+# this script and the Windows suites use (Wine draws Chinese with the
+# system's fonts), which a machine with the cache from elsewhere may lack.
 "$here/scripts/build-windows-deps.sh"
-"$here/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix mingw-w64-tools \
+"$here/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev \
   binutils-mingw-w64-x86-64 cmake ninja-build pkg-config wine wine64 nsis zip xvfb xauth pulseaudio \
-  qt6-base-dev-tools qt6-translations-l10n
+  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n fonts-wqy-microhei
 
 export TESSAROON_WINDOWS_DEPS_PREFIX=$windows_prefix
 # pkg-config looks only at the Windows libraries.

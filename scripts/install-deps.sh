@@ -30,6 +30,8 @@ packages=(
   qt6-translations-l10n fonts-wqy-microhei
   # A display for tests and for 'make run' on a headless machine.
   xvfb xauth
+  # The prebuilt Windows libraries come as a zstd archive; its test makes some.
+  zstd python3
 )
 [ $# -gt 0 ] && packages=("$@")
 
