@@ -157,11 +157,14 @@ int listTracks(Core& core, const AcceptedGame& game) {
     for (const OriginalsStore::KeptTrackNow& track : game.kept) {
         if (track.now == OriginalsStore::TrackNow::Replaced)
             marks.insert(track.trackName, Texts::kReplacedMark);
-        else if (track.now == OriginalsStore::TrackNow::GameVersion)
+        else if (track.overwritten())
             marks.insert(track.trackName, Texts::kOverwrittenMark);
     }
-    for (const QString& name : listing.names)
-        printLine(stdout, marks.contains(name) ? name + u'\t' + marks.value(name) : name);
+    // One line a track, whatever its name holds.
+    for (const QString& name : listing.names) {
+        const QString shown = Texts::escapedName(name);
+        printLine(stdout, marks.contains(name) ? shown + u'\t' + marks.value(name) : shown);
+    }
     if (listing.unlistable > 0)
         printLine(stderr, Texts::unlistableNames(listing.unlistable));
     if (const qint64 bytes = core.originals.keptBytes(game.folder); bytes > 0)
@@ -177,11 +180,16 @@ int replaceTrack(Core& core, const AcceptedGame& game, const QString& trackName,
         return kRefused;
     const GameTrack track{game.folder, game.musicFolder, *found};
     const QString sourcePath = QFileInfo(source).absoluteFilePath();
-    return runOperation(
+    Result replacementKept;
+    const int code = runOperation(
         Texts::replacingLabel(track.name), [] { return Texts::kReplaced; }, Texts::replaceFailure,
         [&](JobProgress& job) {
-            return core.operations.replace(track, sourcePath, job, {matchLoudness, &core.loudness});
+            return core.operations.replace(track, sourcePath, job, {matchLoudness, &core.loudness},
+                                           &replacementKept);
         });
+    if (code == kSuccess && !replacementKept.ok())
+        printLine(stderr, Texts::replacementNotKept(replacementKept));
+    return code;
 }
 
 // One line a file, "-14.2 LUFS<TAB>FILE" ("-inf LUFS" for silence, so a
@@ -206,7 +214,16 @@ int measureLoudness(const QStringList& files) {
     return code;
 }
 
-int restoreTrack(Core& core, const AcceptedGame& game, const QString& trackName) {
+// A restore's refusal, with how to write over a track that changed since it
+// was replaced when that is why.
+QString restoreRefusal(const Result& outcome, bool changed) {
+    QString text = Texts::restoreFailure(outcome);
+    if (changed)
+        text += u'\n' + Texts::kOverwriteHint;
+    return text;
+}
+
+int restoreTrack(Core& core, const AcceptedGame& game, const QString& trackName, bool overwrite) {
     const std::optional<QString> found =
         findTrack(game.keptNames(), trackName, Texts::nothingKeptFor(trackName));
     if (!found)
@@ -215,16 +232,21 @@ int restoreTrack(Core& core, const AcceptedGame& game, const QString& trackName)
     TrackOperations::Restored how = TrackOperations::Restored::Written;
     return runOperation(
         Texts::restoringLabel(track.name), [&how] { return restoredText(how); },
-        Texts::restoreFailure,
-        [&](JobProgress& job) { return core.operations.restore(track, job, how); });
+        [](const Result& outcome) {
+            return restoreRefusal(outcome, outcome.failure == Failure::TrackChanged);
+        },
+        [&](JobProgress& job) { return core.operations.restore(track, job, how, overwrite); });
 }
 
-int restoreAllTracks(Core& core, const AcceptedGame& game) {
+int restoreAllTracks(Core& core, const AcceptedGame& game, bool overwrite) {
     TrackOperations::Restored how = TrackOperations::Restored::Written;
+    int changed = 0;
     return runOperation(
-        Texts::kRestoringAllLabel, [&how] { return restoredText(how); }, Texts::restoreFailure,
+        Texts::kRestoringAllLabel, [&how] { return restoredText(how); },
+        [&changed](const Result& outcome) { return restoreRefusal(outcome, changed > 0); },
         [&](JobProgress& job) {
-            return core.operations.restoreAll(game.folder, game.musicFolder, job, how);
+            return core.operations.restoreAll(game.folder, game.musicFolder, job, how, overwrite,
+                                              &changed);
         });
 }
 
@@ -278,15 +300,16 @@ int RunCommandLine(int argc, char** argv) {
     const QCommandLineOption restore(QStringLiteral("restore"), Texts::kRestoreOption,
                                      QStringLiteral("TRACK"));
     const QCommandLineOption restoreAll(QStringLiteral("restore-all"), Texts::kRestoreAllOption);
+    const QCommandLineOption overwrite(QStringLiteral("overwrite"), Texts::kOverwriteOption);
     const QCommandLineOption forget(QStringLiteral("forget"), Texts::kForgetOption,
                                     QStringLiteral("TRACK"));
     const QCommandLineOption reapply(QStringLiteral("reapply"), Texts::kReapplyOption);
     const QCommandLineOption matchLoudness(QStringLiteral("match-loudness"),
                                            Texts::kMatchLoudnessOption);
     const QCommandLineOption loudness(QStringLiteral("loudness"), Texts::kLoudnessOption);
-    const QList<QCommandLineOption> options = {helpOption, versionOption, game,          list,
-                                               replace,    with,          restore,       restoreAll,
-                                               forget,     reapply,       matchLoudness, loudness};
+    const QList<QCommandLineOption> options = {
+        helpOption, versionOption, game,    list,          replace,  with,     restore,
+        restoreAll, forget,        reapply, matchLoudness, loudness, overwrite};
     parser.addOptions(options);
     parser.addPositionalArgument(QStringLiteral("FILE"), Texts::kLoudnessFiles,
                                  QStringLiteral("[FILE...]"));
@@ -327,6 +350,8 @@ int RunCommandLine(int argc, char** argv) {
         return usageError(Texts::kReplaceWithoutWith);
     if (parser.isSet(matchLoudness) && !parser.isSet(replace))
         return usageError(Texts::kMatchWithoutReplace);
+    if (parser.isSet(overwrite) && !parser.isSet(restore) && !parser.isSet(restoreAll))
+        return usageError(Texts::kOverwriteWithoutRestore);
     // Measuring needs no game.
     if (parser.isSet(loudness)) {
         if (parser.positionalArguments().isEmpty())
@@ -361,10 +386,10 @@ int RunCommandLine(int argc, char** argv) {
         return replaceTrack(core, accepted, parser.value(replace), parser.value(with),
                             parser.isSet(matchLoudness));
     if (parser.isSet(restore))
-        return restoreTrack(core, accepted, parser.value(restore));
+        return restoreTrack(core, accepted, parser.value(restore), parser.isSet(overwrite));
     if (parser.isSet(forget))
         return forgetTrack(core, accepted, parser.value(forget));
     if (parser.isSet(reapply))
         return reapplyTracks(core, accepted);
-    return restoreAllTracks(core, accepted);
+    return restoreAllTracks(core, accepted, parser.isSet(overwrite));
 }

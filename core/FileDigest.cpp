@@ -17,6 +17,12 @@ Result HashFile(const QString& path, FileDigest& digest, QIODevice* copyTo,
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {Failure::TrackUnreadable, file.errorString(), path};
+    return HashOpenFile(file, path, digest, copyTo, keepGoing, patches);
+}
+
+Result HashOpenFile(QIODevice& file, const QString& path, FileDigest& digest, QIODevice* copyTo,
+                    const std::function<bool()>& keepGoing, const BytePatches& patches,
+                    qint64 limit) {
     Sha256 hash;
     QByteArray buffer(kChunk, Qt::Uninitialized);
     qint64 size = 0;
@@ -26,6 +32,8 @@ Result HashFile(const QString& path, FileDigest& digest, QIODevice* copyTo,
             return {Failure::TrackUnreadable, file.errorString(), path};
         if (got == 0)
             break;
+        if (limit >= 0 && size + got > limit)
+            return {Failure::TrackUnreadable, QStringLiteral("grew"), path};
         ApplyBytePatches(patches, size, buffer.data(), got);
         hash.add(QByteArrayView(buffer.constData(), got));
         if (copyTo && copyTo->write(buffer.constData(), got) != got) {

@@ -29,6 +29,12 @@ struct FileDigest {
 Result HashFile(const QString& path, FileDigest& digest, QIODevice* copyTo = nullptr,
                 const std::function<bool()>& keepGoing = {}, const BytePatches& patches = {});
 
+// The same for a file opened already, reading at most `limit` bytes (a file
+// that grew past it fails as TrackUnreadable "grew"); errors name `path`.
+Result HashOpenFile(QIODevice& file, const QString& path, FileDigest& digest,
+                    QIODevice* copyTo = nullptr, const std::function<bool()>& keepGoing = {},
+                    const BytePatches& patches = {}, qint64 limit = -1);
+
 // The SHA-256 of a file's bytes (changed by `patches`) as lower-case hex, or
 // nothing when the file cannot be read or `keepGoing` returned false between
 // two chunks.

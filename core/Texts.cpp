@@ -71,6 +71,9 @@ QString reason(const Result& result) {
         return kWrongGameFolder;
     case Failure::NoSuchTrack:
         return noSuchTrack(result.detail);
+    case Failure::TrackNameUnusable:
+        return QStringLiteral("这首音乐的文件名里有路径分隔符或控制字符，无法记下它的原始音乐。"
+                              "请先给它改个名字。");
     case Failure::TrackUnreadable:
         return result.detail.isEmpty()
                    ? QStringLiteral("无法读取要替换的音乐。")
@@ -90,6 +93,13 @@ QString reason(const Result& result) {
             .arg(native(result.path));
     case Failure::RecordNotUpdated:
         return QStringLiteral("原始音乐已还原,但记录没能更新：") + result.detail;
+    case Failure::StoreLocked:
+        return QStringLiteral("保存原始音乐的文件夹被锁住了（%1：%2）。"
+                              "如果没有别的Tessaroon正在运行，请删除这个锁文件后再试。")
+            .arg(native(result.path), result.detail);
+    case Failure::TrackChanged:
+        return QStringLiteral("这首音乐在替换以后被改动过了，可能是游戏更新了它，"
+                              "也可能是别的程序写了它。");
     case Failure::Several:
         return result.detail;
     }
@@ -112,7 +122,10 @@ QString restoreReason(const Result& result) {
     case Failure::RecordUnreadable:
     case Failure::RecordDamaged:
     case Failure::StoreUnwritable:
+    case Failure::StoreLocked:
         return reason(result);
+    case Failure::TrackChanged:
+        return reason(result) + kRestoreUnchanged;
     case Failure::TrackUnreadable:
         return QStringLiteral("无法读取现在的音乐文件。") + kRestoreUnchanged;
     case Failure::TargetInUse:
@@ -177,6 +190,35 @@ QString confirmForget(const QString& trackName) {
     return QStringLiteral("要丢弃“%1”保存的原始音乐吗？丢弃以后就不能再还原这首音乐了，"
                           "游戏里现在的文件不会改动。")
         .arg(trackName);
+}
+
+QString confirmOverwriteChanged(const QString& trackName) {
+    return QStringLiteral(
+               "“%1”在替换以后被改动过了，可能是游戏更新了它，也可能是别的程序写了它。\n\n"
+               "要用保存的原始音乐覆盖现在的版本吗？现在的版本也会保存下来，"
+               "不再需要时可以右键丢弃。")
+        .arg(trackName);
+}
+
+QString replacementNotKept(const Result& why) {
+    return QStringLiteral("但没能保存这次换上的音乐（%1）：游戏更新覆盖它以后，"
+                          "需要重新选择这首MP3来替换。")
+        .arg(reason(why));
+}
+
+QString escapedName(const QString& name) {
+    QString shown;
+    for (const QChar c : name) {
+        if (c == u'\n')
+            shown += QStringLiteral("\\n");
+        else if (c == u'\t')
+            shown += QStringLiteral("\\t");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
 }
 
 QString replacingLabel(const QString& name) {

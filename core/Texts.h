@@ -79,6 +79,20 @@ inline const QString kForgotten = QStringLiteral("已丢弃保存的原始音乐
 inline const QString kForgetAction = QStringLiteral("丢弃保存的原始音乐");
 QString confirmForget(const QString& trackName);
 QString restoringLabel(const QString& name);
+// The question before a restore writes over bytes nobody kept.
+QString confirmOverwriteChanged(const QString& trackName);
+// Said after "替换成功" when the replacement's own bytes could not be kept.
+QString replacementNotKept(const Result& why);
+// A track name as one line: control characters written as \n, \t, \xNN.
+QString escapedName(const QString& name);
+inline const QString kOverwriteOption =
+    QStringLiteral("与 --restore 或 --restore-all 一起用：音乐在替换以后被改动过时，"
+                   "也用保存的原始音乐覆盖它（现在的版本会先保存下来）。");
+inline const QString kOverwriteHint =
+    QStringLiteral("要用保存的原始音乐覆盖被改动过的音乐（现在的版本会先保存下来），"
+                   "请加上 --overwrite 再还原。");
+inline const QString kOverwriteWithoutRestore =
+    QStringLiteral("--overwrite 要和 --restore 或 --restore-all 一起用。");
 inline const QString kRestoringAllLabel = QStringLiteral("正在还原");
 
 // The command line's help and usage errors.

@@ -46,8 +46,8 @@ Result TrackOperations::matchingGain(const GameTrack& track, const QString& sour
     // kept original's.
     QString reference = track.path();
     if (const std::optional<KeptTrack> kept = m_originals.keptTrack(track.gameFolder, track.name);
-        kept && !kept->originals.isEmpty() &&
-        OriginalsStore::trackNow(*kept, track.path()) == OriginalsStore::TrackNow::Replaced)
+        kept && !kept->newest().isLink() &&
+        ReconcileTrack(*kept, track.path()).holds == TrackHolds::Written)
         reference = m_originals.keptFilePath(kept->newest().sha256);
     Loudness target;
     if (Result measured = loudness.measure(reference, target, job.keepGoing()); !measured.ok()) {
@@ -69,7 +69,7 @@ Result TrackOperations::matchingGain(const GameTrack& track, const QString& sour
 }
 
 Result TrackOperations::replace(const GameTrack& track, const QString& source, JobProgress& job,
-                                const ReplaceOptions& options) {
+                                const ReplaceOptions& options, Result* replacementKept) {
     // A song that cannot be read is that, not "not an MP3".
     if (QFile readable(source); !QFileInfo(source).isFile() || !readable.open(QIODevice::ReadOnly))
         return {Failure::SourceUnreadable, {}, source};
@@ -80,6 +80,8 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
         return {Failure::NotMp3, {}, source};
     if (Result misplaced = checkTrackPlace(track); !misplaced.ok())
         return misplaced;
+    if (!IsPlainTrackName(track.name))
+        return {Failure::TrackNameUnusable, {}, track.path()};
     BytePatches patches;
     // A track the running game holds open is refused before its original is
     // kept, which would fail on it too, with less useful words.
@@ -107,6 +109,11 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
         return {};
     };
     const OriginalsStore::TrackWork working(m_originals, track.gameFolder, track.name);
+    if (!working.result().ok()) {
+        if (songDigest.valid())
+            songDigest.wait();
+        return working.result();
+    }
     std::optional<KeptTrack> before;
     const Result kept = m_originals.prepareReplacement(track.gameFolder, track.name, track.path(),
                                                        incoming, job.keepGoing(), before);
@@ -122,73 +129,117 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
     const Result copied = m_copier.copyReplacing(source, track.path(), job.copyRoutine(), patches);
     // A record that cannot be updated now is no loss: the incoming digest is
     // noted already, so the next replacement still knows the track as ours.
-    m_originals.finishReplacement(track.gameFolder, track.name, track.path(), copied.ok(), before);
+    m_originals.finishReplacement(track.gameFolder, track.name, track.path(), copied.ok(), before,
+                                  replacementKept);
     return copied;
 }
 
-Result TrackOperations::restore(const GameTrack& track, JobProgress& job, Restored& how) {
+Result TrackOperations::restore(const GameTrack& track, JobProgress& job, Restored& how,
+                                bool overwrite) {
+    return restoreOne(track, job, how, overwrite, false);
+}
+
+Result TrackOperations::restoreOne(const GameTrack& track, JobProgress& job, Restored& how,
+                                   bool overwrite, bool onlyReplaced) {
     how = Restored::Written;
     const OriginalsStore::TrackWork working(m_originals, track.gameFolder, track.name);
+    if (!working.result().ok())
+        return working.result();
     GameRecord record;
     if (Result loaded = m_originals.read(track.gameFolder, record); !loaded.ok())
         return loaded;
     if (!record.tracks.contains(track.name))
         return {Failure::NothingKept, {}, track.path()};
     const KeptTrack kept = record.tracks.value(track.name);
+    if (onlyReplaced && !kept.hasReplacement()) {
+        how = Restored::NothingKept;
+        return {};
+    }
     if (Result misplaced = checkTrackPlace(track); !misplaced.ok())
         return misplaced;
 
-    // Ours (or gone): the original goes back. A kept original, or a version
-    // of the game's own an update put there: the kept ones are no newer, and
-    // nothing is written.
-    if (!kept.stillAsWritten(track.path())) {
-        TrackState now;
-        const Result probed = ReadTrackState(track.path(), now, job.keepGoing());
-        if (job.stopRequested())
-            return cancelled();
-        if (!probed.ok())
-            return probed;
-        if (now.exists && !kept.wrote(now.content)) {
+    const TrackContent original = kept.newest();
+    const TrackReading now = ReconcileTrack(kept, track.path(), job.keepGoing());
+    if (job.stopRequested())
+        return cancelled();
+    switch (now.holds) {
+    case TrackHolds::Unreadable:
+        return now.failure;
+    case TrackHolds::KeptVersion:
+        if (SameContent(now.state.content, original)) {
+            // A file check put the game's own back already: nothing to write.
             how = Restored::AlreadyTheGames;
-            return m_originals.forget(track.gameFolder, track.name);
+            if (Result finished = m_originals.finishRestore(track.gameFolder, track.name, original);
+                !finished.ok())
+                return {Failure::RecordNotUpdated, Texts::reason(finished), finished.path};
+            return {};
         }
+        break; // an older version of the game's: the newest goes back
+    case TrackHolds::Unknown:
+        // Nobody kept these bytes: an update's, or another program's. Written
+        // over only when asked, and kept first.
+        if (!overwrite)
+            return {Failure::TrackChanged, {}, track.path()};
+        if (Result keptNow = m_originals.keepBeforeRestore(track.gameFolder, track.name,
+                                                           track.path(), job.keepGoing());
+            !keptNow.ok())
+            return keptNow;
+        break;
+    case TrackHolds::Written:
+    case TrackHolds::Missing:
+        break;
     }
 
-    const TrackContent& original = kept.newest();
     Result written;
     if (original.isLink()) {
         written = m_copier.linkReplacing(original.linkTarget, track.path());
     } else {
         const QString keptFile = m_originals.keptFilePath(original.sha256);
-        const std::optional<QString> digest = Sha256OfFile(keptFile, job.keepGoing());
-        if (job.stopRequested())
-            return cancelled();
-        if (!digest || *digest != original.sha256)
-            return {Failure::KeptFileDamaged, {}, keptFile};
+        if (Result checked = CheckKeptFile(keptFile, original, job.keepGoing()); !checked.ok())
+            return checked;
         written = m_copier.copyReplacing(keptFile, track.path(), job.copyRoutine());
     }
     if (!written.ok())
         return written;
-    if (Result forgotten = m_originals.forget(track.gameFolder, track.name); !forgotten.ok())
-        return {Failure::RecordNotUpdated, Texts::reason(forgotten), forgotten.path};
+    // The kept bytes leave the store only once the track holds them.
+    TrackState after;
+    if (Result probed = ReadTrackState(track.path(), after);
+        !probed.ok() || !after.exists || !SameContent(after.content, original))
+        return {Failure::WriteFailed, QStringLiteral("the track does not hold the original"),
+                track.path()};
+    if (Result finished = m_originals.finishRestore(track.gameFolder, track.name, original);
+        !finished.ok())
+        return {Failure::RecordNotUpdated, Texts::reason(finished), finished.path};
     return {};
 }
 
 Result TrackOperations::restoreAll(const QString& gameFolder, const QString& musicFolder,
-                                   JobProgress& job, Restored& how) {
+                                   JobProgress& job, Restored& how, bool overwrite, int* changed) {
+    if (changed)
+        *changed = 0;
     GameRecord record;
     if (Result loaded = m_originals.read(gameFolder, record); !loaded.ok())
         return loaded;
-    how = record.tracks.isEmpty() ? Restored::NothingKept : Restored::Written;
+    how = Restored::NothingKept;
     QStringList failures;
     for (const KeptTrack& kept : record.tracks) {
+        if (!kept.hasReplacement())
+            continue;
         Restored one = Restored::Written;
-        const Result restored =
-            restore(GameTrack{gameFolder, musicFolder, kept.trackName}, job, one);
+        const Result restored = restoreOne(GameTrack{gameFolder, musicFolder, kept.trackName}, job,
+                                           one, overwrite, true);
         if (restored.cancelled())
             return restored;
+        // Another window or command line restored it meanwhile.
+        if (restored.failure == Failure::NothingKept ||
+            (restored.ok() && one == Restored::NothingKept))
+            continue;
+        how = Restored::Written;
+        if (restored.failure == Failure::TrackChanged && changed)
+            ++*changed;
         if (!restored.ok())
-            failures << Texts::trackLine(kept.trackName, Texts::restoreReason(restored));
+            failures << Texts::trackLine(Texts::escapedName(kept.trackName),
+                                         Texts::restoreReason(restored));
     }
     if (!failures.isEmpty())
         return {Failure::Several, failures.join(u'\n'), {}};
@@ -204,22 +255,26 @@ Result TrackOperations::reapplyAll(const QString& gameFolder, const QString& mus
     QStringList failures;
     for (const KeptTrack& kept : record.tracks) {
         const GameTrack track{gameFolder, musicFolder, kept.trackName};
-        if (OriginalsStore::trackNow(kept, track.path()) != OriginalsStore::TrackNow::GameVersion)
+        if (!kept.hasReplacement())
+            continue; // restored: nothing of Tessaroon's belongs there
+        const TrackHolds holds = ReconcileTrack(kept, track.path(), job.keepGoing()).holds;
+        if (holds != TrackHolds::Unknown && holds != TrackHolds::KeptVersion)
             continue;
         // The same safe copy and keeping of the original as any replacement,
         // from the replacement kept when it was first written.
         const QString keptFile = m_originals.keptFilePath(kept.lastWrittenSha256);
-        Result written;
-        if (kept.lastWrittenSha256.isEmpty() || Sha256OfFile(keptFile) != kept.lastWrittenSha256)
-            written = {Failure::KeptFileDamaged, {}, keptFile};
-        else
+        const qint64 size = kept.written.valid ? kept.written.size : QFileInfo(keptFile).size();
+        Result written =
+            CheckKeptFile(keptFile, {kept.lastWrittenSha256, size, {}}, job.keepGoing());
+        if (written.ok())
             written = replace(track, keptFile, job);
         if (written.cancelled())
             return written;
         if (written.ok())
             ++count;
         else
-            failures << Texts::trackLine(kept.trackName, Texts::reason(written));
+            failures << Texts::trackLine(Texts::escapedName(kept.trackName),
+                                         Texts::reason(written));
     }
     if (!failures.isEmpty())
         return {Failure::Several, failures.join(u'\n'), {}};

@@ -33,9 +33,11 @@ public:
                     OriginalsStore& originals);
 
     // Checks that `source` is MPEG audio, keeps the track's original, then
-    // replaces the track with a copy of `source`.
+    // replaces the track with a copy of `source`. A replacement whose own
+    // bytes could not be kept (for re-applying after an update) still
+    // succeeds; `replacementKept` then says why they were not.
     Result replace(const GameTrack& track, const QString& source, JobProgress& job,
-                   const ReplaceOptions& options = {});
+                   const ReplaceOptions& options = {}, Result* replacementKept = nullptr);
 
     // What a restore did, when it did not fail.
     enum class Restored {
@@ -44,24 +46,32 @@ public:
         NothingKept,     // the game has no kept originals (restoring all)
     };
 
-    // Puts the newest kept original of one track back, unless the track holds
-    // a version of the game's own already; either way the entry and its kept
-    // files go.
-    Result restore(const GameTrack& track, JobProgress& job, Restored& how);
+    // Puts the newest kept version of one track back, unless the track holds
+    // it already; then those bytes and the replacement's leave the store,
+    // older versions stay until the track is forgotten. Over bytes nobody
+    // kept (an update, another program) it writes only with `overwrite`,
+    // keeping them first; otherwise TrackChanged, and nothing changes.
+    Result restore(const GameTrack& track, JobProgress& job, Restored& how, bool overwrite = false);
 
-    // The same for every kept track of the game, one after the other; Several
-    // lists the tracks that failed.
+    // The same for every track of the game that holds a replacement, one after
+    // the other (a track another restore got to first counts as done); Several
+    // lists the tracks that failed or were left, `changed` counts those left
+    // for TrackChanged.
     Result restoreAll(const QString& gameFolder, const QString& musicFolder, JobProgress& job,
-                      Restored& how);
+                      Restored& how, bool overwrite = false, int* changed = nullptr);
 
-    // Writes the kept replacement back over every track a game update
-    // overwrote (the track holds a version of the game's own the store does
-    // not know); that version becomes the newest kept original. The user's
-    // song is not needed. `count` receives how many tracks were written.
+    // Writes the kept replacement back over every replaced track someone else
+    // wrote over since: a game update, another program, or a file check that
+    // put the game's own version back. What was there is kept first, as the
+    // newest version, unless it is kept already. The user's song is not
+    // needed. `count` receives how many tracks were written.
     Result reapplyAll(const QString& gameFolder, const QString& musicFolder, JobProgress& job,
                       int& count);
 
 private:
+    Result restoreOne(const GameTrack& track, JobProgress& job, Restored& how, bool overwrite,
+                      bool onlyReplaced);
+
     // The bytes of `source` that change to bring it to the game track's level.
     Result matchingGain(const GameTrack& track, const QString& source, JobProgress& job,
                         LoudnessCache& loudness, BytePatches& patches);

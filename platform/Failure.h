@@ -26,9 +26,10 @@ enum class Failure {
     SameFile,       // is the track itself
     FramesUnusable, // its frames cannot be followed to adjust their gain
     // The game.
-    GameFolderEmpty, // no folder given, or not a folder
-    NotGameFolder,   // a folder without the game's executable
-    NoSuchTrack,     // the music folder has no track of that name
+    GameFolderEmpty,   // no folder given, or not a folder
+    NotGameFolder,     // a folder without the game's executable
+    NoSuchTrack,       // the music folder has no track of that name
+    TrackNameUnusable, // a name with a separator or control character: no record can hold it
     // The originals store.
     TrackUnreadable,  // the track to keep or restore over cannot be read
     RecordUnreadable, // the record file exists but cannot be read
@@ -38,6 +39,8 @@ enum class Failure {
     NothingKept,      // the track has no kept original
     KeptFileDamaged,  // the kept original is missing or no longer its bytes
     RecordNotUpdated, // the work was done but the record could not say so
+    StoreLocked,      // a lock of the store is held too long or cannot be checked
+    TrackChanged,     // a restore would write over bytes nobody kept (an update, another program)
     Several,          // several tracks failed; `detail` lists them one a line
 };
 

@@ -288,11 +288,13 @@ void CommandLineTest::helpAndVersionNeedNoDisplay() {
     QVERIFY(!help.out.contains(QStringLiteral("--help-all")));
 }
 
-// A game update after a replacement: the track holds the game's own version,
-// so it is not marked and a restore writes nothing, says so, and drops what
-// was kept.
+// A game update (or another program) after a replacement: the track holds
+// bytes nobody kept. It is marked, and a restore refuses to write over them
+// and loses nothing; told to (--overwrite), it keeps them first, as an older
+// version that stays until the track is forgotten.
 void CommandLineTest::restoreAfterAGameUpdateKeepsTheUpdate() {
     const QStringList game{QStringLiteral("--game"), QStringLiteral("{game}")};
+    const QString objects = m_root->filePath(QStringLiteral("data/tessaroon/originals/objects"));
     QCOMPARE(run(game + QStringList{QStringLiteral("--replace"), QStringLiteral("battle.mp3"),
                                     QStringLiteral("--with"), QStringLiteral("{songs}/boss.mp3")})
                  .code,
@@ -301,13 +303,29 @@ void CommandLineTest::restoreAfterAGameUpdateKeepsTheUpdate() {
     QVERIFY(writeFile(battle(), update));
     const Run listed = run(game + QStringList{QStringLiteral("--list")});
     QCOMPARE(listed.out, QStringLiteral("battle.mp3\t替换已被覆盖\nTown.MP3\n"));
-    const Run restored =
+    const Run refused =
         run(game + QStringList{QStringLiteral("--restore"), QStringLiteral("battle.mp3")});
-    QCOMPARE(restored.code, 0);
-    QCOMPARE(restored.out, QStringLiteral("这首音乐已经是游戏自己的版本，无需还原。\n"));
+    QCOMPARE(refused.code, 1);
+    QVERIFY2(refused.err.contains(QStringLiteral("替换以后被改动过了")), qPrintable(refused.err));
+    QVERIFY2(refused.err.contains(QStringLiteral("--overwrite")), qPrintable(refused.err));
     QVERIFY(readFile(battle()) == update);
-    QCOMPARE(filesUnder(m_root->filePath(QStringLiteral("data/tessaroon/originals/objects"))),
-             QStringList{});
+    QCOMPARE(filesUnder(objects).size(), 2); // the original and the replacement
+
+    const Run restored =
+        run(game + QStringList{QStringLiteral("--restore"), QStringLiteral("battle.mp3"),
+                               QStringLiteral("--overwrite")});
+    QCOMPARE(restored.code, 0);
+    QCOMPARE(restored.out, QStringLiteral("已还原原始音乐\n"));
+    QVERIFY(readFile(battle()) == m_original);
+    const QStringList kept = filesUnder(objects);
+    QCOMPARE(kept.size(), 1);
+    QVERIFY(readFile(kept[0]) == update);
+    QCOMPARE(run(game + QStringList{QStringLiteral("--list")}).out,
+             QStringLiteral("battle.mp3\nTown.MP3\n"));
+    QCOMPARE(run(game + QStringList{QStringLiteral("--forget"), QStringLiteral("battle.mp3")}).code,
+             0);
+    QCOMPARE(filesUnder(objects), QStringList{});
+    QVERIFY(readFile(battle()) == m_original);
 }
 
 // Every command that reads the record says it is damaged, names it, and
@@ -528,7 +546,12 @@ void CommandLineTest::reapplyAfterAGameUpdate() {
     const Run restored =
         run(game + QStringList{QStringLiteral("--restore"), QStringLiteral("battle.mp3")});
     QCOMPARE(restored.out, QStringLiteral("已还原原始音乐\n"));
-    QVERIFY(readFile(battle()) == update); // the updated game's version, not the stale one
+    QVERIFY(readFile(battle()) == update); // the updated game's version, not the older one
+    // The older one stays until the track is forgotten.
+    QCOMPARE(
+        filesUnder(m_root->filePath(QStringLiteral("data/tessaroon/originals/objects"))).size(), 1);
+    QCOMPARE(run(game + QStringList{QStringLiteral("--forget"), QStringLiteral("battle.mp3")}).code,
+             0);
     QCOMPARE(filesUnder(m_root->filePath(QStringLiteral("data/tessaroon/originals/objects"))),
              QStringList{});
     QCOMPARE(filesUnder(m_root->filePath(QStringLiteral("data/tessaroon/originals/games"))),

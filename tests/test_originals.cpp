@@ -147,8 +147,13 @@ void OriginalsTest::gameUpdateBetweenReplacementsBecomesTheOriginal() {
     RestoreChosenTrack(scene.test.context());
     QCOMPARE(scene.lastMessage(), QStringLiteral("已还原原始音乐"));
     QCOMPARE(readFile(scene.track()), patched);
-    QVERIFY(!QFile::exists(firstOriginal)); // stale once the track holds the newer one
+    // The bytes written back leave the store; the older version stays until
+    // the user forgets the track.
     QVERIFY(!QFile::exists(patchedKept));
+    QVERIFY(QFile::exists(firstOriginal));
+    ForgetChosenTrack(scene.test.context());
+    QVERIFY(!QFile::exists(firstOriginal));
+    QVERIFY(scene.test.originals.keptTracks(scene.game()).isEmpty());
 }
 
 void OriginalsTest::restoreAfterGameUpdateLeavesTheUpdate() {
@@ -156,15 +161,33 @@ void OriginalsTest::restoreAfterGameUpdateLeavesTheUpdate() {
     scene.makeGame();
     scene.open();
     scene.replaceWith(scene.song('a'));
-    QVERIFY(scene.updateTrack("battle music, patched by the game"));
+    const QByteArray patched = "battle music, patched by the game";
+    QVERIFY(scene.updateTrack(patched));
+    const size_t told = scene.test.ui.messages.size();
+    // The track changed after the replacement (an update, or another program):
+    // the window asks before writing over it, and keeping it is the default.
+    scene.test.ui.confirmAnswer = false;
     RestoreChosenTrack(scene.test.context());
-    // The track holds the game's own version already: nothing to restore, and
-    // the older original is stale.
-    QCOMPARE(scene.lastMessage(), QStringLiteral("这首音乐已经是游戏自己的版本，无需还原。"));
-    QCOMPARE(scene.test.ui.messages.back().flags, 0);
-    QCOMPARE(readFile(scene.track()), QByteArray("battle music, patched by the game"));
-    QVERIFY(scene.test.originals.keptTracks(scene.game()).isEmpty());
-    QCOMPARE(filesUnder(scene.test.originals.root() + QStringLiteral("/objects")), QStringList{});
+    QCOMPARE(scene.test.ui.confirmations.size(), 1);
+    QVERIFY(scene.test.ui.confirmations[0].contains(QStringLiteral("battle.mp3")));
+    QVERIFY(scene.test.ui.confirmations[0].contains(QStringLiteral("游戏更新")));
+    for (size_t i = told; i < scene.test.ui.messages.size(); ++i)
+        QVERIFY(!scene.test.ui.messages[i].text.contains(QStringLiteral("还原")));
+    QCOMPARE(readFile(scene.track()), patched);
+    const QString original = scene.test.originals.keptFilePath(Sha256OfBytes(kOriginalTrack));
+    QCOMPARE(readFile(original), kOriginalTrack);
+
+    // Told to write over it: the present version is kept first.
+    scene.test.ui.confirmAnswer = true;
+    RestoreChosenTrack(scene.test.context());
+    QCOMPARE(scene.lastMessage(), QStringLiteral("已还原原始音乐"));
+    QCOMPARE(readFile(scene.track()), kOriginalTrack);
+    const std::optional<KeptTrack> kept =
+        scene.test.originals.keptTrack(scene.game(), QStringLiteral("battle.mp3"));
+    QVERIFY(kept);
+    QCOMPARE(kept->originals.size(), 1);
+    QCOMPARE(readFile(scene.test.originals.keptFilePath(kept->newest().sha256)), patched);
+    QVERIFY(!kept->hasReplacement());
 }
 
 void OriginalsTest::gamesAreKeptApart() {

@@ -232,11 +232,12 @@ void OriginalsStoreTest::rules_data() {
         << QStringList{"g1/battle replace A", "g1/battle crash B", "g1/battle settle"}
         << Failure::None << "g1/battle"
         << "original=O written=B pending=-" << QStringList{"B", "O"};
-    // The game's own bytes back in the track (a verify): nothing is replaced.
+    // The game's own bytes back in the track (a file check): the replacement
+    // is kept, to be written again.
     QTest::newRow("settled: the game put the original back")
         << QStringList{"g1/battle replace A", "g1/battle game O", "g1/battle settle"}
         << Failure::None << "g1/battle"
-        << "none" << QStringList{};
+        << "original=O written=A pending=-" << QStringList{"A", "O"};
     QTest::newRow("settled: a game update stays an entry")
         << QStringList{"g1/battle replace A", "g1/battle game N", "g1/battle settle"}
         << Failure::None << "g1/battle"
@@ -366,44 +367,63 @@ void OriginalsStoreTest::settlingDoesNotWaitForALongHolder() {
 // What each action does to a replaced track, by what the track holds now:
 // what Tessaroon wrote (A), a game update (N), nothing, or a folder.
 void OriginalsStoreTest::afterAReplacement_data() {
-    QTest::addColumn<QString>("now");    // ours, game, missing, folder
-    QTest::addColumn<QString>("action"); // list, reapply, restore, restore-all
+    QTest::addColumn<QString>("now");    // ours, game, original, missing, folder
+    QTest::addColumn<QString>("action"); // list, reapply, restore, restore!, restore-all
     QTest::addColumn<QString>("result"); // what list says, or how the action ended
     QTest::addColumn<QString>("after");  // what the track holds afterwards
     QTest::addColumn<QString>("entry");  // the entry afterwards
 
     const QString kept = QStringLiteral("original=O written=A pending=-");
+    // "game": bytes nobody kept (an update, another program); "original": a
+    // file check put the game's own back. Neither loses the kept original or
+    // the kept replacement; a restore writes over unknown bytes only when told
+    // to (restore!), keeping them first.
     const struct {
         const char* now;
+        const char* holds; // what the track holds before the action
         const char* list;
         const char* reapply;
         const char* reapplied;
         const char* reappliedEntry;
         const char* restore;
         const char* restored;
+        const char* restoredEntry;
+        const char* overwritten;      // restore! ends so
+        const char* overwrittenEntry; // and leaves this entry
     } rows[] = {
-        {"ours", "replaced", "ok 0", "A", "original=O written=A pending=-", "written", "O"},
-        {"game", "overwritten", "ok 1", "A", "original=O+N written=A pending=-", "the game's", "N"},
-        {"missing", "missing", "ok 0", "missing", "original=O written=A pending=-", "written", "O"},
-        {"folder", "missing", "ok 0", "folder", "original=O written=A pending=-", "failed",
-         "folder"},
+        {"ours", "A", "replaced", "ok 0", "A", "original=O written=A pending=-", "written", "O",
+         "none", "O", "none"},
+        {"game", "N", "overwritten", "ok 1", "A", "original=O+N written=A pending=-", "changed",
+         "N", "original=O written=A pending=-", "O", "original=N written=- pending=-"},
+        {"original", "O", "overwritten", "ok 1", "A", "original=O written=A pending=-",
+         "the game's", "O", "none", "O", "none"},
+        {"missing", "missing", "missing", "ok 0", "missing", "original=O written=A pending=-",
+         "written", "O", "none", "O", "none"},
+        {"folder", "folder", "missing", "ok 0", "folder", "original=O written=A pending=-",
+         "failed", "folder", "original=O written=A pending=-", "folder",
+         "original=O written=A pending=-"},
     };
     for (const auto& row : rows) {
         const QString now = QString::fromLatin1(row.now);
-        const bool restoreFails = now == QStringLiteral("folder");
-        QTest::addRow("%s: list", row.now) << now << "list" << row.list
-                                           << (now == "ours"   ? "A"
-                                               : now == "game" ? "N"
-                                                               : now)
-                                           << kept;
+        QTest::addRow("%s: list", row.now) << now << "list" << row.list << row.holds << kept;
         QTest::addRow("%s: reapply", row.now)
             << now << "reapply" << row.reapply << row.reapplied << row.reappliedEntry;
-        // Restoring all says one thing for all; each track is as for one.
-        QTest::addRow("%s: restore", row.now) << now << "restore" << row.restore << row.restored
-                                              << (restoreFails ? kept : QStringLiteral("none"));
+        QTest::addRow("%s: restore", row.now)
+            << now << "restore" << row.restore << row.restored << row.restoredEntry;
+        QTest::addRow("%s: restore!", row.now)
+            << now << "restore!"
+            << (QByteArray(row.overwritten) == "folder" ? "failed"
+                : now == "original"                     ? "the game's"
+                                                        : "written")
+            << row.overwritten << row.overwrittenEntry;
+        // Restoring all does for each track what restoring it does, and says
+        // one thing for all.
+        const QString one = QString::fromLatin1(row.restore);
         QTest::addRow("%s: restore-all", row.now)
-            << now << "restore-all" << (restoreFails ? "failed" : "written") << row.restored
-            << (restoreFails ? kept : QStringLiteral("none"));
+            << now << "restore-all"
+            << (one == "failed" || one == "changed" ? QStringLiteral("failed")
+                                                    : QStringLiteral("written"))
+            << row.restored << row.restoredEntry;
     }
 }
 
@@ -419,7 +439,9 @@ void OriginalsStoreTest::afterAReplacement() {
     const QString track = scene.trackOf(QStringLiteral("g1/battle"));
     if (now == QStringLiteral("game"))
         QVERIFY(writeFile(track, bytesOf(QStringLiteral("N"))));
-    if (now != QStringLiteral("ours") && now != QStringLiteral("game"))
+    if (now == QStringLiteral("original"))
+        QVERIFY(writeFile(track, bytesOf(QStringLiteral("O"))));
+    if (now == QStringLiteral("missing") || now == QStringLiteral("folder"))
         QVERIFY(QFile::remove(track));
     if (now == QStringLiteral("folder"))
         QVERIFY(QDir().mkpath(track));
@@ -439,20 +461,21 @@ void OriginalsStoreTest::afterAReplacement() {
         QVERIFY(scene.store.settle(game, music, tracks, adopted).ok());
         QCOMPARE(tracks.size(), 1);
         const OriginalsStore::TrackNow kind = tracks[0].now;
-        outcome = kind == OriginalsStore::TrackNow::Replaced      ? QStringLiteral("replaced")
-                  : kind == OriginalsStore::TrackNow::GameVersion ? QStringLiteral("overwritten")
-                                                                  : QStringLiteral("missing");
+        outcome = kind == OriginalsStore::TrackNow::Replaced ? QStringLiteral("replaced")
+                  : tracks[0].overwritten()                  ? QStringLiteral("overwritten")
+                                                             : QStringLiteral("missing");
     } else if (action == QStringLiteral("reapply")) {
         int count = -1;
         const Result done = operations.reapplyAll(game, music, job, count);
         outcome = done.ok() ? QStringLiteral("ok %1").arg(count) : QStringLiteral("failed");
     } else {
         TrackOperations::Restored how = TrackOperations::Restored::NothingKept;
-        const Result done =
-            action == QStringLiteral("restore")
-                ? operations.restore(GameTrack{game, music, QStringLiteral("battle.mp3")}, job, how)
-                : operations.restoreAll(game, music, job, how);
-        outcome = !done.ok()                                          ? QStringLiteral("failed")
+        const GameTrack battle{game, music, QStringLiteral("battle.mp3")};
+        const Result done = action == QStringLiteral("restore-all")
+                                ? operations.restoreAll(game, music, job, how)
+                                : operations.restore(battle, job, how, action.endsWith(u'!'));
+        outcome = done.failure == Failure::TrackChanged               ? QStringLiteral("changed")
+                  : !done.ok()                                        ? QStringLiteral("failed")
                   : how == TrackOperations::Restored::AlreadyTheGames ? QStringLiteral("the game's")
                                                                       : QStringLiteral("written");
     }

@@ -21,8 +21,8 @@ QString TrackLoudnessSource(const WorkflowContext& context, const QString& track
     const GameTrack track{gameFolder, Game::musicFolderPath(context.services.files, gameFolder),
                           trackName};
     const std::optional<KeptTrack> kept = context.originals.keptTrack(gameFolder, trackName);
-    if (kept && !kept->originals.isEmpty() &&
-        OriginalsStore::trackNow(*kept, track.path()) == OriginalsStore::TrackNow::Replaced)
+    if (kept && !kept->newest().isLink() &&
+        ReconcileTrack(*kept, track.path()).holds == TrackHolds::Written)
         return context.originals.keptFilePath(kept->newest().sha256);
     return track.path();
 }

@@ -19,10 +19,13 @@ bool CanReapplyOverwrittenTracks(const WorkflowContext& context) {
     if (context.session.busy || gameFolder.isEmpty())
         return false;
     const QString music = Game::musicFolderPath(context.services.files, gameFolder);
-    for (const KeptTrack& kept : context.originals.keptTracks(gameFolder))
-        if (OriginalsStore::trackNow(kept, music + kept.trackName) ==
-            OriginalsStore::TrackNow::GameVersion)
+    for (const KeptTrack& kept : context.originals.keptTracks(gameFolder)) {
+        if (!kept.hasReplacement())
+            continue;
+        const TrackHolds holds = ReconcileTrack(kept, music + kept.trackName).holds;
+        if (holds == TrackHolds::Unknown || holds == TrackHolds::KeptVersion)
             return true;
+    }
     return false;
 }
 

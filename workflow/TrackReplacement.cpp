@@ -49,14 +49,19 @@ void ReplaceTrack(const WorkflowContext& context) {
     const QString source = controls.mp3RowText(row);
     TrackOperations operations(context.services.copier, context.services.inspector,
                                context.originals);
+    Result replacementKept;
     const Result outcome = RunTrackWork(context, [&](JobProgress& job) {
         return operations.replace(
             track, source, job,
-            {context.services.preferences.matchLoudness(), &context.session.loudness});
+            {context.services.preferences.matchLoudness(), &context.session.loudness},
+            &replacementKept);
     });
 
-    if (outcome.ok())
+    if (outcome.ok() && replacementKept.ok())
         ui.messageBox(Texts::kReplaced, MessageKind::Notice, Texts::kNoticeTitle);
+    else if (outcome.ok())
+        ui.messageBox(Texts::kReplaced + u'\n' + Texts::replacementNotKept(replacementKept),
+                      MessageKind::Notice, Texts::kNoticeTitle);
     else if (!outcome.cancelled())
         ui.messageBox(Texts::replaceFailure(outcome), MessageKind::Error, Texts::kRefusalTitle);
     // Cancelled: the window is closing and nobody is there to tell.

@@ -18,17 +18,31 @@
 namespace {
 using Restored = TrackOperations::Restored;
 
-void runRestore(const WorkflowContext& context,
-                const std::function<Result(TrackOperations&, JobProgress&, Restored&)>& restore) {
+// `restore` is told whether to write over a track that changed since it was
+// replaced; the first time it is not, and when that is why it refused, the
+// user is asked (keeping what is there is the default).
+void runRestore(const WorkflowContext& context, const QString& changedTrack,
+                const std::function<Result(TrackOperations&, JobProgress&, Restored&,
+                                           bool overwrite)>& restore) {
     if (context.session.busy)
         return;
     context.services.audio.stop(); // the track may be the one playing
     TrackOperations operations(context.services.copier, context.services.inspector,
                                context.originals);
     Restored how = Restored::Written;
-    const Result outcome =
-        RunTrackWork(context, [&](JobProgress& job) { return restore(operations, job, how); });
     UserInterfaceService& ui = context.services.ui;
+    Result outcome = RunTrackWork(
+        context, [&](JobProgress& job) { return restore(operations, job, how, false); });
+    if (outcome.failure == Failure::TrackChanged) {
+        // Asked while the work still counts as under way, so nothing else
+        // starts between the question and its answer.
+        if (!ui.confirm(Texts::confirmOverwriteChanged(changedTrack), Texts::kNoticeTitle)) {
+            EndTrackWork(context);
+            return;
+        }
+        outcome = RunTrackWork(
+            context, [&](JobProgress& job) { return restore(operations, job, how, true); });
+    }
     if (outcome.ok()) {
         const QString text = how == Restored::AlreadyTheGames ? Texts::kAlreadyTheGames
                              : how == Restored::NothingKept   ? Texts::kNothingToRestore
@@ -58,9 +72,9 @@ void RestoreChosenTrack(const WorkflowContext& context) {
     const QString gameFolder = context.globals.GameFolder;
     const GameTrack track{gameFolder, Game::musicFolderPath(context.services.files, gameFolder),
                           context.controls.chosenTrack()};
-    runRestore(context, [track](TrackOperations& operations, JobProgress& job, Restored& how) {
-        return operations.restore(track, job, how);
-    });
+    runRestore(context, track.name,
+               [track](TrackOperations& operations, JobProgress& job, Restored& how,
+                       bool overwrite) { return operations.restore(track, job, how, overwrite); });
 }
 
 void RestoreAllTracks(const WorkflowContext& context) {
@@ -68,10 +82,13 @@ void RestoreAllTracks(const WorkflowContext& context) {
         return;
     const QString gameFolder = context.globals.GameFolder;
     const QString musicFolder = Game::musicFolderPath(context.services.files, gameFolder);
-    runRestore(context, [gameFolder, musicFolder](TrackOperations& operations, JobProgress& job,
-                                                  Restored& how) {
-        return operations.restoreAll(gameFolder, musicFolder, job, how);
-    });
+    // Tracks that changed since they were replaced are left and named; each
+    // can then be restored on its own, with the question.
+    runRestore(context, {},
+               [gameFolder, musicFolder](TrackOperations& operations, JobProgress& job,
+                                         Restored& how, bool overwrite) {
+                   return operations.restoreAll(gameFolder, musicFolder, job, how, overwrite);
+               });
 }
 
 void ForgetChosenTrack(const WorkflowContext& context) {

@@ -59,7 +59,7 @@ void ShowReplacedTracks(const WorkflowContext& context) {
     for (const OriginalsStore::KeptTrackNow& track : kept) {
         if (track.now == OriginalsStore::TrackNow::Replaced)
             names << track.trackName;
-        else if (track.now == OriginalsStore::TrackNow::GameVersion)
+        else if (track.overwritten())
             overwritten << track.trackName;
     }
     context.controls.markTracks(names, overwritten);

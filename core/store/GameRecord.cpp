@@ -7,14 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <QFileInfo>
-
 bool KeptTrack::stillAsWritten(const QString& path) const {
-    if (lastWrittenSha256.isEmpty() || writtenSize < 0)
-        return false;
-    const QFileInfo track(path);
-    return track.isFile() && !track.isSymLink() && track.size() == writtenSize &&
-           track.lastModified().toMSecsSinceEpoch() == writtenModifiedMs;
+    return hasReplacement() && written.valid && IdentityOf(path) == written;
 }
 
 bool KeptTrack::keeps(const TrackContent& content) const {
@@ -29,9 +23,47 @@ bool KeptTrack::wrote(const TrackContent& content) const {
            (content.sha256 == lastWrittenSha256 || content.sha256 == pendingSha256);
 }
 
+QSet<QString> KeptTrack::keptDigests() const {
+    QSet<QString> digests;
+    for (const TrackContent& original : originals)
+        if (!original.isLink())
+            digests.insert(original.sha256);
+    if (hasReplacement())
+        digests.insert(lastWrittenSha256);
+    if (!pendingSha256.isEmpty())
+        digests.insert(pendingSha256);
+    return digests;
+}
+
+QSet<QString> GameRecord::keptDigests() const {
+    QSet<QString> digests;
+    for (const KeptTrack& kept : tracks)
+        digests.unite(kept.keptDigests());
+    return digests;
+}
+
+bool IsPlainTrackName(const QString& name) {
+    if (name.isEmpty() || name == u"." || name == u"..")
+        return false;
+    for (const QChar c : name)
+        if (c == u'/' || c == u'\\' || c == u':' || c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    return true;
+}
+
+bool IsDigest(const QString& text) {
+    if (text.size() != 64)
+        return false;
+    for (const QChar c : text)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
+            return false;
+    return true;
+}
+
 namespace RecordCodec {
 
 namespace {
+const QString kVersionKey = QStringLiteral("version");
 const QString kGameFolder = QStringLiteral("gameFolder");
 const QString kTracks = QStringLiteral("tracks");
 const QString kOriginals = QStringLiteral("originals");
@@ -42,8 +74,26 @@ const QString kSymlinkTarget = QStringLiteral("symlinkTarget");
 const QString kLastWritten = QStringLiteral("lastWrittenSha256");
 const QString kPending = QStringLiteral("pendingSha256");
 const QString kReplacedAt = QStringLiteral("replacedAt");
-const QString kWrittenSize = QStringLiteral("writtenSize");
-const QString kWrittenModified = QStringLiteral("writtenModifiedMs");
+const QString kWritten = QStringLiteral("written");
+const QString kDevice = QStringLiteral("device");
+const QString kFile = QStringLiteral("file");
+const QString kModified = QStringLiteral("modifiedNs");
+const QString kChanged = QStringLiteral("changedNs");
+
+// JSON numbers are doubles: 64-bit values go as decimal strings.
+QString number(quint64 value) {
+    return QString::number(value);
+}
+std::optional<qint64> integerOf(const QJsonValue& value) {
+    bool ok = false;
+    const qint64 n = value.toString().toLongLong(&ok);
+    return ok ? std::optional(n) : std::nullopt;
+}
+std::optional<quint64> unsignedOf(const QJsonValue& value) {
+    bool ok = false;
+    const quint64 n = value.toString().toULongLong(&ok);
+    return ok ? std::optional(n) : std::nullopt;
+}
 
 QJsonObject encodeContent(const TrackContent& content) {
     QJsonObject object;
@@ -56,12 +106,42 @@ QJsonObject encodeContent(const TrackContent& content) {
     return object;
 }
 
-TrackContent decodeContent(const QJsonObject& object) {
-    TrackContent content;
+bool decodeContent(const QJsonValue& value, TrackContent& content) {
+    if (!value.isObject())
+        return false;
+    const QJsonObject object = value.toObject();
     content.linkTarget = object[kSymlinkTarget].toString();
+    if (content.isLink())
+        return true;
     content.sha256 = object[kSha256].toString();
-    content.size = qint64(object[kSize].toDouble());
-    return content;
+    const double size = object[kSize].toDouble(-1);
+    content.size = qint64(size);
+    return IsDigest(content.sha256) && size >= 0 && size < 9.0e15 && double(content.size) == size;
+}
+
+QJsonObject encodeIdentity(const FileIdentity& identity) {
+    QJsonObject object;
+    object[kDevice] = number(identity.device);
+    object[kFile] = number(identity.file);
+    object[kSize] = number(quint64(identity.size));
+    object[kModified] = number(quint64(identity.modifiedNs));
+    object[kChanged] = number(quint64(identity.changedNs));
+    return object;
+}
+
+// An identity that cannot be read is none: the track is then read once.
+FileIdentity decodeIdentity(const QJsonValue& value) {
+    FileIdentity identity;
+    const QJsonObject object = value.toObject();
+    const auto device = unsignedOf(object[kDevice]);
+    const auto file = unsignedOf(object[kFile]);
+    const auto size = integerOf(object[kSize]);
+    const auto modified = integerOf(object[kModified]);
+    const auto changed = integerOf(object[kChanged]);
+    if (!device || !file || !size || !modified || !changed)
+        return identity;
+    identity = {true, *device, *file, *size, *modified, *changed, 0};
+    return identity;
 }
 
 QJsonObject encodeTrack(const KeptTrack& kept) {
@@ -70,42 +150,43 @@ QJsonObject encodeTrack(const KeptTrack& kept) {
     for (const TrackContent& original : kept.originals)
         originals.append(encodeContent(original));
     entry[kOriginals] = originals;
-    if (!kept.lastWrittenSha256.isEmpty())
+    if (kept.hasReplacement())
         entry[kLastWritten] = kept.lastWrittenSha256;
     if (!kept.pendingSha256.isEmpty())
         entry[kPending] = kept.pendingSha256;
     entry[kReplacedAt] = kept.replacedAt.toString(Qt::ISODate);
-    if (kept.writtenSize >= 0) {
-        entry[kWrittenSize] = double(kept.writtenSize);
-        entry[kWrittenModified] = double(kept.writtenModifiedMs);
-    }
+    if (kept.written.valid)
+        entry[kWritten] = encodeIdentity(kept.written);
     return entry;
 }
 
-// False for an entry that names no original, or one that is not a digest or
-// a link: nothing could be restored from it.
+// False for an entry that names no original, or names anything but kept
+// files by their digests: nothing could be restored from it, and a path in a
+// digest's place would lead out of the store.
 bool decodeTrack(const QString& name, const QJsonObject& entry, KeptTrack& kept) {
     kept.trackName = name;
     if (entry.contains(kOriginals)) {
+        if (!entry[kOriginals].isArray())
+            return false;
         for (const QJsonValue& original : entry[kOriginals].toArray()) {
-            if (!original.isObject())
+            TrackContent content;
+            if (!decodeContent(original, content))
                 return false;
-            kept.originals.append(decodeContent(original.toObject()));
+            kept.originals.append(content);
         }
     } else {
-        kept.originals.append(decodeContent(entry[kOriginal].toObject()));
+        TrackContent content;
+        if (!decodeContent(entry[kOriginal], content))
+            return false;
+        kept.originals.append(content);
     }
     kept.lastWrittenSha256 = entry[kLastWritten].toString();
     kept.pendingSha256 = entry[kPending].toString();
     kept.replacedAt = QDateTime::fromString(entry[kReplacedAt].toString(), Qt::ISODate);
-    kept.writtenSize = qint64(entry[kWrittenSize].toDouble(-1));
-    kept.writtenModifiedMs = qint64(entry[kWrittenModified].toDouble());
-    if (kept.originals.isEmpty())
-        return false;
-    for (const TrackContent& original : kept.originals)
-        if (!original.isLink() && original.sha256.size() != 64)
-            return false;
-    return true;
+    kept.written = decodeIdentity(entry[kWritten]);
+    return !kept.originals.isEmpty() &&
+           (kept.lastWrittenSha256.isEmpty() || IsDigest(kept.lastWrittenSha256)) &&
+           (kept.pendingSha256.isEmpty() || IsDigest(kept.pendingSha256));
 }
 } // namespace
 
@@ -114,6 +195,7 @@ QByteArray encode(const GameRecord& record) {
     for (const KeptTrack& kept : record.tracks)
         tracks[kept.trackName] = encodeTrack(kept);
     QJsonObject document;
+    document[kVersionKey] = kVersion;
     document[kGameFolder] = record.gameFolder;
     document[kTracks] = tracks;
     return QJsonDocument(document).toJson();
@@ -123,13 +205,18 @@ Result decode(const QByteArray& bytes, GameRecord& record) {
     record = {};
     const QJsonDocument document = QJsonDocument::fromJson(bytes);
     if (!document.isObject() || !document.object()[kTracks].isObject())
-        return {Failure::RecordDamaged, {}, {}};
+        return {Failure::RecordDamaged, QStringLiteral("not a record"), {}};
+    const int version = document.object()[kVersionKey].toInt(1);
+    if (version < 1 || version > kVersion)
+        return {Failure::RecordDamaged, QStringLiteral("format %1").arg(version), {}};
     record.gameFolder = document.object()[kGameFolder].toString();
     const QJsonObject tracks = document.object()[kTracks].toObject();
     for (auto it = tracks.begin(); it != tracks.end(); ++it) {
         KeptTrack kept;
+        if (!IsPlainTrackName(it.key()))
+            return {Failure::RecordDamaged, QStringLiteral("track name"), {}};
         if (!it.value().isObject() || !decodeTrack(it.key(), it.value().toObject(), kept))
-            return {Failure::RecordDamaged, {}, {}};
+            return {Failure::RecordDamaged, QStringLiteral("entry of %1").arg(it.key()), {}};
         record.tracks.insert(it.key(), kept);
     }
     return {};

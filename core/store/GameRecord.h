@@ -5,48 +5,71 @@
 
 #include "core/store/TrackState.h"
 #include "platform/Failure.h"
+#include "platform/FileIdentity.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
-// One replaced track of a game and the originals kept for it.
+// One replaced track of a game and the versions kept for it.
 struct KeptTrack {
     QString trackName;
-    // Every version of the game's own track that was there when Tessaroon
-    // replaced it, oldest first: the first one, and each newer one a game
-    // update put there before a later replacement. Never empty.
+    // Every version the track held that Tessaroon did not write, oldest first:
+    // what it held when first replaced, each version a game update (or another
+    // program) put there before a later replacement or re-apply, and what a
+    // restore was told to write over. A restore puts back the newest. Never
+    // empty.
     QList<TrackContent> originals;
-    QString lastWrittenSha256; // what Tessaroon last wrote over the track
+    QString lastWrittenSha256; // what Tessaroon last wrote over the track; empty once restored
     QString pendingSha256;     // what a replacement under way is writing
     QDateTime replacedAt;      // UTC
-    // The size and modification time the track had once Tessaroon last wrote
-    // it: while it still has them, it still holds what was written, and
+    // What the system said identifies the track right after Tessaroon wrote
+    // it: while it says the same, the track still holds what was written, and
     // nobody needs to read it to know.
-    qint64 writtenSize = -1;
-    qint64 writtenModifiedMs = 0;
+    FileIdentity written;
 
-    // Whether the track at `path` looks untouched since Tessaroon wrote it.
+    // Whether the track holds a replacement of Tessaroon's, as far as the
+    // record goes (a restore ends that, older versions may stay).
+    bool hasReplacement() const { return !lastWrittenSha256.isEmpty(); }
+    // Whether the track at `path` is the very file Tessaroon wrote, unchanged.
     bool stillAsWritten(const QString& path) const;
-    // The game's version a restore puts back.
+    // The version a restore puts back.
     const TrackContent& newest() const { return originals.last(); }
-    // Whether `content` is one of the kept originals.
+    // Whether `content` is one of the kept versions.
     bool keeps(const TrackContent& content) const;
     // Whether `content` is what Tessaroon wrote, or was writing, over the track.
     bool wrote(const TrackContent& content) const;
+    // Every kept file the entry names: its versions and its replacement.
+    QSet<QString> keptDigests() const;
 };
 
 // What the store knows of one game folder: its replaced tracks by name.
 struct GameRecord {
     QString gameFolder; // canonical
     QMap<QString, KeptTrack> tracks;
+
+    // Every kept file the record names. The one rule for which kept files a
+    // record holds on to: sweeping, dropping and sizes all ask it.
+    QSet<QString> keptDigests() const;
 };
+
+// A track name a record may hold: one plain file name, nothing that leads
+// elsewhere when joined to the music folder on any system (no separator of
+// either system, no "." or "..", no drive, no control character).
+bool IsPlainTrackName(const QString& name);
+// A SHA-256 as the store names kept files: 64 lower-case hex digits.
+bool IsDigest(const QString& text);
 
 // The record's file format, JSON; the only place that knows its keys.
 namespace RecordCodec {
+// The format this program writes. A record of a newer format is not read (a
+// newer Tessaroon wrote it) and never written over.
+constexpr int kVersion = 2;
 QByteArray encode(const GameRecord& record);
-// RecordDamaged for anything that is not a whole record.
+// RecordDamaged for anything that is not a whole record of a format this
+// program knows, or that names a track or a kept file other than as above.
 Result decode(const QByteArray& bytes, GameRecord& record);
 } // namespace RecordCodec

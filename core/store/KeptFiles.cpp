@@ -3,6 +3,10 @@
 
 #include "core/store/KeptFiles.h"
 
+#include "core/store/GameRecord.h"
+
+#include "platform/FileCloning.h"
+#include "platform/FileIdentity.h"
 #include "platform/FolderFlush.h"
 
 #include <QDir>
@@ -13,42 +17,23 @@
 
 #include <filesystem>
 #include <system_error>
-#ifdef Q_OS_LINUX
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-#endif
 
 namespace {
 const QString kIncomingPrefix = QStringLiteral("incoming-");
-
-// A kept file's name is its digest: 64 lower-case hex digits.
-bool isDigestName(const QString& name) {
-    if (name.size() != 64)
-        return false;
-    for (const QChar c : name)
-        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
-            return false;
-    return true;
-}
 
 Result cannotWrite(const QString& where, const QString& detail) {
     return {Failure::StoreUnwritable, detail, where};
 }
 
-// A copy that shares the source's blocks (Btrfs, XFS), made in an instant.
-bool cloneInto([[maybe_unused]] const QString& source, [[maybe_unused]] QFile& target) {
-#if defined(Q_OS_LINUX) && defined(FICLONE)
-    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    const bool cloned = ::ioctl(target.handle(), FICLONE, in) == 0 && ::fsync(target.handle()) == 0;
-    ::close(in);
-    return cloned;
-#else
-    return false;
-#endif
+// Takes whatever is at `path` out of the way: a file, a link, a FIFO or an
+// empty folder.
+bool clearAway(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    if (info.isDir() && !info.isSymLink())
+        return QDir().rmdir(path);
+    return QFile::remove(path);
 }
 } // namespace
 
@@ -63,13 +48,14 @@ QString KeptFiles::pathOf(const QString& sha256) const {
 Result KeptFiles::bringIn(const QString& trackPath, const TrackState& probed,
                           const QString& incoming, const std::function<bool()>& keepGoing,
                           FileDigest& digest, bool mayLink) {
-    std::error_code error = std::make_error_code(std::errc::operation_not_permitted);
-    if (mayLink)
-        std::filesystem::create_hard_link(QFileInfo(trackPath).filesystemFilePath(),
-                                          QFileInfo(incoming).filesystemFilePath(), error);
-    if (!error) {
-        const QFileInfo linked(incoming);
-        if (linked.size() == probed.content.size && linked.lastModified() == probed.modified) {
+    // A link only to a file nobody else names: a track that is also a file
+    // outside the game (the user's own copy) could be written there later,
+    // and the kept original with it.
+    if (mayLink && IdentityOf(trackPath).links == 1 && LinkFile(trackPath, incoming)) {
+        const FileIdentity linked = IdentityOf(incoming);
+        const FileIdentity& read = probed.identity;
+        if (read.valid && linked.device == read.device && linked.file == read.file &&
+            linked.size == read.size && linked.modifiedNs == read.modifiedNs) {
             digest = {probed.content.sha256, probed.content.size};
             return {};
         }
@@ -77,7 +63,7 @@ Result KeptFiles::bringIn(const QString& trackPath, const TrackState& probed,
     }
 
     QFile clone(incoming);
-    if (clone.open(QIODevice::WriteOnly) && cloneInto(trackPath, clone)) {
+    if (clone.open(QIODevice::WriteOnly) && CloneFileInto(trackPath, clone)) {
         clone.close();
         return HashFile(incoming, digest, nullptr, keepGoing);
     }
@@ -121,11 +107,18 @@ Result KeptFiles::keep(const QString& trackPath, const TrackState& probed,
         return brought;
     }
     const QString final = pathOf(digest.sha256);
-    if (QFileInfo::exists(final)) {
+    const TrackContent content{digest.sha256, digest.size, {}};
+    if (CheckKeptFile(final, content, keepGoing).ok()) {
         // The same bytes are kept already, for another track or game; that
         // file stays as it is.
         QFile::remove(incoming);
     } else {
+        // Damaged (or something else in its place): the good bytes at hand
+        // take its place, for every record that names it.
+        if (QFileInfo(final).isDir() && !QFileInfo(final).isSymLink() && !clearAway(final)) {
+            QFile::remove(incoming);
+            return {Failure::KeptFileDamaged, QStringLiteral("a folder in its place"), final};
+        }
         std::error_code error;
         std::filesystem::rename(QFileInfo(incoming).filesystemFilePath(),
                                 QFileInfo(final).filesystemFilePath(), error);
@@ -135,19 +128,20 @@ Result KeptFiles::keep(const QString& trackPath, const TrackState& probed,
         }
     }
     FlushFolder(m_folder);
-    kept = {digest.sha256, digest.size, {}};
+    kept = content;
     return {};
 }
 
 QStringList KeptFiles::digests() const {
     QStringList names;
-    for (const QString& name : QDir(m_folder).entryList(QDir::Files | QDir::Hidden))
-        if (isDigestName(name))
+    for (const QString& name : QDir(m_folder).entryList(QDir::AllEntries | QDir::System |
+                                                        QDir::Hidden | QDir::NoDotAndDotDot))
+        if (IsDigest(name))
             names << name;
     return names;
 }
 
 void KeptFiles::drop(const QString& sha256) {
-    if (isDigestName(sha256))
-        QFile::remove(pathOf(sha256));
+    if (IsDigest(sha256))
+        clearAway(pathOf(sha256));
 }

@@ -3,26 +3,24 @@
 
 #include "core/store/OriginalsStore.h"
 
+#include "core/store/RecordFile.h"
+#include "core/store/StoreLock.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
-#include <QSaveFile>
-#include <QSet>
 #include <QStandardPaths>
-#include <QThread>
-
-#include <chrono>
-#include <optional>
 
 namespace {
 const QString kObjects = QStringLiteral("objects");
 const QString kGames = QStringLiteral("games");
 const QString kLockName = QStringLiteral("lock");
 const QString kWorking = QStringLiteral("working");
-constexpr std::chrono::milliseconds kSettlePatience{300};
+// A second replacement of one track waits this long for the first: a copy of
+// a very large track to a slow disk.
+constexpr std::chrono::milliseconds kWorkPatience{10 * 60 * 1000};
 
 // The game folder as one spelling, whatever way the user reached it.
 QString canonicalGameFolder(const QString& gameFolder) {
@@ -30,64 +28,17 @@ QString canonicalGameFolder(const QString& gameFolder) {
     return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(gameFolder).absoluteFilePath())
                                : canonical;
 }
-// The kept replacement of an entry, as a content to drop.
-QList<TrackContent> writtenContent(const KeptTrack& kept) {
-    if (kept.lastWrittenSha256.isEmpty())
-        return {};
-    return {TrackContent{kept.lastWrittenSha256, 0, {}}};
-}
-
-// Waits for the incoming digest where nothing else is to be done first.
-Result incomingDigest(const OriginalsStore::IncomingDigest& incoming) {
-    QString ignored;
-    return incoming(ignored);
-}
 } // namespace
-
-// The store's lock, held for one change. QLockFile notices a lock left by a
-// process that died; a live holder is waited for however long it works, as
-// keeping a large original by copying may take a while.
-class OriginalsStore::Lock {
-public:
-    // Waits for the lock however long it is held, or at most `patience`.
-    explicit Lock(const QString& root, std::optional<std::chrono::milliseconds> patience = {})
-        : m_file(root + u'/' + kLockName) {
-        m_file.setStaleLockTime(0);
-        if (QDir().mkpath(root))
-            m_held = patience ? m_file.tryLock(*patience) : m_file.lock();
-    }
-    bool held() const { return m_held; }
-    ~Lock() {
-        if (m_held)
-            m_file.unlock();
-    }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-    Result result(const QString& root) const {
-        if (m_held)
-            return {};
-        return {Failure::StoreUnwritable, QStringLiteral("无法锁定"), root};
-    }
-
-private:
-    QLockFile m_file;
-    bool m_held = false;
-};
 
 OriginalsStore::TrackWork::TrackWork(const OriginalsStore& store, const QString& gameFolder,
                                      const QString& trackName)
-    : m_lock(std::make_unique<QLockFile>(store.workLockPath(gameFolder, trackName))) {
-    m_lock->setStaleLockTime(0);
-    // Without a lock file (an unwritable store) the work goes on unguarded;
-    // the store's own lock then refuses what needs writing.
-    if (QDir().mkpath(QFileInfo(m_lock->fileName()).absolutePath()))
-        m_lock->lock();
-}
+    : m_lock(
+          std::make_unique<StoreLock>(store.workLockPath(gameFolder, trackName), kWorkPatience)) {}
 
-OriginalsStore::TrackWork::~TrackWork() {
-    if (m_lock->isLocked())
-        m_lock->unlock();
+OriginalsStore::TrackWork::~TrackWork() = default;
+
+const Result& OriginalsStore::TrackWork::result() const {
+    return m_lock->result();
 }
 
 QString OriginalsStore::workLockPath(const QString& gameFolder, const QString& trackName) const {
@@ -97,22 +48,13 @@ QString OriginalsStore::workLockPath(const QString& gameFolder, const QString& t
            QStringLiteral(".lock");
 }
 
+// A work lock that cannot be taken at once, held or not checkable, counts as
+// work under way: that entry is left as it is.
 bool OriginalsStore::isBeingWorkedOn(const QString& gameFolder, const QString& trackName) const {
-    QLockFile lock(workLockPath(gameFolder, trackName));
-    lock.setStaleLockTime(0);
-    if (!QFileInfo::exists(lock.fileName()))
+    const QString path = workLockPath(gameFolder, trackName);
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
         return false;
-    if (!lock.tryLock(0))
-        return true;
-    lock.unlock();
-    return false;
-}
-
-Result OriginalsStore::beginChange(const Lock& lock, const QString& gameFolder,
-                                   GameRecord& record) const {
-    if (Result locked = lock.result(m_root); !locked.ok())
-        return locked;
-    return read(gameFolder, record);
+    return !StoreLock(path, std::chrono::milliseconds(0)).held();
 }
 
 OriginalsStore::OriginalsStore(QString root)
@@ -142,74 +84,41 @@ QString OriginalsStore::recordPath(const QString& gameFolder) const {
 }
 
 Result OriginalsStore::read(const QString& gameFolder, GameRecord& record) const {
-    record = {};
+    Result loaded = RecordFile::read(recordPath(gameFolder), record);
     record.gameFolder = canonicalGameFolder(gameFolder);
-    const QString path = recordPath(gameFolder);
-    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
-        return {};
-    QFile file(path);
-    if (!QFileInfo(path).isFile())
-        return {Failure::RecordDamaged, {}, path};
-    if (!file.open(QIODevice::ReadOnly))
-        return {Failure::RecordUnreadable, file.errorString(), path};
-    Result decoded = RecordCodec::decode(file.readAll(), record);
-    record.gameFolder = canonicalGameFolder(gameFolder);
-    if (!decoded.ok())
-        decoded.path = path;
-    return decoded;
+    return loaded;
 }
 
 Result OriginalsStore::write(const QString& gameFolder, const GameRecord& record) {
-    const QString path = recordPath(gameFolder);
-    if (record.tracks.isEmpty()) {
-        if (QFileInfo::exists(path) && !QFile::remove(path))
-            return {Failure::StoreUnwritable, QStringLiteral("无法删除"), path};
-        return {};
-    }
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return {Failure::StoreUnwritable, QStringLiteral("无法创建文件夹"),
-                QFileInfo(path).absolutePath()};
     GameRecord whole = record;
     whole.gameFolder = canonicalGameFolder(gameFolder);
-    const QByteArray bytes = RecordCodec::encode(whole);
-    // Unbuffered, so a write that does not fit fails here and commit() never
-    // renames a short record over a whole one; commit() flushes it to disk
-    // before the rename.
-    // On Windows the record cannot be renamed over while another reader has it
-    // open (the window reading its marks, another command line); such a read
-    // takes moments, so the write is tried again for up to two seconds.
-#ifdef Q_OS_WIN
-    constexpr int kTries = 20;
-#else
-    constexpr int kTries = 1;
-#endif
-    for (int tried = 1;; ++tried) {
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-            file.write(bytes) == bytes.size() && file.commit())
-            return {};
-        const bool full = file.error() == QFileDevice::ResourceError;
-        file.cancelWriting();
-        if (full || tried == kTries)
-            return {full ? Failure::StoreFull : Failure::StoreUnwritable, file.errorString(), path};
-        QThread::msleep(100);
-    }
+    return RecordFile::write(recordPath(gameFolder), whole);
+}
+
+Result OriginalsStore::change(const QString& gameFolder, const Change& edit) {
+    const StoreLock lock(m_root + u'/' + kLockName, kChangePatience);
+    if (!lock.held())
+        return lock.result();
+    GameRecord record;
+    if (Result loaded = read(gameFolder, record); !loaded.ok())
+        return loaded;
+    const QByteArray before = RecordCodec::encode(record);
+    QSet<QString> mayDrop;
+    Result edited = edit(record, mayDrop);
+    if (edited.ok() && RecordCodec::encode(record) != before)
+        edited = write(gameFolder, record);
+    // Whatever the edit kept and then let go of: gone unless some record,
+    // this one as written or any other, names it.
+    dropIfUnreferenced(mayDrop);
+    return edited;
 }
 
 qint64 OriginalsStore::keptBytes(const QString& gameFolder) const {
     GameRecord record;
     if (!read(gameFolder, record).ok())
         return 0;
-    QSet<QString> digests;
-    for (const KeptTrack& kept : record.tracks) {
-        for (const TrackContent& original : kept.originals)
-            if (!original.isLink())
-                digests.insert(original.sha256);
-        if (!kept.lastWrittenSha256.isEmpty())
-            digests.insert(kept.lastWrittenSha256);
-    }
     qint64 bytes = 0;
-    for (const QString& digest : digests)
+    for (const QString& digest : record.keptDigests())
         bytes += QFileInfo(m_kept.pathOf(digest)).size();
     return bytes;
 }
@@ -234,134 +143,164 @@ Result OriginalsStore::prepareReplacement(const QString& gameFolder, const QStri
                                           const QString& trackPath, const IncomingDigest& incoming,
                                           const std::function<bool()>& keepGoing,
                                           std::optional<KeptTrack>& before) {
-    const Lock lock(m_root);
-    GameRecord record;
-    if (Result ready = beginChange(lock, gameFolder, record); !ready.ok())
-        return ready;
-    before = record.tracks.contains(trackName) ? std::optional(record.tracks.value(trackName))
-                                               : std::nullopt;
-
-    // What the track holds now; not read again while it looks just as it was
-    // when Tessaroon wrote it.
-    TrackState now;
-    const bool untouched = before && before->stillAsWritten(trackPath);
-    if (!untouched) {
-        if (Result probed = ReadTrackState(trackPath, now, keepGoing); !probed.ok())
+    if (!IsPlainTrackName(trackName))
+        return {Failure::TrackNameUnusable, {}, trackPath};
+    return change(gameFolder, [&](GameRecord& record, QSet<QString>& mayDrop) -> Result {
+        before = record.tracks.contains(trackName) ? std::optional(record.tracks.value(trackName))
+                                                   : std::nullopt;
+        KeptTrack kept = before.value_or(KeptTrack{});
+        kept.trackName = trackName;
+        // Without an entry, whatever the track holds is its original, even
+        // bytes Tessaroon wrote into another track or game.
+        TrackReading now;
+        if (before) {
+            now = ReconcileTrack(*before, trackPath, keepGoing);
+        } else if (Result probed = ReadTrackState(trackPath, now.state, keepGoing); !probed.ok()) {
             return probed;
-        if (!now.exists && !before)
-            return incomingDigest(incoming); // nothing there to keep
-    }
-
-    KeptTrack kept = before.value_or(KeptTrack{});
-    kept.trackName = trackName;
-    std::optional<TrackContent> keptNow;
-    if (untouched || !now.exists || (before && IsOurs(now.content, *before))) {
-        // Ours, or a kept original, or gone: nothing new to keep.
-    } else if (const std::optional<KeptTrack> writer = writerOf(now.content.sha256)) {
-        // Something Tessaroon wrote for another game (a copy of this one):
-        // never an original. Its originals are this track's too.
-        if (!before)
-            kept.originals = writer->originals;
-    } else {
-        // The first replacement, or a version of the game's own that an update
-        // put there since: kept as the newest original, the older ones stay.
-        TrackContent content = now.content;
-        if (!content.isLink()) {
-            if (Result keptBytes = m_kept.keep(trackPath, now, keepGoing, content); !keptBytes.ok())
-                return keptBytes;
+        } else {
+            now.holds = now.state.exists ? TrackHolds::Unknown : TrackHolds::Missing;
         }
-        keptNow = content;
-        kept.originals.append(content);
-        kept.lastWrittenSha256.clear();
-        kept.writtenSize = -1;
-    }
-    const QList<TrackContent> justKept =
-        keptNow ? QList<TrackContent>{*keptNow} : QList<TrackContent>{};
-    if (kept.originals.isEmpty())
-        return {Failure::TrackUnreadable, QStringLiteral("no original"), trackPath};
-    if (Result digested = incoming(kept.pendingSha256); !digested.ok()) {
-        dropIfUnreferenced(justKept);
-        return digested;
-    }
-    record.tracks.insert(trackName, kept);
-    if (Result saved = write(gameFolder, record); !saved.ok()) {
-        dropIfUnreferenced(justKept);
-        return saved;
-    }
-    return {};
+        if (now.holds == TrackHolds::Unreadable)
+            return now.failure;
+        if (!before && now.holds == TrackHolds::Missing) {
+            QString ignored;
+            return incoming(ignored); // nothing there to keep
+        }
+        if (now.holds == TrackHolds::Unknown) {
+            // The first replacement, or bytes an update or another program put
+            // there since: kept as the newest version, the older ones stay.
+            TrackContent content = now.state.content;
+            if (!content.isLink()) {
+                if (Result keptBytes = m_kept.keep(trackPath, now.state, keepGoing, content);
+                    !keptBytes.ok())
+                    return keptBytes;
+                mayDrop.insert(content.sha256); // until the record names it
+            }
+            kept.originals.append(content);
+        }
+        if (Result digested = incoming(kept.pendingSha256); !digested.ok())
+            return digested;
+        record.tracks.insert(trackName, kept);
+        return {};
+    });
 }
 
 Result OriginalsStore::finishReplacement(const QString& gameFolder, const QString& trackName,
                                          const QString& trackPath, bool written,
-                                         const std::optional<KeptTrack>& before) {
-    const Lock lock(m_root);
-    GameRecord record;
-    if (Result ready = beginChange(lock, gameFolder, record); !ready.ok())
-        return ready;
-    if (!record.tracks.contains(trackName))
+                                         const std::optional<KeptTrack>& before,
+                                         Result* replacementKept) {
+    if (replacementKept)
+        *replacementKept = {};
+    return change(gameFolder, [&](GameRecord& record, QSet<QString>& mayDrop) -> Result {
+        if (!record.tracks.contains(trackName))
+            return {};
+        KeptTrack kept = record.tracks.value(trackName);
+        if (written) {
+            // The older replacement is superseded: its kept bytes may go.
+            if (kept.hasReplacement() && kept.lastWrittenSha256 != kept.pendingSha256)
+                mayDrop.insert(kept.lastWrittenSha256);
+            kept.lastWrittenSha256 = kept.pendingSha256;
+            kept.pendingSha256.clear();
+            kept.replacedAt = QDateTime::currentDateTimeUtc();
+            kept.written = IdentityOf(trackPath);
+            const Result keptBytes = keepWritten(trackPath, kept);
+            if (replacementKept)
+                *replacementKept = keptBytes;
+            record.tracks.insert(trackName, kept);
+            return {};
+        }
+        // The copy failed and left the track as it was: the entry goes back to
+        // how it was. What was kept just now goes only where the track was
+        // checked to still hold it.
+        TrackState now;
+        const bool unchanged = ReadTrackState(trackPath, now).ok() && now.exists;
+        for (const TrackContent& original : kept.originals) {
+            if (before && before->keeps(original))
+                continue;
+            if (!unchanged || !SameContent(original, now.content))
+                return {}; // kept as it is, pending and all; settling sorts it out
+            if (!original.isLink())
+                mayDrop.insert(original.sha256);
+        }
+        if (before)
+            record.tracks.insert(trackName, *before);
+        else
+            record.tracks.remove(trackName);
         return {};
-    KeptTrack kept = record.tracks.value(trackName);
-    if (written) {
-        kept.lastWrittenSha256 = kept.pendingSha256;
-        kept.pendingSha256.clear();
-        kept.replacedAt = QDateTime::currentDateTimeUtc();
-        const QFileInfo track(trackPath);
-        kept.writtenSize = track.isFile() ? track.size() : -1;
-        kept.writtenModifiedMs = track.lastModified().toMSecsSinceEpoch();
-        keepWritten(trackPath, kept);
-        const QList<TrackContent> replaced =
-            before && before->lastWrittenSha256 != kept.lastWrittenSha256 ? writtenContent(*before)
-                                                                          : QList<TrackContent>{};
+    });
+}
+
+Result OriginalsStore::keepBeforeRestore(const QString& gameFolder, const QString& trackName,
+                                         const QString& trackPath,
+                                         const std::function<bool()>& keepGoing) {
+    return change(gameFolder, [&](GameRecord& record, QSet<QString>& mayDrop) -> Result {
+        if (!record.tracks.contains(trackName))
+            return {Failure::NothingKept, {}, trackPath};
+        KeptTrack kept = record.tracks.value(trackName);
+        const TrackReading now = ReconcileTrack(kept, trackPath, keepGoing);
+        if (now.holds == TrackHolds::Unreadable)
+            return now.failure;
+        if (now.holds != TrackHolds::Unknown)
+            return {};
+        TrackContent content = now.state.content;
+        if (!content.isLink()) {
+            if (Result keptBytes = m_kept.keep(trackPath, now.state, keepGoing, content);
+                !keptBytes.ok())
+                return keptBytes;
+            mayDrop.insert(content.sha256);
+        }
+        // Older than the newest, which is the one to write back.
+        kept.originals.insert(kept.originals.size() - 1, content);
         record.tracks.insert(trackName, kept);
-        Result saved = write(gameFolder, record);
-        if (saved.ok())
-            dropIfUnreferenced(replaced);
-        return saved;
-    }
-    // The track was not touched: the entry goes back to how it was, and what
-    // was kept just now is not needed (the track still holds it).
-    QList<TrackContent> justKept;
-    for (const TrackContent& original : kept.originals)
-        if (!before || !before->keeps(original))
-            justKept.append(original);
-    if (before)
-        record.tracks.insert(trackName, *before);
-    else
-        record.tracks.remove(trackName);
-    Result saved = write(gameFolder, record);
-    if (saved.ok())
-        dropIfUnreferenced(justKept);
-    return saved;
+        return {};
+    });
+}
+
+Result OriginalsStore::finishRestore(const QString& gameFolder, const QString& trackName,
+                                     const TrackContent& restored) {
+    return change(gameFolder, [&](GameRecord& record, QSet<QString>& mayDrop) -> Result {
+        if (!record.tracks.contains(trackName))
+            return {};
+        KeptTrack kept = record.tracks.value(trackName);
+        if (SameContent(kept.newest(), restored)) {
+            if (!restored.isLink())
+                mayDrop.insert(restored.sha256);
+            kept.originals.removeLast();
+        }
+        if (kept.hasReplacement())
+            mayDrop.insert(kept.lastWrittenSha256);
+        kept.lastWrittenSha256.clear();
+        kept.pendingSha256.clear();
+        kept.written = {};
+        if (kept.originals.isEmpty())
+            record.tracks.remove(trackName);
+        else
+            record.tracks.insert(trackName, kept);
+        return {};
+    });
 }
 
 Result OriginalsStore::forget(const QString& gameFolder, const QString& trackName) {
-    const Lock lock(m_root);
-    GameRecord record;
-    if (Result ready = beginChange(lock, gameFolder, record); !ready.ok())
-        return ready;
-    if (!record.tracks.contains(trackName))
+    return change(gameFolder, [&](GameRecord& record, QSet<QString>& mayDrop) -> Result {
+        if (record.tracks.contains(trackName))
+            mayDrop.unite(record.tracks.take(trackName).keptDigests());
         return {};
-    const KeptTrack kept = record.tracks.take(trackName);
-    Result saved = write(gameFolder, record);
-    if (saved.ok())
-        dropIfUnreferenced(kept.originals + writtenContent(kept));
-    return saved;
+    });
 }
 
-OriginalsStore::TrackNow OriginalsStore::trackNow(const KeptTrack& kept, const QString& trackPath,
-                                                  TrackState* state) {
-    if (kept.stillAsWritten(trackPath))
+OriginalsStore::TrackNow OriginalsStore::trackNowOf(TrackHolds holds) {
+    switch (holds) {
+    case TrackHolds::Written:
         return TrackNow::Replaced;
-    TrackState now;
-    if (!ReadTrackState(trackPath, now).ok() || !now.exists)
-        return TrackNow::Missing;
-    if (state)
-        *state = now;
-    if (kept.wrote(now.content))
-        return TrackNow::Replaced;
-    if (kept.keeps(now.content))
+    case TrackHolds::KeptVersion:
         return TrackNow::Original;
-    return TrackNow::GameVersion;
+    case TrackHolds::Unknown:
+        return TrackNow::GameVersion;
+    case TrackHolds::Missing:
+    case TrackHolds::Unreadable:
+        break;
+    }
+    return TrackNow::Missing;
 }
 
 Result OriginalsStore::settle(const QString& gameFolder, const QString& musicFolder,
@@ -371,69 +310,77 @@ Result OriginalsStore::settle(const QString& gameFolder, const QString& musicFol
     // Nothing was ever kept: nothing to settle, and no store to create for it.
     if (!QFileInfo(m_root + u'/' + kGames).isDir())
         return {};
+    auto report = [&](const KeptTrack& kept, TrackHolds holds) {
+        tracks.append({kept.trackName, trackNowOf(holds), kept.hasReplacement()});
+    };
     // A window settles when a folder is accepted, on its own thread: while
     // another program holds the lock for long (keeping a large original by
-    // copying it), the record is only read, and settled another time.
-    const Lock lock(m_root, kSettlePatience);
+    // copying it), or the lock cannot be checked, the record is only read,
+    // and settled another time; a change says what is wrong with the lock.
+    const StoreLock lock(m_root + u'/' + kLockName, kSettlePatience);
     GameRecord record;
     if (!lock.held()) {
         if (Result loaded = read(gameFolder, record); !loaded.ok())
             return loaded;
         for (const KeptTrack& kept : record.tracks)
-            tracks.append({kept.trackName, trackNow(kept, musicFolder + kept.trackName)});
+            report(kept, ReconcileTrack(kept, musicFolder + kept.trackName).holds);
         return {};
     }
-    if (Result ready = beginChange(lock, gameFolder, record); !ready.ok())
-        return ready;
+    if (Result loaded = read(gameFolder, record); !loaded.ok())
+        return loaded;
     if (record.tracks.isEmpty()) {
         adopted = adoptMovedRecord(gameFolder, musicFolder);
         if (adopted)
             read(gameFolder, record);
     }
 
-    bool changed = false;
-    QList<TrackContent> dropped;
+    const QByteArray before = RecordCodec::encode(record);
+    QSet<QString> mayDrop;
     for (auto it = record.tracks.begin(); it != record.tracks.end();) {
         KeptTrack& kept = it.value();
         const QString path = musicFolder + kept.trackName;
         // Another window or command line is replacing or restoring it: what
         // its record says is being made true right now.
         if (isBeingWorkedOn(gameFolder, kept.trackName)) {
-            tracks.append({kept.trackName, trackNow(kept, path)});
+            report(kept, ReconcileTrack(kept, path).holds);
             ++it;
             continue;
         }
-        TrackState state;
-        const TrackNow now = trackNow(kept, path, &state);
-        if (now == TrackNow::Original) {
-            // The game's own bytes are back (a verify, or a crash before the
-            // copy): nothing is replaced there.
-            dropped += kept.originals + writtenContent(kept);
-            it = record.tracks.erase(it);
-            changed = true;
-            continue;
-        }
-        if (now == TrackNow::Replaced && (!kept.pendingSha256.isEmpty() || kept.writtenSize < 0)) {
-            // A replacement whose record was not finished, or an entry that
-            // did not note the file's size and time yet: noted now.
-            if (state.exists && state.content.sha256 == kept.pendingSha256) {
+        const TrackReading now = ReconcileTrack(kept, path);
+        if (!kept.pendingSha256.isEmpty()) {
+            // A replacement stopped by a crash: copied (the track holds the
+            // pending bytes) or not.
+            if (now.holds == TrackHolds::Written && now.read &&
+                now.state.content.sha256 == kept.pendingSha256) {
+                if (kept.hasReplacement() && kept.lastWrittenSha256 != kept.pendingSha256)
+                    mayDrop.insert(kept.lastWrittenSha256);
                 kept.lastWrittenSha256 = kept.pendingSha256;
                 keepWritten(path, kept);
             }
             kept.pendingSha256.clear();
-            const QFileInfo track(path);
-            kept.writtenSize = track.size();
-            kept.writtenModifiedMs = track.lastModified().toMSecsSinceEpoch();
-            changed = true;
+            if (!kept.hasReplacement() && now.holds == TrackHolds::KeptVersion &&
+                kept.originals.size() == 1 && SameContent(kept.newest(), now.state.content)) {
+                // The first replacement never reached the track, which was read
+                // and holds the one kept version: nothing is replaced there.
+                if (!kept.newest().isLink())
+                    mayDrop.insert(kept.newest().sha256);
+                it = record.tracks.erase(it);
+                continue;
+            }
         }
-        tracks.append({kept.trackName, now});
+        // Read and found as written (a touch, a copy back of the same bytes):
+        // its identity now is noted, so it is not read again.
+        if (now.holds == TrackHolds::Written && now.read && kept.hasReplacement() &&
+            now.state.content.sha256 == kept.lastWrittenSha256)
+            kept.written = now.state.identity;
+        report(kept, now.holds);
         ++it;
     }
-    if (changed) {
+    if (RecordCodec::encode(record) != before) {
         if (Result saved = write(gameFolder, record); !saved.ok())
             return saved;
     }
-    dropIfUnreferenced(dropped);
+    dropIfUnreferenced(mayDrop);
     sweep();
     return {};
 }
@@ -441,23 +388,34 @@ Result OriginalsStore::settle(const QString& gameFolder, const QString& musicFol
 // Keeps what was just written over the track too, so it can be written again
 // after a game update puts the game's own version back, even when the user's
 // song is gone by then. A file of its own (never a link to the track, which an
-// update might write into), shared by content. Not kept is no failure of the
-// replacement: re-applying then says the kept replacement is missing.
-void OriginalsStore::keepWritten(const QString& trackPath, const KeptTrack& kept) {
-    if (kept.lastWrittenSha256.isEmpty() ||
-        QFileInfo::exists(m_kept.pathOf(kept.lastWrittenSha256)))
-        return;
+// update might write into), shared by content. A failure here leaves the
+// replacement standing; re-applying it will need the song again.
+Result OriginalsStore::keepWritten(const QString& trackPath, const KeptTrack& kept) {
+    if (!kept.hasReplacement())
+        return {};
+    if (kept.written.valid && CheckKeptFile(m_kept.pathOf(kept.lastWrittenSha256),
+                                            {kept.lastWrittenSha256, kept.written.size, {}})
+                                  .ok())
+        return {};
     TrackContent content;
-    if (!m_kept.keep(trackPath, TrackState{}, {}, content, false).ok())
-        return;
-    if (content.sha256 != kept.lastWrittenSha256)
-        dropIfUnreferenced({content}); // changed since it was written: not what we wrote
+    if (Result keptBytes = m_kept.keep(trackPath, TrackState{}, {}, content, false);
+        !keptBytes.ok())
+        return keptBytes;
+    if (content.sha256 != kept.lastWrittenSha256) {
+        // Changed since it was written: not what we wrote.
+        dropIfUnreferenced({content.sha256});
+        return {Failure::TrackUnreadable, QStringLiteral("changed since it was written"),
+                trackPath};
+    }
+    return {};
 }
 
-// A record whose game folder is gone, and whose every track is in this folder
-// under the same name holding what Tessaroon wrote there, belongs to this
-// game: the folder was moved or renamed (a Steam library moved to another
-// disk). It becomes this folder's record.
+// A record whose game folder is gone, and whose every replaced track is in
+// this folder under the same name holding what Tessaroon wrote there, belongs
+// to this game: the folder was moved or renamed (a Steam library moved to
+// another disk), or copied before that. This folder gets a record of its own
+// like it; the old one stays until forgotten, so a copy and the moved folder
+// can both be restored.
 bool OriginalsStore::adoptMovedRecord(const QString& gameFolder, const QString& musicFolder) {
     int unreadable = 0;
     const QMap<QString, GameRecord> records = allRecords(unreadable);
@@ -467,22 +425,23 @@ bool OriginalsStore::adoptMovedRecord(const QString& gameFolder, const QString& 
         if (it.key() == ownPath || other.tracks.isEmpty() || other.gameFolder.isEmpty() ||
             QFileInfo::exists(other.gameFolder))
             continue;
+        int matched = 0;
         bool all = true;
         for (const KeptTrack& kept : other.tracks) {
-            const QString path = musicFolder + kept.trackName;
-            TrackState state;
-            if (!kept.stillAsWritten(path) && (!ReadTrackState(path, state).ok() || !state.exists ||
-                                               state.content.sha256 != kept.lastWrittenSha256)) {
+            if (!kept.hasReplacement())
+                continue;
+            if (ReconcileTrack(kept, musicFolder + kept.trackName).holds != TrackHolds::Written) {
                 all = false;
                 break;
             }
+            ++matched;
         }
-        if (!all)
+        if (!all || matched == 0)
             continue;
-        if (!write(gameFolder, other).ok())
-            return false;
-        QFile::remove(it.key());
-        return true;
+        GameRecord adopted = other;
+        for (KeptTrack& kept : adopted.tracks)
+            kept.written = {}; // another folder's files: read once here
+        return write(gameFolder, adopted).ok();
     }
     return false;
 }
@@ -499,11 +458,7 @@ void OriginalsStore::sweep() {
     QDateTime newest;
     for (auto it = records.begin(); it != records.end(); ++it) {
         newest = std::max(newest, QFileInfo(it.key()).lastModified());
-        for (const KeptTrack& kept : it.value().tracks) {
-            for (const TrackContent& original : kept.originals)
-                named.insert(original.sha256);
-            named.insert(kept.lastWrittenSha256);
-        }
+        named.unite(it.value().keptDigests());
     }
     for (const QString& digest : m_kept.digests())
         if (!named.contains(digest) && QFileInfo(m_kept.pathOf(digest)).lastModified() < newest)
@@ -514,50 +469,34 @@ QMap<QString, GameRecord> OriginalsStore::allRecords(int& unreadable) const {
     QMap<QString, GameRecord> records;
     unreadable = 0;
     // No name filter: see KeptFiles::keep.
-    QDirIterator files(m_root + u'/' + kGames, QDir::Files);
+    QDirIterator files(m_root + u'/' + kGames,
+                       QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     while (files.hasNext()) {
         const QString path = files.next();
         if (!path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive))
             continue;
-        QFile file(path);
         GameRecord record;
-        if (file.open(QIODevice::ReadOnly) && RecordCodec::decode(file.readAll(), record).ok())
-            records.insert(file.fileName(), record);
+        if (RecordFile::read(path, record).ok())
+            records.insert(path, record);
         else
             ++unreadable;
     }
     return records;
 }
 
-std::optional<KeptTrack> OriginalsStore::writerOf(const QString& sha256) const {
-    int unreadable = 0;
-    for (const GameRecord& record : allRecords(unreadable))
-        for (const KeptTrack& kept : record.tracks)
-            if (kept.wrote(TrackContent{sha256, 0, {}}))
-                return kept;
-    return std::nullopt;
-}
-
 // Whether any game's record names the kept file. A record that cannot be read
 // might: the file stays.
-bool OriginalsStore::isReferenced(const QString& sha256) const {
+void OriginalsStore::dropIfUnreferenced(const QSet<QString>& digests) {
+    if (digests.isEmpty())
+        return;
     int unreadable = 0;
     const QMap<QString, GameRecord> records = allRecords(unreadable);
     if (unreadable > 0)
-        return true;
+        return;
+    QSet<QString> named;
     for (const GameRecord& record : records)
-        for (const KeptTrack& kept : record.tracks) {
-            if (kept.lastWrittenSha256 == sha256)
-                return true;
-            for (const TrackContent& original : kept.originals)
-                if (!original.isLink() && original.sha256 == sha256)
-                    return true;
-        }
-    return false;
-}
-
-void OriginalsStore::dropIfUnreferenced(const QList<TrackContent>& contents) {
-    for (const TrackContent& content : contents)
-        if (!content.isLink() && !content.sha256.isEmpty() && !isReferenced(content.sha256))
-            m_kept.drop(content.sha256);
+        named.unite(record.keptDigests());
+    for (const QString& digest : digests)
+        if (!digest.isEmpty() && !named.contains(digest))
+            m_kept.drop(digest);
 }

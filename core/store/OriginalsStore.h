@@ -5,31 +5,40 @@
 
 #include "core/store/GameRecord.h"
 #include "core/store/KeptFiles.h"
+#include "core/store/TrackReconciler.h"
 #include "platform/Failure.h"
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
-class QLockFile;
+class StoreLock;
 
 // The game's original tracks, kept outside the game in the program's data
 // folder, so that verifying or deleting the game cannot lose them:
-//   ROOT/objects/SHA256          the original bytes, and the replacements
-//                                written, one file per content
+//   ROOT/objects/SHA256          the kept bytes, one file per content
 //   ROOT/games/SHA256(DIR).json  one record per game folder (DIR canonical)
 //   ROOT/lock                    held while a record or a kept file changes
-// Every record is written whole to a temporary file, flushed and renamed into
-// place, and a kept file is whole on disk before any record names it.
+//   ROOT/working/…lock           held while one track is replaced or restored
+//
+// What it holds on to: a track's first original is whatever the track held
+// when it was first replaced, whoever else has the same bytes; any bytes the
+// store does not know are kept before anything is written over them; and kept
+// bytes go only when the user forgets the track, when a restore wrote them
+// back and the track was checked to hold them, or when a newer replacement of
+// the same track supersedes an older one. Content addressing only shares the
+// storage.
 //
 // A window and any number of command lines may work on one store at once:
-// every change of a record, and every removal of a kept file, happens under
-// the lock, so none of them loses another's entry or a file another's record
-// names.
+// every change of a record is one transaction (lock, read, change, write the
+// whole record to a new file and rename it into place) and every removal of
+// a kept file happens under the same lock. Every wait for a lock is bounded.
 class OriginalsStore {
 public:
     explicit OriginalsStore(QString root);
@@ -40,11 +49,16 @@ public:
     static QString defaultRoot();
     const QString& root() const { return m_root; }
 
+    // How long a change waits for another program's hold on the store, and
+    // how long the window's settling waits before it only reads.
+    static constexpr std::chrono::milliseconds kChangePatience{60000};
+    static constexpr std::chrono::milliseconds kSettlePatience{300};
+
     // The record of `gameFolder`; an empty one when nothing was kept for it.
     Result read(const QString& gameFolder, GameRecord& record) const;
 
-    // The tracks of `gameFolder` that hold a replacement, by name; none when
-    // the record cannot be read.
+    // The tracks of `gameFolder` that have an entry, by name; none when the
+    // record cannot be read.
     QList<KeptTrack> keptTracks(const QString& gameFolder) const;
     std::optional<KeptTrack> keptTrack(const QString& gameFolder, const QString& trackName) const;
     QString keptFilePath(const QString& sha256) const;
@@ -55,44 +69,67 @@ public:
     using IncomingDigest = std::function<Result(QString& sha256)>;
 
     // Called before new bytes replace the track at `trackPath`: keeps what
-    // the track holds now as its newest original, unless the store knows it
-    // already (a kept original, or something Tessaroon wrote, for this or any
-    // game), and notes the incoming digest. `before` receives the record
-    // entry as it was.
+    // the track holds now unless it is what Tessaroon wrote there or a kept
+    // version of it, and notes the incoming digest. `before` receives the
+    // record entry as it was.
     Result prepareReplacement(const QString& gameFolder, const QString& trackName,
                               const QString& trackPath, const IncomingDigest& incoming,
                               const std::function<bool()>& keepGoing,
                               std::optional<KeptTrack>& before);
 
     // Called after the replacement: on success the incoming digest becomes the
-    // one last written; on failure the entry goes back to `before`.
+    // one last written, its bytes are kept (for re-applying after an update),
+    // and the older replacement's go; on failure the entry goes back to
+    // `before`. `replacementKept` says why the written bytes could not be
+    // kept, if they could not.
     Result finishReplacement(const QString& gameFolder, const QString& trackName,
                              const QString& trackPath, bool written,
-                             const std::optional<KeptTrack>& before);
+                             const std::optional<KeptTrack>& before,
+                             Result* replacementKept = nullptr);
 
-    // Drops the entry and its kept files (those no other entry names): after
-    // its original was put back, when the track holds a newer version of the
-    // game's own, or when the user no longer wants it.
+    // Keeps the bytes the track at `trackPath` holds now as a version of the
+    // track older than the newest, so that a restore told to write over them
+    // (they are nobody's the store knows) loses nothing.
+    Result keepBeforeRestore(const QString& gameFolder, const QString& trackName,
+                             const QString& trackPath, const std::function<bool()>& keepGoing);
+
+    // Called once a restore wrote `restored` (the newest version) back and
+    // the track was checked to hold it: those bytes and the replacement's
+    // leave the store; older versions stay until the track is forgotten.
+    Result finishRestore(const QString& gameFolder, const QString& trackName,
+                         const TrackContent& restored);
+
+    // Drops the entry and its kept files (those no other entry names), when
+    // the user no longer wants them.
     Result forget(const QString& gameFolder, const QString& trackName);
 
     // What a kept track holds now.
     enum class TrackNow {
         Replaced,    // what Tessaroon wrote
-        Original,    // a kept original: nothing is replaced there any more
-        GameVersion, // a version of the game's own that the store did not keep
+        Original,    // a kept version: the game's own is back
+        GameVersion, // bytes the store did not keep (an update, another program)
         Missing,     // nothing, or something that cannot be read
     };
     struct KeptTrackNow {
         QString trackName;
         TrackNow now = TrackNow::Missing;
+        bool hasReplacement = true; // false once restored, with older versions kept
+
+        // Tessaroon's replacement was written over by someone else: it can be
+        // re-applied.
+        bool overwritten() const {
+            return hasReplacement && (now == TrackNow::Original || now == TrackNow::GameVersion);
+        }
     };
+    static TrackNow trackNowOf(TrackHolds holds);
+
     // Brings the record of `gameFolder` in line with its tracks, under the
-    // lock, once a folder is accepted: takes over the record of a game that
-    // was moved here (`adopted` says so); settles replacements that a crash
-    // left half recorded; drops entries whose track holds a kept original
-    // again (nothing is replaced there); removes kept files that no record
-    // names. Then says what each kept track holds. A track is read only when
-    // its size or modification time is not the one Tessaroon left.
+    // lock, once a folder is accepted: copies the record of a game that was
+    // moved here (`adopted` says so; the old record stays until forgotten);
+    // settles replacements that a crash left half recorded; notes anew the
+    // identity of a track whose bytes were read and found as written; removes
+    // kept files that no record names. Then says what each kept track holds.
+    // Nothing kept is dropped here.
     Result settle(const QString& gameFolder, const QString& musicFolder,
                   QList<KeptTrackNow>& tracks, bool& adopted);
 
@@ -100,31 +137,31 @@ public:
     // record is prepared until after it is finished, so that settling the
     // record elsewhere (another window or command line) never takes a
     // replacement under way for one a crash left half done. A second
-    // replacement of the same track waits for the first.
+    // replacement of the same track waits for the first, for a bounded time.
     class TrackWork {
     public:
         TrackWork(const OriginalsStore& store, const QString& gameFolder, const QString& trackName);
         ~TrackWork();
         TrackWork(const TrackWork&) = delete;
         TrackWork& operator=(const TrackWork&) = delete;
+        // Nothing when held, else why not (StoreLocked, StoreUnwritable).
+        const Result& result() const;
 
     private:
-        std::unique_ptr<QLockFile> m_lock;
+        std::unique_ptr<StoreLock> m_lock;
     };
 
-    // The bytes the store holds for the game: its kept originals and
+    // The bytes the store holds for the game: its kept versions and
     // replacements, each counted once.
     qint64 keptBytes(const QString& gameFolder) const;
 
-    // What the track of `kept` holds now; Missing when it cannot be read.
-    static TrackNow trackNow(const KeptTrack& kept, const QString& trackPath,
-                             TrackState* state = nullptr);
-
 private:
-    class Lock;
+    using Change = std::function<Result(GameRecord& record, QSet<QString>& mayDrop)>;
+    // The one way a record changes: under the lock, read it, let `change`
+    // edit it (an error leaves it as it was), write it whole, then drop the
+    // kept files `change` named that no record names any more.
+    Result change(const QString& gameFolder, const Change& edit);
 
-    // Under `lock`, the record of `gameFolder` as a change starts from it.
-    Result beginChange(const Lock& lock, const QString& gameFolder, GameRecord& record) const;
     QString recordPath(const QString& gameFolder) const;
     QString workLockPath(const QString& gameFolder, const QString& trackName) const;
     bool isBeingWorkedOn(const QString& gameFolder, const QString& trackName) const;
@@ -132,13 +169,10 @@ private:
     // Every record the store holds, by its file; those that cannot be read
     // are left out and counted in `unreadable`.
     QMap<QString, GameRecord> allRecords(int& unreadable) const;
-    // The entry of any game that wrote `sha256` over its track.
-    std::optional<KeptTrack> writerOf(const QString& sha256) const;
-    bool isReferenced(const QString& sha256) const;
-    void dropIfUnreferenced(const QList<TrackContent>& contents);
+    void dropIfUnreferenced(const QSet<QString>& digests);
     bool adoptMovedRecord(const QString& gameFolder, const QString& musicFolder);
     void sweep();
-    void keepWritten(const QString& trackPath, const KeptTrack& kept);
+    Result keepWritten(const QString& trackPath, const KeptTrack& kept);
 
     QString m_root;
     KeptFiles m_kept;

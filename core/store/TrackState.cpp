@@ -4,11 +4,13 @@
 #include "core/store/TrackState.h"
 
 #include "core/FileDigest.h"
-#include "core/store/GameRecord.h"
+#include "platform/RegularFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 bool SameContent(const TrackContent& a, const TrackContent& b) {
@@ -33,21 +35,47 @@ Result ReadTrackState(const QString& path, TrackState& state,
             return {Failure::TrackUnreadable, QString::fromStdString(error.message()), path};
         return {};
     }
-    if (!std::filesystem::is_regular_file(status))
-        return {Failure::TrackUnreadable, {}, path};
-    const QDateTime modified = QFileInfo(path).lastModified();
+    const FileIdentity before = IdentityOf(path);
+    QFile file;
+    QString why;
+    if (!before.valid || OpenRegularFile(path, file, std::numeric_limits<qint64>::max(), &why) !=
+                             RegularFileOpen::Opened)
+        return {Failure::TrackUnreadable, why, path};
     FileDigest digest;
-    if (Result hashed = HashFile(path, digest, nullptr, keepGoing); !hashed.ok())
+    if (Result hashed = HashOpenFile(file, path, digest, nullptr, keepGoing); !hashed.ok())
         return hashed;
     // Changed while it was read: the digest names no content the file had.
-    if (QFileInfo(path).lastModified() != modified || QFileInfo(path).size() != digest.size)
+    if (!(IdentityOf(path) == before) || before.size != digest.size)
         return {Failure::TrackUnreadable, QStringLiteral("changed while read"), path};
-    state.modified = modified;
+    state.identity = before;
     state.content.sha256 = digest.sha256;
     state.content.size = digest.size;
     return {};
 }
 
-bool IsOurs(const TrackContent& now, const KeptTrack& kept) {
-    return kept.keeps(now) || kept.wrote(now);
+Result CheckKeptFile(const QString& path, const TrackContent& content,
+                     const std::function<bool()>& keepGoing) {
+    QFile file;
+    QString why;
+    switch (OpenRegularFile(path, file, content.size, &why)) {
+    case RegularFileOpen::Opened:
+        break;
+    case RegularFileOpen::Missing:
+        return {Failure::KeptFileDamaged, QStringLiteral("missing"), path};
+    case RegularFileOpen::NotRegular:
+        return {Failure::KeptFileDamaged, QStringLiteral("not a regular file"), path};
+    case RegularFileOpen::TooLarge:
+        return {Failure::KeptFileDamaged, QStringLiteral("larger than kept"), path};
+    case RegularFileOpen::Unreadable:
+        return {Failure::KeptFileDamaged, why, path};
+    }
+    if (file.size() != content.size)
+        return {Failure::KeptFileDamaged, QStringLiteral("smaller than kept"), path};
+    FileDigest digest;
+    if (Result hashed = HashOpenFile(file, path, digest, nullptr, keepGoing, {}, content.size);
+        !hashed.ok())
+        return hashed.cancelled() ? hashed : Result{Failure::KeptFileDamaged, hashed.detail, path};
+    if (digest.sha256 != content.sha256 || digest.size != content.size)
+        return {Failure::KeptFileDamaged, QStringLiteral("other bytes"), path};
+    return {};
 }

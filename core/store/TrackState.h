@@ -4,8 +4,8 @@
 #pragma once
 
 #include "platform/Failure.h"
+#include "platform/FileIdentity.h"
 
-#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -27,18 +27,18 @@ bool SameContent(const TrackContent& a, const TrackContent& b);
 struct TrackState {
     bool exists = false;
     TrackContent content;
-    QDateTime modified; // of a regular file, when it was read
+    FileIdentity identity; // of a regular file, as it was while it was read
 };
 
 // Reads what `path` is now, hashing a regular file. TrackUnreadable for
-// something that is neither a file nor a link or cannot be read; Cancelled
-// when `keepGoing` said stop.
+// something that is neither a file nor a link, cannot be read, or changed
+// while it was read; Cancelled when `keepGoing` said stop.
 Result ReadTrackState(const QString& path, TrackState& state,
                       const std::function<bool()>& keepGoing = {});
 
-struct KeptTrack;
-
-// Whether a track that holds `now` holds what the store knows for it: a kept
-// original, what Tessaroon last wrote, or what a replacement under way (or
-// one stopped by a crash before its record was updated) was writing.
-bool IsOurs(const TrackContent& now, const KeptTrack& kept);
+// Whether the kept file at `path` holds `content`: a regular file (not a link
+// or anything else in its place), of the content's size, then of its digest.
+// Read no further than that size, so a damaged store never makes it read on
+// and on. KeptFileDamaged naming `path` when it does not.
+Result CheckKeptFile(const QString& path, const TrackContent& content,
+                     const std::function<bool()>& keepGoing = {});

@@ -1,0 +1,78 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "core/store/RecordFile.h"
+
+#include "platform/RegularFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QThread>
+
+namespace RecordFile {
+
+Result read(const QString& path, GameRecord& record) {
+    record = {};
+    QFile file;
+    QString why;
+    switch (OpenRegularFile(path, file, kMaxBytes, &why)) {
+    case RegularFileOpen::Opened:
+        break;
+    case RegularFileOpen::Missing:
+        return {};
+    case RegularFileOpen::NotRegular:
+        return {Failure::RecordDamaged, QStringLiteral("not a regular file"), path};
+    case RegularFileOpen::TooLarge:
+        return {Failure::RecordDamaged, QStringLiteral("too large"), path};
+    case RegularFileOpen::Unreadable:
+        return {Failure::RecordUnreadable, why, path};
+    }
+    // One byte past the bound tells a file that grew since it was opened.
+    const QByteArray bytes = file.read(kMaxBytes + 1);
+    if (bytes.size() > kMaxBytes)
+        return {Failure::RecordDamaged, QStringLiteral("too large"), path};
+    if (file.error() != QFileDevice::NoError)
+        return {Failure::RecordUnreadable, file.errorString(), path};
+    Result decoded = RecordCodec::decode(bytes, record);
+    decoded.path = path;
+    return decoded;
+}
+
+Result write(const QString& path, const GameRecord& record) {
+    if (record.tracks.isEmpty()) {
+        const QFileInfo info(path);
+        if ((info.exists() || info.isSymLink()) && !QFile::remove(path))
+            return {Failure::StoreUnwritable, QStringLiteral("cannot remove"), path};
+        return {};
+    }
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return {Failure::StoreUnwritable, QStringLiteral("cannot create the folder"),
+                QFileInfo(path).absolutePath()};
+    const QByteArray bytes = RecordCodec::encode(record);
+    // Unbuffered, so a write that does not fit fails here and commit() never
+    // renames a short record over a whole one; commit() flushes it to disk
+    // before the rename.
+    // On Windows the record cannot be renamed over while another reader has it
+    // open (the window reading its marks, another command line); such a read
+    // takes moments, so the write is tried again for up to two seconds.
+#ifdef Q_OS_WIN
+    constexpr int kTries = 20;
+#else
+    constexpr int kTries = 1;
+#endif
+    for (int tried = 1;; ++tried) {
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+            file.write(bytes) == bytes.size() && file.commit())
+            return {};
+        const bool full = file.error() == QFileDevice::ResourceError;
+        file.cancelWriting();
+        if (full || tried == kTries)
+            return {full ? Failure::StoreFull : Failure::StoreUnwritable, file.errorString(), path};
+        QThread::msleep(100);
+    }
+}
+
+} // namespace RecordFile

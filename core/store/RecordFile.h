@@ -1,0 +1,25 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include "core/store/GameRecord.h"
+#include "platform/Failure.h"
+
+#include <QString>
+
+// One game's record on disk. Read as input like any other file: only a
+// regular file (never through a link, never a FIFO or device), only up to a
+// bound, and only a whole record of a known format. Written whole to a new
+// file, flushed, and renamed over the old one, so a failed write (a full
+// disk, a file size limit) leaves the old record as it was.
+namespace RecordFile {
+// Larger than any record of a game's tracks could be.
+constexpr qint64 kMaxBytes = 16 * 1024 * 1024;
+
+// The record at `path` into `record`; an empty one, and success, when there
+// is no file. RecordDamaged or RecordUnreadable, naming `path`, otherwise.
+Result read(const QString& path, GameRecord& record);
+// Writes `record` at `path`, or removes the file when it has no tracks.
+Result write(const QString& path, const GameRecord& record);
+} // namespace RecordFile

@@ -1,0 +1,69 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "platform/FileIdentity.h"
+
+#include <QFile>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
+#ifdef Q_OS_WIN
+namespace {
+// FILETIME and LARGE_INTEGER times count 100 ns from 1601.
+qint64 nanoseconds(quint64 ticks) {
+    return qint64(ticks) * 100;
+}
+} // namespace
+
+FileIdentity IdentityOf(const QString& path) {
+    FileIdentity identity;
+    // Attributes only, shared with everyone: looking never keeps the game (or
+    // our own copier) from writing or renaming the file.
+    const std::wstring name =
+        (QStringLiteral("\\\\?\\") + QString(path).replace(u'/', u'\\')).toStdWString();
+    HANDLE handle = CreateFileW(
+        name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return identity;
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILE_BASIC_INFO basic{};
+    if (GetFileInformationByHandle(handle, &info) &&
+        GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) &&
+        !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        identity.valid = true;
+        identity.device = info.dwVolumeSerialNumber;
+        identity.file = (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+        identity.size = qint64((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+        identity.modifiedNs = nanoseconds(quint64(basic.LastWriteTime.QuadPart));
+        identity.changedNs = nanoseconds(quint64(basic.ChangeTime.QuadPart));
+        identity.links = info.nNumberOfLinks;
+    }
+    CloseHandle(handle);
+    return identity;
+}
+#else
+FileIdentity IdentityOf(const QString& path) {
+    FileIdentity identity;
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return identity;
+    identity.valid = true;
+    identity.device = quint64(info.st_dev);
+    identity.file = quint64(info.st_ino);
+    identity.size = qint64(info.st_size);
+#ifdef Q_OS_MACOS
+    identity.modifiedNs = qint64(info.st_mtimespec.tv_sec) * 1000000000 + info.st_mtimespec.tv_nsec;
+    identity.changedNs = qint64(info.st_ctimespec.tv_sec) * 1000000000 + info.st_ctimespec.tv_nsec;
+#else
+    identity.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    identity.changedNs = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+#endif
+    identity.links = quint64(info.st_nlink);
+    return identity;
+}
+#endif
