@@ -157,6 +157,10 @@ Result TrackOperations::restoreOne(const GameTrack& track, JobProgress& job, Res
     }
     if (Result misplaced = checkTrackPlace(track); !misplaced.ok())
         return misplaced;
+    // The record is changed once the track is written: a store that cannot
+    // be changed refuses before.
+    if (Result lockable = m_originals.checkLock(); !lockable.ok())
+        return lockable;
 
     const TrackContent original = kept.newest();
     const TrackReading now = ReconcileTrack(kept, track.path(), job.keepGoing());

@@ -3,6 +3,7 @@
 
 // The command line, run as its own process on real folders, the way a script
 // or a Steam launch option runs it: no display, exit codes and texts checked.
+#include "core/FileDigest.h"
 #include "core/Loudness.h"
 #include "support/EncodedSignal.h"
 #include "support/TestWindow.h"
@@ -11,7 +12,12 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <filesystem>
+
 #ifndef Q_OS_WIN
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -45,6 +51,10 @@ private slots:
     void unreadableSongIsNamedAsSuch();
     void reapplyAfterAGameUpdate();
     void loudnessIsMeasuredAndMatched();
+    void storeLosesNothing_data();
+    void storeLosesNothing();
+    void twoRestoreAllsAtOnceBothSucceed();
+    void recordIsNeverHalfWritten();
 
 private:
     // Runs the program with `args`, where {game}, {songs} and {root} stand
@@ -605,6 +615,326 @@ void CommandLineTest::loudnessIsMeasuredAndMatched() {
                               QStringLiteral("--restore"), QStringLiteral("battle.mp3")});
     QCOMPARE(restored.code, 0);
     QCOMPARE(readFile(battle()), original);
+}
+
+// What other programs, sync tools and disk errors do to a game or to the
+// store, step by step with the real command line; each row ends with nothing
+// lost and an honest exit code. Steps:
+//   CODE [@GAME] ARGS...   run with --game {GAME} (default "game"), expect CODE
+//   err CODE TEXT...       the last run's stderr holds TEXT
+//   holds GAME/TRACK NAME  the track holds the named content
+//   keeps NAME             the store keeps the named content
+//   kept N                 the store keeps N files
+//   write GAME/TRACK NAME  another program writes the named content in place
+//   swap GAME/TRACK NAME   a file check writes it beside and renames it over
+//   sametime GAME/TRACK NAME   written in place, size and time as before
+//   hardlink PATH GAME/TRACK   the track becomes a second name of PATH
+//   append PATH            a byte more at the end of PATH
+//   damage NAME            the kept file of NAME is other bytes of its size
+//   inplace NAME KIND      the kept file of NAME is a folder, fifo or devzero
+//   key OLD NEW            the record names track OLD as NEW
+//   digest NAME TEXT       the record's digest of NAME is TEXT
+//   record KIND            the record is a fifo or devzero
+//   lock KIND              the store's lock file is empty, elsewhere or a folder
+//   game2                  a second game whose battle.mp3 holds "a"
+//   copy GAME NEW / move GAME NEW   the game folder copied or moved
+//   newline                a track named with a newline in the game
+void CommandLineTest::storeLosesNothing_data() {
+    QTest::addColumn<QStringList>("steps");
+    const QString replace = QStringLiteral("0 --replace battle.mp3 --with {songs}/boss.mp3");
+    auto row = [&](const char* name, QStringList steps) {
+        QTest::newRow(name) << (QStringList{replace} + steps);
+    };
+    row("1 a song that is another track",
+        {"0 --replace Town.MP3 --with {songs}/d.mp3", "0 --restore-all", "holds game/battle.mp3 a",
+         "holds game/Town.MP3 town", "kept 0"});
+    QTest::newRow("1 swapping two themes")
+        << QStringList{"0 --replace battle.mp3 --with {game}/Music/Town.MP3",
+                       "0 --replace Town.MP3 --with {songs}/d.mp3",
+                       "0 --restore-all",
+                       "holds game/battle.mp3 a",
+                       "holds game/Town.MP3 town",
+                       "kept 0"};
+    row("2 another program writes over a replaced track",
+        {"write game/battle.mp3 d", "1 --restore battle.mp3", "err 替换以后被改动过了",
+         "holds game/battle.mp3 d", "keeps a", "0 --reapply", "holds game/battle.mp3 c",
+         "0 --restore battle.mp3", "holds game/battle.mp3 d", "keeps a", "0 --reapply",
+         "holds game/battle.mp3 d", "0 --forget battle.mp3", "kept 0", "holds game/battle.mp3 d"});
+    row("3 a file check puts the game's own back",
+        {"swap game/battle.mp3 a", "0 --list", "out battle.mp3\t替换已被覆盖", "keeps c",
+         "0 --reapply", "holds game/battle.mp3 c", "0 --restore battle.mp3",
+         "holds game/battle.mp3 a", "kept 0", "0 --reapply", "holds game/battle.mp3 a"});
+    row("4 an update with the same size and time",
+        {"sametime game/battle.mp3 e", "0 --list", "out battle.mp3\t替换已被覆盖",
+         "1 --restore battle.mp3", "holds game/battle.mp3 e", "0 --restore battle.mp3 --overwrite",
+         "holds game/battle.mp3 a", "keeps e"});
+    QTest::newRow("5 a track that is also a file outside the game")
+        << QStringList{"hardlink {root}/my.mp3 game/battle.mp3", replace, "append {root}/my.mp3",
+                       "0 --restore battle.mp3", "holds game/battle.mp3 a"};
+    row("6 a damaged kept file, then another game's identical track",
+        {"damage a", "game2", "0 @game2 --replace battle.mp3 --with {songs}/d.mp3",
+         "0 @game2 --restore battle.mp3", "holds game2/battle.mp3 a", "0 --restore battle.mp3",
+         "holds game/battle.mp3 a"});
+    QTest::newRow("7 no room for the replacement's own bytes")
+        << QStringList{"inplace c folder",
+                       replace,
+                       "err 但没能保存这次换上的音乐",
+                       "holds game/battle.mp3 c",
+                       "0 --restore battle.mp3",
+                       "holds game/battle.mp3 a"};
+    for (const char* key : {"../Soul.exe", "../../outside.txt", "..\\Soul.exe", "C:Soul.exe"})
+        QTest::addRow("8 a record naming %s", key)
+            << QStringList{replace,           QStringLiteral("key battle.mp3 %1").arg(key),
+                           "1 --reapply",     "err 记录已损坏",
+                           "1 --restore-all", "holds game/Soul.exe soul"};
+#ifndef Q_OS_WIN
+    row("9 a kept file that is a FIFO", {"inplace a fifo", "1 --restore battle.mp3", "err 已损坏",
+                                         "1 --restore-all", "holds game/battle.mp3 c"});
+    row("9 a kept file that leads to /dev/zero",
+        {"inplace a devzero", "1 --restore battle.mp3", "err 已损坏", "holds game/battle.mp3 c"});
+    row("9 a kept replacement that is a FIFO",
+        {"inplace c fifo", "write game/battle.mp3 d", "1 --reapply", "err 已损坏",
+         "holds game/battle.mp3 d"});
+    row("9 a record that is a FIFO", {"record fifo", "1 --list", "err 记录已损坏"});
+    row("9 a record that leads to /dev/zero", {"record devzero", "1 --list", "err 记录已损坏"});
+#endif
+    row("9 a digest that is a path",
+        {"digest a ../../../../../../etc/passwd", "1 --restore battle.mp3", "err 记录已损坏",
+         "holds game/battle.mp3 c"});
+    for (const char* lock : {"empty", "elsewhere", "folder"})
+        row(qPrintable(QStringLiteral("10 a lock file that is %1").arg(lock)),
+            {QStringLiteral("lock %1").arg(lock), "1 --restore battle.mp3", "err 锁住了",
+             "holds game/battle.mp3 c", "1 --forget battle.mp3", "keeps a"});
+    row("11 another game where a moved one was",
+        {"move game gone", "game2", "write game2/battle.mp3 d", "0 @game2 --list",
+         "out battle.mp3\n", "0 @game2 --replace battle.mp3 --with {songs}/boss.mp3",
+         "0 @game2 --restore battle.mp3", "holds game2/battle.mp3 d"});
+    row("11 a game copied, then moved",
+        {"copy game copy", "move game moved", "0 @copy --restore battle.mp3",
+         "holds copy/battle.mp3 a", "0 @moved --restore battle.mp3", "holds moved/battle.mp3 a"});
+#ifndef Q_OS_WIN
+    QTest::newRow("14 a track named with a newline")
+        << QStringList{"newline", "0 --list", "out a\\nb.mp3\nbattle.mp3"};
+#endif
+}
+
+void CommandLineTest::storeLosesNothing() {
+    QFETCH(QStringList, steps);
+    const QString objects = m_root->filePath(QStringLiteral("data/tessaroon/originals/objects"));
+    const QString records = m_root->filePath(QStringLiteral("data/tessaroon/originals/games"));
+    const QMap<QString, QByteArray> contents = {
+        {QStringLiteral("a"), m_original},
+        {QStringLiteral("c"), m_replacement},
+        {QStringLiteral("d"), mp3Bytes(24000, 'd')},
+        {QStringLiteral("e"), mp3Bytes(m_replacement.size(), 'e')},
+        {QStringLiteral("town"), mp3Bytes(20000)},
+        {QStringLiteral("soul"), "MZ"},
+    };
+    QVERIFY(writeFile(m_root->filePath(QStringLiteral("songs/d.mp3")), contents["d"]));
+    auto path = [&](QString where) {
+        if (where.startsWith(QStringLiteral("{root}")))
+            return where.replace(QStringLiteral("{root}"), m_root->path());
+        const QString game = where.section(u'/', 0, 0);
+        const QString name = where.section(u'/', 1);
+        return m_root->filePath(
+            game + (name == u"Soul.exe" ? QStringLiteral("/") : QStringLiteral("/Music/")) + name);
+    };
+    auto keptFile = [&](const QString& name) {
+        return objects + u'/' + Sha256OfBytes(contents[name]);
+    };
+    auto recordFile = [&] {
+        const QStringList files = filesUnder(records);
+        return files.value(0);
+    };
+    auto editRecord = [&](const std::function<void(QByteArray&)>& edit) {
+        const QString file = recordFile();
+        QByteArray bytes = readFile(file);
+        edit(bytes);
+        return writeFile(file, bytes);
+    };
+    Run last;
+    for (const QString& step : steps) {
+        const QStringList words = step.split(u' ');
+        const QString verb = words.value(0);
+        const QString arg = words.value(1);
+        const QString arg2 = words.mid(2).join(u' ');
+        bool ok = true;
+        if (verb.size() == 1 && verb[0].isDigit()) {
+            QStringList args = words.mid(1);
+            QString game = QStringLiteral("game");
+            if (args.value(0).startsWith(u'@'))
+                game = args.takeFirst().mid(1);
+            last =
+                run(QStringList{QStringLiteral("--game"), QStringLiteral("{root}/") + game} + args);
+            QVERIFY2(
+                last.code == verb.toInt(),
+                qPrintable(step + QStringLiteral(" ended with %1: ").arg(last.code) + last.err));
+        } else if (verb == u"err") {
+            ok = last.err.contains(words.mid(1).join(u' '));
+        } else if (verb == u"out") {
+            ok = last.out.contains(words.mid(1).join(u' '));
+        } else if (verb == u"holds") {
+            ok = readFile(path(arg)) == contents.value(arg2);
+        } else if (verb == u"keeps") {
+            ok = readFile(keptFile(arg)) == contents.value(arg);
+        } else if (verb == u"kept") {
+            ok = filesUnder(objects).size() == arg.toInt();
+        } else if (verb == u"write") {
+            ok = writeFile(path(arg), contents.value(arg2));
+        } else if (verb == u"swap") {
+            ok = writeFile(path(arg) + QStringLiteral(".new"), contents.value(arg2));
+            std::filesystem::rename(
+                QFileInfo(path(arg) + QStringLiteral(".new")).filesystemFilePath(),
+                QFileInfo(path(arg)).filesystemFilePath());
+        } else if (verb == u"sametime") {
+            const QDateTime when = QFileInfo(path(arg)).lastModified();
+            QFile file(path(arg));
+            ok = contents.value(arg2).size() == file.size() && file.open(QIODevice::ReadWrite) &&
+                 file.write(contents.value(arg2)) == file.size() &&
+                 file.setFileTime(when, QFileDevice::FileModificationTime);
+            file.close();
+            ok = ok && QFileInfo(path(arg)).lastModified() == when &&
+                 QFileInfo(path(arg)).size() == m_replacement.size();
+        } else if (verb == u"hardlink") {
+            QFile::remove(path(arg2));
+            std::error_code error;
+            ok = writeFile(path(arg), m_original);
+            std::filesystem::create_hard_link(QFileInfo(path(arg)).filesystemFilePath(),
+                                              QFileInfo(path(arg2)).filesystemFilePath(), error);
+            ok = ok && !error;
+        } else if (verb == u"append") {
+            QFile file(path(arg));
+            ok = file.open(QIODevice::Append) && file.write("X") == 1;
+        } else if (verb == u"damage") {
+            QByteArray other = contents.value(arg);
+            other[other.size() / 2] = char(other[other.size() / 2] ^ 0x55);
+            ok = writeFile(keptFile(arg), other);
+        } else if (verb == u"inplace") {
+            const QString file = keptFile(arg);
+            QFile::remove(file);
+            QDir().mkpath(objects);
+            if (arg2 == u"folder")
+                ok = writeFile(file + QStringLiteral("/inside"), "x");
+#ifndef Q_OS_WIN
+            else if (arg2 == u"fifo")
+                ok = ::mkfifo(QFile::encodeName(file).constData(), 0600) == 0;
+            else if (arg2 == u"devzero")
+                ok = QFile::link(QStringLiteral("/dev/zero"), file);
+#endif
+        } else if (verb == u"key") {
+            ok = editRecord([&](QByteArray& bytes) {
+                QString old = arg2;
+                bytes.replace('"' + arg.toUtf8() + '"',
+                              '"' + old.replace(u'\\', QStringLiteral("\\\\")).toUtf8() + '"');
+            });
+        } else if (verb == u"digest") {
+            ok = editRecord([&](QByteArray& bytes) {
+                bytes.replace(Sha256OfBytes(contents.value(arg)).toUtf8(), arg2.toUtf8());
+            });
+#ifndef Q_OS_WIN
+        } else if (verb == u"record") {
+            const QString file = recordFile();
+            QFile::remove(file);
+            ok = arg == u"fifo" ? ::mkfifo(QFile::encodeName(file).constData(), 0600) == 0
+                                : QFile::link(QStringLiteral("/dev/zero"), file);
+#endif
+        } else if (verb == u"lock") {
+            const QString lock = m_root->filePath(QStringLiteral("data/tessaroon/originals/lock"));
+            ok = arg == u"empty"       ? writeFile(lock, {})
+                 : arg == u"elsewhere" ? writeFile(lock, "4242\ntessaroon\nanother-computer\n")
+                                       : QDir().mkpath(lock);
+        } else if (verb == u"game2") {
+            ok = writeFile(m_root->filePath(QStringLiteral("game2/Soul.exe")), "MZ") &&
+                 writeFile(m_root->filePath(QStringLiteral("game2/Music/battle.mp3")), m_original);
+        } else if (verb == u"copy") {
+            std::error_code error;
+            std::filesystem::copy(QFileInfo(m_root->filePath(arg)).filesystemFilePath(),
+                                  QFileInfo(m_root->filePath(arg2)).filesystemFilePath(),
+                                  std::filesystem::copy_options::recursive, error);
+            ok = !error;
+        } else if (verb == u"move") {
+            ok = QDir(m_root->path()).rename(arg, arg2);
+        } else if (verb == u"newline") {
+            ok = writeFile(m_root->filePath(QStringLiteral("game/Music/a\nb.mp3")), m_original);
+        } else {
+            QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+        }
+        QVERIFY2(ok, qPrintable(step + QStringLiteral(": ") + last.err));
+    }
+}
+
+// Two restores of every track at once: each track is restored once, and both
+// say they succeeded (one finds the other's work done).
+void CommandLineTest::twoRestoreAllsAtOnceBothSucceed() {
+    const QStringList game{QStringLiteral("--game"), m_root->filePath(QStringLiteral("game"))};
+    for (const char* track : {"battle.mp3", "Town.MP3"})
+        QCOMPARE(run(game + QStringList{QStringLiteral("--replace"), QString::fromLatin1(track),
+                                        QStringLiteral("--with"),
+                                        m_root->filePath(QStringLiteral("songs/boss.mp3"))})
+                     .code,
+                 0);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_root->filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("TESSAROON_DATA_DIR"),
+               m_root->filePath(QStringLiteral("data/tessaroon")));
+    QProcess first;
+    QProcess second;
+    for (QProcess* process : {&first, &second}) {
+        process->setProcessEnvironment(env);
+        process->start(kProgram, game + QStringList{QStringLiteral("--restore-all")});
+    }
+    for (QProcess* process : {&first, &second}) {
+        QVERIFY(process->waitForFinished(60000));
+        QVERIFY2(process->exitCode() == 0, process->readAllStandardError().constData());
+    }
+    QVERIFY(readFile(battle()) == m_original);
+    QVERIFY(readFile(m_root->filePath(QStringLiteral("game/Music/Town.MP3"))) == mp3Bytes(20000));
+}
+
+// A record that does not fit (here a file size limit, as a full disk would)
+// is never left half written: the moved game's new record is written whole or
+// not at all, and the next run adopts the old one as if nothing happened.
+void CommandLineTest::recordIsNeverHalfWritten() {
+#ifdef Q_OS_WIN
+    QSKIP("no file size limit for a child process on Windows");
+#else
+    QCOMPARE(run({QStringLiteral("--game"), QStringLiteral("{game}"), QStringLiteral("--replace"),
+                  QStringLiteral("battle.mp3"), QStringLiteral("--with"),
+                  QStringLiteral("{songs}/boss.mp3")})
+                 .code,
+             0);
+    QVERIFY(QDir(m_root->path()).rename(QStringLiteral("game"), QStringLiteral("moved")));
+    const QString records = m_root->filePath(QStringLiteral("data/tessaroon/originals/games"));
+    const QStringList before = filesUnder(records);
+    QCOMPARE(before.size(), 1);
+    QVERIFY(QFileInfo(before[0]).size() > 300);
+
+    QProcess limited;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_root->filePath(QStringLiteral("data")));
+    limited.setProcessEnvironment(env);
+    // Room for the lock files, not for a record; a write past it fails with
+    // EFBIG instead of ending the process.
+    limited.setChildProcessModifier([] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{200, 200};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    limited.start(kProgram, {QStringLiteral("--game"), m_root->filePath(QStringLiteral("moved")),
+                             QStringLiteral("--list")});
+    QVERIFY(limited.waitForFinished(60000));
+    QCOMPARE(filesUnder(records), before);
+
+    const Run listed =
+        run({QStringLiteral("--game"), QStringLiteral("{root}/moved"), QStringLiteral("--list")});
+    QCOMPARE(listed.code, 0);
+    QCOMPARE(listed.out, QStringLiteral("battle.mp3\t已替换\nTown.MP3\n"));
+    QCOMPARE(run({QStringLiteral("--game"), QStringLiteral("{root}/moved"),
+                  QStringLiteral("--restore"), QStringLiteral("battle.mp3")})
+                 .code,
+             0);
+    QVERIFY(readFile(m_root->filePath(QStringLiteral("moved/Music/battle.mp3"))) == m_original);
+#endif
 }
 
 QTEST_MAIN(CommandLineTest)

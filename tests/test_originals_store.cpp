@@ -171,6 +171,7 @@ private slots:
     void settlingDoesNotWaitForALongHolder();
     void afterAReplacement_data();
     void afterAReplacement();
+    void touchedTrackIsReadOnce();
 };
 
 void OriginalsStoreTest::rules_data() {
@@ -209,6 +210,18 @@ void OriginalsStoreTest::rules_data() {
         << QStringList{"g1/battle replace A", "g1/battle game N", "g1/battle replace B"}
         << Failure::None << "g1/battle"
         << "original=O+N written=B pending=-" << QStringList{"B", "N", "O"};
+    // Whatever a track held when first replaced is its original, even bytes
+    // Tessaroon wrote into another track (two themes swapped).
+    QTest::newRow("another track's replacement is this track's original")
+        << QStringList{"g1/battle replace A", "g1/calm game A", "g1/calm replace B"}
+        << Failure::None << "g1/calm"
+        << "original=A written=B pending=-" << QStringList{"A", "B", "O"};
+    // A file check between two replacements: the older replacement is
+    // superseded by the newer and goes; the original stays.
+    QTest::newRow("a newer replacement supersedes the older one")
+        << QStringList{"g1/battle replace A", "g1/battle game O", "g1/battle replace B"}
+        << Failure::None << "g1/battle"
+        << "original=O written=B pending=-" << QStringList{"B", "O"};
     QTest::newRow("forget drops the entry and its kept file")
         << QStringList{"g1/battle replace A", "g1/battle forget"} << Failure::None << "g1/battle"
         << "none" << QStringList{};
@@ -490,6 +503,45 @@ void OriginalsStoreTest::afterAReplacement() {
                                                                             : QStringLiteral("?");
     QCOMPARE(holds, after);
     QCOMPARE(scene.entry(QStringLiteral("g1/battle")), entry);
+}
+
+// A track touched (or copied back with the same bytes) is read once, found
+// as written, and its new identity noted: later looks do not read it again.
+// A rewrite that keeps the size and puts the time back is still noticed.
+void OriginalsStoreTest::touchedTrackIsReadOnce() {
+    StoreScene scene;
+    QVERIFY(scene.run(QStringLiteral("g1/battle replace A")).ok());
+    const QString track = scene.trackOf(QStringLiteral("g1/battle"));
+    const QString game = scene.fixture.game(QStringLiteral("g1"));
+    auto kept = [&] { return *scene.store.keptTrack(game, QStringLiteral("battle.mp3")); };
+    QCOMPARE(ReconcileTrack(kept(), track).read, false);
+
+    QFile file(track);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const QDateTime written = file.fileTime(QFileDevice::FileModificationTime);
+    QVERIFY(file.setFileTime(written.addSecs(5), QFileDevice::FileModificationTime));
+    file.close();
+    const TrackReading touched = ReconcileTrack(kept(), track);
+    QCOMPARE(touched.read, true);
+    QCOMPARE(touched.holds, TrackHolds::Written);
+    QVERIFY(scene.run(QStringLiteral("g1/battle settle")).ok());
+    QCOMPARE(ReconcileTrack(kept(), track).read, false);
+
+    // Other bytes of the same size, the time put back: read, and not ours.
+    QByteArray other = bytesOf(QStringLiteral("A"));
+    other[10] = 'X';
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const QDateTime before = file.fileTime(QFileDevice::FileModificationTime);
+    QVERIFY(file.write(other) == other.size());
+    QVERIFY(file.flush());
+    QVERIFY(file.setFileTime(before, QFileDevice::FileModificationTime));
+    file.close();
+    QCOMPARE(QFileInfo(track).lastModified(), before);
+    const TrackReading rewritten = ReconcileTrack(kept(), track);
+    QCOMPARE(rewritten.read, true);
+    QCOMPARE(rewritten.holds, TrackHolds::Unknown);
+    QVERIFY(scene.run(QStringLiteral("g1/battle settle")).ok());
+    QCOMPARE(ReconcileTrack(kept(), track).holds, TrackHolds::Unknown);
 }
 
 QTEST_GUILESS_MAIN(OriginalsStoreTest)

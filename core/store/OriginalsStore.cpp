@@ -280,6 +280,10 @@ Result OriginalsStore::finishRestore(const QString& gameFolder, const QString& t
     });
 }
 
+Result OriginalsStore::checkLock() const {
+    return StoreLock(m_root + u'/' + kLockName, kChangePatience).result();
+}
+
 Result OriginalsStore::forget(const QString& gameFolder, const QString& trackName) {
     return change(gameFolder, [&](GameRecord& record, QSet<QString>& mayDrop) -> Result {
         if (record.tracks.contains(trackName))

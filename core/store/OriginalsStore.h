@@ -99,6 +99,11 @@ public:
     Result finishRestore(const QString& gameFolder, const QString& trackName,
                          const TrackContent& restored);
 
+    // Whether the store's lock can be had now (as a change would wait for
+    // it): asked before work that writes a track and then the record, so a
+    // lock that will not be had refuses the work before anything is written.
+    Result checkLock() const;
+
     // Drops the entry and its kept files (those no other entry names), when
     // the user no longer wants them.
     Result forget(const QString& gameFolder, const QString& trackName);
