@@ -115,6 +115,8 @@ QString restoredText(TrackOperations::Restored how) {
         return Texts::kAlreadyTheGames;
     case TrackOperations::Restored::NothingKept:
         return Texts::kNothingToRestore;
+    case TrackOperations::Restored::NotReplaced:
+        return Texts::kNotReplaced;
     }
     return Texts::kRestored;
 }

@@ -188,7 +188,7 @@ void MainWindow::showUsageGuide() {
 QMenu* MainWindow::trackMenu() {
     m_restoreTrack->setEnabled(CanRestoreChosenTrack(m_context));
     m_restoreAll->setEnabled(CanRestoreAnyTrack(m_context));
-    m_forgetTrack->setEnabled(CanRestoreChosenTrack(m_context));
+    m_forgetTrack->setEnabled(CanForgetChosenTrack(m_context));
     m_reapply->setEnabled(CanReapplyOverwrittenTracks(m_context));
     return m_trackMenu;
 }

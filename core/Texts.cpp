@@ -176,7 +176,7 @@ QString commandLineDescription() {
 }
 
 QString overwrittenTracks(int count) {
-    return QStringLiteral("有%1首替换过的音乐被游戏更新覆盖了。"
+    return QStringLiteral("有%1首替换过的音乐被游戏更新或别的程序覆盖了。"
                           "在“请选择要替换的音乐”上单击右键可以重新替换。")
         .arg(count);
 }

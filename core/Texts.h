@@ -40,12 +40,14 @@ inline const QString kRestoreAllAction = QStringLiteral("还原全部原始音�
 inline const QString kReplacedTrackTip = QStringLiteral("已替换，右键可还原");
 inline const QString kReplacedMark = QStringLiteral("已替换");
 inline const QString kOverwrittenMark = QStringLiteral("替换已被覆盖");
-inline const QString kOverwrittenTrackTip = QStringLiteral("游戏更新覆盖了替换，右键可重新替换");
+inline const QString kOverwrittenTrackTip =
+    QStringLiteral("替换被游戏更新或别的程序覆盖了，右键可重新替换");
 inline const QString kReapplyAction = QStringLiteral("重新替换被覆盖的音乐");
 inline const QString kNothingToReapply = QStringLiteral("没有被游戏更新覆盖的替换。");
 QString overwrittenTracks(int count);
 QString storeSize(qint64 bytes);
 inline const QString kAlreadyTheGames = QStringLiteral("这首音乐已经是游戏自己的版本，无需还原。");
+inline const QString kNotReplaced = QStringLiteral("这首音乐现在没有被替换，无需还原。");
 inline const QString kNothingToRestore = QStringLiteral("这个游戏没有需要还原的音乐。");
 inline const QString kAdoptedMovedGame = QStringLiteral("找到了这个游戏移动之前保存的原始音乐。");
 

@@ -151,8 +151,8 @@ Result TrackOperations::restoreOne(const GameTrack& track, JobProgress& job, Res
     if (!record.tracks.contains(track.name))
         return {Failure::NothingKept, {}, track.path()};
     const KeptTrack kept = record.tracks.value(track.name);
-    if (onlyReplaced && !kept.hasReplacement()) {
-        how = Restored::NothingKept;
+    if (!kept.hasReplacement()) {
+        how = onlyReplaced ? Restored::NothingKept : Restored::NotReplaced;
         return {};
     }
     if (Result misplaced = checkTrackPlace(track); !misplaced.ok())

@@ -44,6 +44,7 @@ public:
         Written,         // the kept original is back in the track
         AlreadyTheGames, // the track holds the game's own version: nothing written
         NothingKept,     // the game has no kept originals (restoring all)
+        NotReplaced,     // restored already; older versions are kept until forgotten
     };
 
     // Puts the newest kept version of one track back, unless the track holds

@@ -658,8 +658,9 @@ void CommandLineTest::storeLosesNothing_data() {
     row("2 another program writes over a replaced track",
         {"write game/battle.mp3 d", "1 --restore battle.mp3", "err 替换以后被改动过了",
          "holds game/battle.mp3 d", "keeps a", "0 --reapply", "holds game/battle.mp3 c",
-         "0 --restore battle.mp3", "holds game/battle.mp3 d", "keeps a", "0 --reapply",
-         "holds game/battle.mp3 d", "0 --forget battle.mp3", "kept 0", "holds game/battle.mp3 d"});
+         "0 --restore battle.mp3", "holds game/battle.mp3 d", "keeps a", "0 --restore battle.mp3",
+         "out 这首音乐现在没有被替换", "0 --reapply", "holds game/battle.mp3 d",
+         "0 --forget battle.mp3", "kept 0", "holds game/battle.mp3 d"});
     row("3 a file check puts the game's own back",
         {"swap game/battle.mp3 a", "0 --list", "out battle.mp3\t替换已被覆盖", "keeps c",
          "0 --reapply", "holds game/battle.mp3 c", "0 --restore battle.mp3",

@@ -188,6 +188,11 @@ void OriginalsTest::restoreAfterGameUpdateLeavesTheUpdate() {
     QCOMPARE(kept->originals.size(), 1);
     QCOMPARE(readFile(scene.test.originals.keptFilePath(kept->newest().sha256)), patched);
     QVERIFY(!kept->hasReplacement());
+    // Nothing of Tessaroon's is there to restore; the kept version can be
+    // forgotten.
+    QVERIFY(!CanRestoreChosenTrack(scene.test.context()));
+    QVERIFY(!CanRestoreAnyTrack(scene.test.context()));
+    QVERIFY(CanForgetChosenTrack(scene.test.context()));
 }
 
 void OriginalsTest::gamesAreKeptApart() {
@@ -297,12 +302,12 @@ void OriginalsTest::overwrittenReplacementIsMarkedToldAndReapplied() {
     const size_t before = scene.test.ui.messages.size();
     scene.open();
     QCOMPARE(scene.test.ui.messages.size(), before + 1);
-    QCOMPARE(scene.lastMessage(), QStringLiteral("有1首替换过的音乐被游戏更新覆盖了。"
+    QCOMPARE(scene.lastMessage(), QStringLiteral("有1首替换过的音乐被游戏更新或别的程序覆盖了。"
                                                  "在“请选择要替换的音乐”上单击右键可以重新替换。"));
     QCOMPARE(scene.test.ui.messages.back().flags, 0);
     QCOMPARE(scene.test.ui.messages.back().title, QStringLiteral("提示"));
     QCOMPARE(scene.test.tracks()->itemData(0, Qt::ToolTipRole).toString(),
-             QStringLiteral("游戏更新覆盖了替换，右键可重新替换"));
+             QStringLiteral("替换被游戏更新或别的程序覆盖了，右键可重新替换"));
     scene.open();
     QCOMPARE(scene.test.ui.messages.size(), before + 1); // once per folder and run
 

@@ -46,6 +46,7 @@ void runRestore(const WorkflowContext& context, const QString& changedTrack,
     if (outcome.ok()) {
         const QString text = how == Restored::AlreadyTheGames ? Texts::kAlreadyTheGames
                              : how == Restored::NothingKept   ? Texts::kNothingToRestore
+                             : how == Restored::NotReplaced   ? Texts::kNotReplaced
                                                               : Texts::kRestored;
         ui.messageBox(text, MessageKind::Notice, Texts::kNoticeTitle);
     } else if (!outcome.cancelled()) {
@@ -55,15 +56,30 @@ void runRestore(const WorkflowContext& context, const QString& changedTrack,
 }
 } // namespace
 
+// A track restored already keeps its older versions until they are forgotten:
+// nothing of Tessaroon's is there to take back, only to forget.
 bool CanRestoreChosenTrack(const WorkflowContext& context) {
     const QString track = context.controls.chosenTrack();
-    return !context.session.busy && !track.isEmpty() &&
-           context.originals.keptTrack(context.globals.GameFolder, track).has_value();
+    if (context.session.busy || track.isEmpty())
+        return false;
+    const std::optional<KeptTrack> kept =
+        context.originals.keptTrack(context.globals.GameFolder, track);
+    return kept && kept->hasReplacement();
 }
 
 bool CanRestoreAnyTrack(const WorkflowContext& context) {
-    return !context.session.busy &&
-           !context.originals.keptTracks(context.globals.GameFolder).isEmpty();
+    if (context.session.busy)
+        return false;
+    for (const KeptTrack& kept : context.originals.keptTracks(context.globals.GameFolder))
+        if (kept.hasReplacement())
+            return true;
+    return false;
+}
+
+bool CanForgetChosenTrack(const WorkflowContext& context) {
+    const QString track = context.controls.chosenTrack();
+    return !context.session.busy && !track.isEmpty() &&
+           context.originals.keptTrack(context.globals.GameFolder, track).has_value();
 }
 
 void RestoreChosenTrack(const WorkflowContext& context) {
@@ -92,7 +108,7 @@ void RestoreAllTracks(const WorkflowContext& context) {
 }
 
 void ForgetChosenTrack(const WorkflowContext& context) {
-    if (!CanRestoreChosenTrack(context))
+    if (!CanForgetChosenTrack(context))
         return;
     const QString name = context.controls.chosenTrack();
     UserInterfaceService& ui = context.services.ui;

@@ -20,3 +20,4 @@ void ForgetChosenTrack(const WorkflowContext& context);
 // Whether the entries of that menu have anything to do.
 bool CanRestoreChosenTrack(const WorkflowContext& context);
 bool CanRestoreAnyTrack(const WorkflowContext& context);
+bool CanForgetChosenTrack(const WorkflowContext& context);
