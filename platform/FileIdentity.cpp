@@ -13,9 +13,11 @@
 
 #ifdef Q_OS_WIN
 namespace {
-// FILETIME and LARGE_INTEGER times count 100 ns from 1601.
-qint64 nanoseconds(quint64 ticks) {
-    return qint64(ticks) * 100;
+// FILETIME and LARGE_INTEGER times count 100 ns from 1601, which in
+// nanoseconds would not fit 64 bits: counted from 1970 as elsewhere.
+qint64 nanoseconds(qint64 ticks) {
+    constexpr qint64 k1601To1970 = 116444736000000000;
+    return (ticks - k1601To1970) * 100;
 }
 } // namespace
 
@@ -39,8 +41,8 @@ FileIdentity IdentityOf(const QString& path) {
         identity.device = info.dwVolumeSerialNumber;
         identity.file = (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
         identity.size = qint64((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
-        identity.modifiedNs = nanoseconds(quint64(basic.LastWriteTime.QuadPart));
-        identity.changedNs = nanoseconds(quint64(basic.ChangeTime.QuadPart));
+        identity.modifiedNs = nanoseconds(basic.LastWriteTime.QuadPart);
+        identity.changedNs = nanoseconds(basic.ChangeTime.QuadPart);
         identity.links = info.nNumberOfLinks;
     }
     CloseHandle(handle);

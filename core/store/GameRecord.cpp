@@ -84,6 +84,9 @@ const QString kChanged = QStringLiteral("changedNs");
 QString number(quint64 value) {
     return QString::number(value);
 }
+QString number(qint64 value) {
+    return QString::number(value);
+}
 std::optional<qint64> integerOf(const QJsonValue& value) {
     bool ok = false;
     const qint64 n = value.toString().toLongLong(&ok);
@@ -123,9 +126,9 @@ QJsonObject encodeIdentity(const FileIdentity& identity) {
     QJsonObject object;
     object[kDevice] = number(identity.device);
     object[kFile] = number(identity.file);
-    object[kSize] = number(quint64(identity.size));
-    object[kModified] = number(quint64(identity.modifiedNs));
-    object[kChanged] = number(quint64(identity.changedNs));
+    object[kSize] = number(identity.size);
+    object[kModified] = number(identity.modifiedNs);
+    object[kChanged] = number(identity.changedNs);
     return object;
 }
 

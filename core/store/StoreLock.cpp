@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSysInfo>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
@@ -18,6 +19,23 @@ namespace {
 // after creating the file.
 constexpr std::chrono::milliseconds kUncheckableGrace{2000};
 constexpr std::chrono::milliseconds kSlice{100};
+
+// The name QLockFile writes for this computer: the host name, but on Windows
+// the computer's NetBIOS name, which may differ from it even in letter case.
+// Asked of QLockFile itself, once.
+QString thisComputer() {
+    static const QString name = [] {
+        const QTemporaryDir folder;
+        QLockFile probe(folder.filePath(QStringLiteral("probe")));
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        if (folder.isValid() && probe.tryLock(0) && probe.getLockInfo(&pid, &host, &application))
+            return host;
+        return QSysInfo::machineHostName();
+    }();
+    return name;
+}
 
 // Why the lock file at `path` cannot be checked, or nothing when it can.
 // `info` is what it says of its holder.
@@ -32,7 +50,7 @@ QString uncheckable(const QString& path, const QLockFile& lock, qint64& pid, QSt
         return QStringLiteral("empty");
     if (!lock.getLockInfo(&pid, &host, &application))
         return QStringLiteral("unreadable");
-    if (!host.isEmpty() && host != QSysInfo::machineHostName())
+    if (!host.isEmpty() && host != thisComputer())
         return QStringLiteral("another computer");
     return {};
 }
