@@ -20,11 +20,16 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# The display is checked before anything is built, and only the program and
+# its playback module are built: the tests and benchmarks wait for make test.
+run: deps
 	@if [ -z "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
 	  echo "No display (DISPLAY and WAYLAND_DISPLAY are unset); start it with: xvfb-run -a $(BUILD_DIR)/tessaroon"; \
+	  echo "(make build builds it; the command line needs no display: $(BUILD_DIR)/tessaroon --help)"; \
 	  exit 1; \
 	fi
+	@$(MAKE) configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tessaroon tessaroon_audio
 	@$(BUILD_DIR)/tessaroon
 
 test: build

@@ -3,7 +3,9 @@
 
 #include "app/Application.h"
 
+#include "app/Console.h"
 #include "app/MainWindow.h"
+#include "core/Texts.h"
 #include "core/store/OriginalsStore.h"
 #include "platform/LazyAudioService.h"
 #include "platform/QtFileService.h"
@@ -55,8 +57,19 @@ void ConfigureApplication(QCoreApplication& app) {
 int RunApplication(int argc, char** argv) {
     // Tests and benchmarks run this inside an application they made already.
     std::unique_ptr<QApplication> ownApp;
-    if (!QCoreApplication::instance())
+    if (!QCoreApplication::instance()) {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+        // Without a display Qt would abort with its own advice to reinstall;
+        // the command line works without one, and the user is told so.
+        if (qEnvironmentVariableIsEmpty("DISPLAY") &&
+            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            Console::writeLine(stderr, Texts::kNoDisplay);
+            return 1;
+        }
+#endif
         ownApp = std::make_unique<QApplication>(argc, argv);
+    }
     auto* app = qApp;
     ConfigureApplication(*app);
     qAddPostRoutine(ReleaseGlobals);

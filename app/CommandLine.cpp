@@ -40,7 +40,9 @@ int refuse(const QString& text) {
 }
 
 int usageError(const QString& text) {
-    printLine(stderr, text + u' ' + Texts::kUsageHint);
+    // Two sentences, each ended as its language ends them.
+    const bool ended = text.endsWith(u'。') || text.endsWith(u'.') || text.endsWith(u'！');
+    printLine(stderr, text + (ended ? QString() : QStringLiteral("。")) + Texts::kUsageHint);
     return kUsageError;
 }
 
@@ -313,8 +315,9 @@ int RunCommandLine(int argc, char** argv) {
         helpOption, versionOption, game,    list,          replace,  with,     restore,
         restoreAll, forget,        reapply, matchLoudness, loudness, overwrite};
     parser.addOptions(options);
+    // Files belong to --loudness alone, and the usage line says so.
     parser.addPositionalArgument(QStringLiteral("FILE"), Texts::kLoudnessFiles,
-                                 QStringLiteral("[FILE...]"));
+                                 QStringLiteral("[--loudness FILE...]"));
 
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(parser.errorText());

@@ -169,7 +169,7 @@ QString loudnessAgainstTrack(double differenceDb) {
 }
 
 QString commandLineDescription() {
-    return QStringLiteral("替换游戏Orvendel的背景音乐,并保存原始音乐以便还原。\n"
+    return QStringLiteral("替换游戏Orvendel的背景音乐，并保存原始音乐以便还原。\n"
                           "不带参数启动时打开窗口。\n"
                           "\n"
                           "退出码：0 成功；1 被拒绝或失败（原因写在标准错误上）；2 用法错误。");

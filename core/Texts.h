@@ -88,8 +88,8 @@ QString replacementNotKept(const Result& why);
 // A track name as one line: control characters written as \n, \t, \xNN.
 QString escapedName(const QString& name);
 inline const QString kOverwriteOption =
-    QStringLiteral("与 --restore 或 --restore-all 一起用：音乐在替换以后被改动过时，"
-                   "也用保存的原始音乐覆盖它（现在的版本会先保存下来）。");
+    QStringLiteral("音乐在替换以后被改动过时，也用保存的原始音乐覆盖它，现在的版本会先保存下来"
+                   "（与 --restore 或 --restore-all 一起用）。");
 inline const QString kOverwriteHint =
     QStringLiteral("要用保存的原始音乐覆盖被改动过的音乐（现在的版本会先保存下来），"
                    "请加上 --overwrite 再还原。");
@@ -102,12 +102,12 @@ inline const QString kUsageHint = QStringLiteral("用 --help 查看用法。");
 inline const QString kHelpOption = QStringLiteral("显示这些说明。");
 inline const QString kVersionOption = QStringLiteral("显示版本。");
 inline const QString kGameOption = QStringLiteral("游戏目录（含soul.exe的文件夹）。");
-inline const QString kListOption = QStringLiteral("列出游戏的音乐,已替换的后面标“已替换”。");
+inline const QString kListOption = QStringLiteral("列出游戏的音乐，已替换的后面标“已替换”。");
 inline const QString kReplaceOption = QStringLiteral("要替换的音乐的文件名。");
 inline const QString kWithOption = QStringLiteral("换上的MP3文件（与 --replace 一起用）。");
 inline const QString kRestoreOption = QStringLiteral("还原这首音乐的原始音乐。");
 inline const QString kRestoreAllOption = QStringLiteral("还原这个游戏全部的原始音乐。");
-inline const QString kForgetOption = QStringLiteral("丢弃这首音乐保存的原始音乐,不还原。");
+inline const QString kForgetOption = QStringLiteral("丢弃这首音乐保存的原始音乐，不还原。");
 inline const QString kExtraArguments = QStringLiteral("多余的参数：%1");
 inline const QString kOptionTwice = QStringLiteral("选项 --%1 只能用一次。");
 inline const QString kReplaceWithoutWith = QStringLiteral("--replace 和 --with 要一起用。");
@@ -116,11 +116,11 @@ inline const QString kReapplyOption =
     QStringLiteral("把被游戏更新覆盖的替换重新写回去（不需要原来的MP3文件）。");
 inline const QString kOneAction =
     QStringLiteral("请在 --list、--replace、--restore、--restore-all、--forget、--reapply 和 "
-                   "--loudness 中选一个,且只选一个。");
+                   "--loudness 中选一个，且只选一个。");
 inline const QString kLoudnessOption =
-    QStringLiteral("测量MP3文件的响度（EBU R128）,每个文件一行：“响度<TAB>文件”。");
+    QStringLiteral("测量MP3文件的响度（EBU R128），每个文件一行：“响度<TAB>文件”。");
 inline const QString kMatchLoudnessOption =
-    QStringLiteral("把换上的MP3的音量调整到和原来的音乐一样响（与 --replace 一起用,无损）。");
+    QStringLiteral("把换上的MP3的音量调整到和原来的音乐一样响，无损（与 --replace 一起用）。");
 inline const QString kMatchWithoutReplace =
     QStringLiteral("--match-loudness 要和 --replace 一起用。");
 inline const QString kLoudnessFiles = QStringLiteral("用 --loudness 时要测量的MP3文件。");
@@ -128,6 +128,10 @@ inline const QString kLoudnessWithoutFiles =
     QStringLiteral("请在 --loudness 后面写出要测量的MP3文件。");
 
 // The window's own.
+inline const QString kNoDisplay =
+    QStringLiteral("Tessaroon的窗口需要图形界面，但这里没有显示器"
+                   "（DISPLAY 和 WAYLAND_DISPLAY 都没有设置）。"
+                   "命令行不需要显示器：用 tessaroon --help 查看用法。");
 inline const QString kUsageGuideTitle = QStringLiteral("使用说明");
 
 } // namespace Texts

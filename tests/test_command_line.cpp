@@ -206,7 +206,7 @@ void CommandLineTest::commands_data() {
                                     << 2 << QString() << QStringLiteral("…bogus") << original;
     QTest::newRow("--replace without --with")
         << QList<QStringList>{} << with({QStringLiteral("--replace"), QStringLiteral("battle.mp3")})
-        << 2 << QString() << QStringLiteral("--replace 和 --with 要一起用。 用 --help 查看用法。\n")
+        << 2 << QString() << QStringLiteral("--replace 和 --with 要一起用。用 --help 查看用法。\n")
         << original;
     QTest::newRow("restore-all with nothing kept")
         << QList<QStringList>{} << with({QStringLiteral("--restore-all")}) << 0
@@ -294,8 +294,25 @@ void CommandLineTest::helpAndVersionNeedNoDisplay() {
     for (const char* option : {"--game", "--list", "--replace", "--with", "--restore",
                                "--restore-all", "--forget", "退出码"})
         QVERIFY2(help.out.contains(QString::fromUtf8(option)), option);
-    // Only what works is offered.
+    // Only what works is offered, in Chinese punctuation, with files only for
+    // --loudness.
     QVERIFY(!help.out.contains(QStringLiteral("--help-all")));
+    QVERIFY2(!help.out.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}）],"))),
+             qPrintable(help.out));
+    QVERIFY2(help.out.contains(QStringLiteral("[--loudness FILE...]")), qPrintable(help.out));
+    const Run stray = run({QStringLiteral("--list"), QStringLiteral("stray")});
+    QCOMPARE(stray.code, 2);
+    QCOMPARE(stray.err, QStringLiteral("多余的参数：stray。用 --help 查看用法。\n"));
+#ifndef Q_OS_WIN
+    // The window without a display: told so, in the program's words, and
+    // pointed at the command line.
+    const Run window = run({});
+    QCOMPARE(window.code, 1);
+    QVERIFY2(window.err.contains(QStringLiteral("没有显示器")) &&
+                 window.err.contains(QStringLiteral("--help")) &&
+                 !window.err.contains(QStringLiteral("einstall")),
+             qPrintable(window.err));
+#endif
 }
 
 // A game update (or another program) after a replacement: the track holds
