@@ -6,6 +6,8 @@
 #include <QFile>
 
 #ifdef Q_OS_WIN
+#include "platform/WindowsPath.h"
+
 #include <windows.h>
 #else
 #include <sys/stat.h>
@@ -25,8 +27,7 @@ FileIdentity IdentityOf(const QString& path) {
     FileIdentity identity;
     // Attributes only, shared with everyone: looking never keeps the game (or
     // our own copier) from writing or renaming the file.
-    const std::wstring name =
-        (QStringLiteral("\\\\?\\") + QString(path).replace(u'/', u'\\')).toStdWString();
+    const std::wstring name = WindowsSystemPath(path);
     HANDLE handle = CreateFileW(
         name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);

@@ -6,7 +6,15 @@
 #include <QFile>
 #include <QFileInfo>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include "platform/WindowsPath.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <string>
+#else
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -16,17 +24,41 @@
 
 RegularFileOpen OpenRegularFile(const QString& path, QFile& file, qint64 maxSize, QString* why) {
 #ifdef Q_OS_WIN
-    // Windows has no FIFOs or device files in a folder; links and junctions
-    // are reparse points, which QFileInfo names.
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return RegularFileOpen::Missing;
-    if (info.isSymLink() || info.isJunction() || !info.isFile())
+    // Shared for delete too: a reader here never keeps another program, or
+    // this one's other thread, from renaming a new record or track over the
+    // file (QFile alone does not share that, and the rename then fails).
+    // Links and junctions are reparse points, opened as themselves and
+    // refused; Windows has no FIFOs or device files in a folder.
+    const std::wstring name = WindowsSystemPath(path);
+    HANDLE handle = CreateFileW(
+        name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return RegularFileOpen::Missing;
+        if (why)
+            *why = QStringLiteral("Windows error %1").arg(error);
+        return RegularFileOpen::Unreadable;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        CloseHandle(handle);
         return RegularFileOpen::NotRegular;
-    if (info.size() > maxSize)
+    }
+    const qint64 size = qint64((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    if (size > maxSize) {
+        CloseHandle(handle);
         return RegularFileOpen::TooLarge;
-    file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        return RegularFileOpen::Unreadable;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        _close(fd);
         if (why)
             *why = file.errorString();
         return RegularFileOpen::Unreadable;

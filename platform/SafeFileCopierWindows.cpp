@@ -8,6 +8,7 @@
 
 #include "platform/SafeFileCopier.h"
 #include "platform/SafeFileCopierInternal.h"
+#include "platform/WindowsPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,20 +22,6 @@
 using namespace SafeCopy;
 
 namespace {
-
-// The path as the wide-character calls take it, with the long-path prefix
-// ("\\?\"), so a game installed deep in a library folder works past MAX_PATH
-// whatever the system's long-path setting says.
-std::wstring systemPath(const QString& path) {
-    QString native = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-    if (native.startsWith(QStringLiteral("\\\\?\\")))
-        return native.toStdWString();
-    if (native.startsWith(QStringLiteral("\\\\")))
-        native = QStringLiteral("\\\\?\\UNC\\") + native.mid(2);
-    else
-        native = QStringLiteral("\\\\?\\") + native;
-    return native.toStdWString();
-}
 
 QString systemText(DWORD error) {
     return qt_error_string(int(error));
@@ -132,7 +119,7 @@ FileIdentity identityOf(HANDLE handle) {
 }
 
 FileIdentity identityOf(const QString& path) {
-    Handle file(::CreateFileW(systemPath(path).c_str(), 0,
+    Handle file(::CreateFileW(WindowsSystemPath(path).c_str(), 0,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     return file.valid() ? identityOf(file.get()) : FileIdentity{};
@@ -161,7 +148,7 @@ Result checkTarget(const QString& target) {
     // "file not found" among them.
     if (QFileInfo(target).fileName().size() > kLongestName)
         return failure(Failure::PathTooLong, {}, target);
-    const std::wstring path = systemPath(target);
+    const std::wstring path = WindowsSystemPath(target);
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
@@ -202,7 +189,7 @@ bool renameOver(HANDLE handle, const std::wstring& target) {
 // the folder's inherited security, as the game's installer's files do, and
 // the track's attributes were set on it.
 Result putInPlace(HANDLE handle, const QString& target) {
-    const std::wstring path = systemPath(target);
+    const std::wstring path = WindowsSystemPath(target);
     if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
         if (Result free = waitForDeleteAccess(path, target); !free.ok())
             return free;
@@ -216,7 +203,7 @@ Result putInPlace(HANDLE handle, const QString& target) {
 class TemporaryFile {
 public:
     explicit TemporaryFile(const QString& target)
-        : m_path(systemPath(temporaryNameBeside(target))) {}
+        : m_path(WindowsSystemPath(temporaryNameBeside(target))) {}
     ~TemporaryFile() {
         if (m_handle.valid() && !m_kept) {
             // Removed by its handle, so it can only be this file.
@@ -268,7 +255,7 @@ private:
 // place, so the system refuses to remove it.
 void removeLeftovers(const QString& target) {
     const QString folder = QFileInfo(target).absolutePath();
-    const std::wstring pattern = systemPath(folder + u'/' + kTemporaryPrefix + u'*');
+    const std::wstring pattern = WindowsSystemPath(folder + u'/' + kTemporaryPrefix + u'*');
     WIN32_FIND_DATAW found{};
     HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
@@ -276,7 +263,8 @@ void removeLeftovers(const QString& target) {
     do {
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
             ::DeleteFileW(
-                systemPath(folder + u'/' + QString::fromWCharArray(found.cFileName)).c_str());
+                WindowsSystemPath(folder + u'/' + QString::fromWCharArray(found.cFileName))
+                    .c_str());
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
 }
@@ -286,7 +274,7 @@ void removeLeftovers(const QString& target) {
 Result SafeFileCopier::copyReplacing(const QString& source, const QString& target,
                                      const CopyProgressRoutine& progress,
                                      const BytePatches& patches) {
-    Handle in(::CreateFileW(systemPath(source).c_str(), GENERIC_READ,
+    Handle in(::CreateFileW(WindowsSystemPath(source).c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!in.valid())
@@ -331,7 +319,7 @@ Result SafeFileCopier::copyReplacing(const QString& source, const QString& targe
     if (!::FlushFileBuffers(out.handle()))
         return targetFailure(::GetLastError(), target);
     // The track's attributes, which a rename does not carry over.
-    DWORD attributes = ::GetFileAttributesW(systemPath(target).c_str());
+    DWORD attributes = ::GetFileAttributesW(WindowsSystemPath(target).c_str());
     constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     attributes = attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes & kKept;

@@ -58,6 +58,13 @@ public:
     QString lastMessage() const {
         return test.ui.messages.empty() ? QString() : test.ui.messages.back().text;
     }
+    // Every message shown so far, for a failure to say what came before.
+    QByteArray allMessages() const {
+        QStringList texts;
+        for (const auto& message : test.ui.messages)
+            texts << message.text;
+        return texts.join(QStringLiteral(" | ")).toUtf8();
+    }
     QStringList storeFiles() const { return filesUnder(test.originals.root()); }
 };
 } // namespace
@@ -91,7 +98,7 @@ void OriginalsTest::replaceThenRestoreBringsBackTheOriginal() {
     scene.open();
     const QStringList listing = scene.musicFolder();
     scene.replaceWith(scene.song('a'));
-    QCOMPARE(scene.lastMessage(), QStringLiteral("替换成功"));
+    QVERIFY2(scene.lastMessage() == QStringLiteral("替换成功"), scene.allMessages());
     QCOMPARE(readFile(scene.track()), mp3Bytes(20000, 'a'));
     QCOMPARE(scene.musicFolder(), listing);
 
@@ -107,7 +114,7 @@ void OriginalsTest::replaceThenRestoreBringsBackTheOriginal() {
     QCOMPARE(readFile(scene.test.originals.keptFilePath(kept->newest().sha256)), kOriginalTrack);
 
     RestoreChosenTrack(scene.test.context());
-    QCOMPARE(scene.lastMessage(), QStringLiteral("已还原原始音乐"));
+    QVERIFY2(scene.lastMessage() == QStringLiteral("已还原原始音乐"), scene.allMessages());
     QCOMPARE(scene.test.ui.messages.back().flags, 0);
     QCOMPARE(scene.test.ui.messages.back().title, QStringLiteral("提示"));
     QCOMPARE(readFile(scene.track()), kOriginalTrack);
@@ -122,10 +129,10 @@ void OriginalsTest::replaceTwiceThenRestoreBringsBackTheFirstOriginal() {
     scene.open();
     scene.replaceWith(scene.song('a'));
     scene.replaceWith(scene.song('b'));
-    QCOMPARE(scene.lastMessage(), QStringLiteral("替换成功"));
+    QVERIFY2(scene.lastMessage() == QStringLiteral("替换成功"), scene.allMessages());
     QCOMPARE(readFile(scene.track()), mp3Bytes(20000, 'b'));
     RestoreChosenTrack(scene.test.context());
-    QCOMPARE(scene.lastMessage(), QStringLiteral("已还原原始音乐"));
+    QVERIFY2(scene.lastMessage() == QStringLiteral("已还原原始音乐"), scene.allMessages());
     QCOMPARE(readFile(scene.track()), kOriginalTrack);
 }
 
@@ -139,13 +146,13 @@ void OriginalsTest::gameUpdateBetweenReplacementsBecomesTheOriginal() {
     const QByteArray patched = "battle music, patched by the game";
     QVERIFY(scene.updateTrack(patched));
     scene.replaceWith(scene.song('b'));
-    QCOMPARE(scene.lastMessage(), QStringLiteral("替换成功"));
+    QVERIFY2(scene.lastMessage() == QStringLiteral("替换成功"), scene.allMessages());
     // Both versions of the game's own are kept; a restore gives the newest.
     QVERIFY(QFile::exists(firstOriginal));
     const QString patchedKept = scene.test.originals.keptFilePath(Sha256OfBytes(patched));
     QCOMPARE(readFile(patchedKept), patched);
     RestoreChosenTrack(scene.test.context());
-    QCOMPARE(scene.lastMessage(), QStringLiteral("已还原原始音乐"));
+    QVERIFY2(scene.lastMessage() == QStringLiteral("已还原原始音乐"), scene.allMessages());
     QCOMPARE(readFile(scene.track()), patched);
     // The bytes written back leave the store; the older version stays until
     // the user forgets the track.
@@ -180,7 +187,7 @@ void OriginalsTest::restoreAfterGameUpdateLeavesTheUpdate() {
     // Told to write over it: the present version is kept first.
     scene.test.ui.confirmAnswer = true;
     RestoreChosenTrack(scene.test.context());
-    QCOMPARE(scene.lastMessage(), QStringLiteral("已还原原始音乐"));
+    QVERIFY2(scene.lastMessage() == QStringLiteral("已还原原始音乐"), scene.allMessages());
     QCOMPARE(readFile(scene.track()), kOriginalTrack);
     const std::optional<KeptTrack> kept =
         scene.test.originals.keptTrack(scene.game(), QStringLiteral("battle.mp3"));
@@ -208,7 +215,7 @@ void OriginalsTest::gamesAreKeptApart() {
     QCOMPARE(scene.test.originals.keptTracks(scene.game("orvendel")).size(), 2);
 
     RestoreAllTracks(scene.test.context());
-    QCOMPARE(scene.lastMessage(), QStringLiteral("已还原原始音乐"));
+    QVERIFY2(scene.lastMessage() == QStringLiteral("已还原原始音乐"), scene.allMessages());
     QCOMPARE(readFile(scene.track("orvendel")), kOriginalTrack);
     QCOMPARE(readFile(scene.track("orvendel", "calm.mp3")), "calm " + kOriginalTrack);
     QCOMPARE(readFile(scene.track("orvendel-copy")), mp3Bytes(20000, 'c'));
@@ -315,7 +322,7 @@ void OriginalsTest::overwrittenReplacementIsMarkedToldAndReapplied() {
     QAction* reapply = menu->findChild<QAction*>(QStringLiteral("reapplyAction"));
     QVERIFY(reapply && reapply->isEnabled());
     reapply->trigger();
-    QCOMPARE(scene.lastMessage(), QStringLiteral("替换成功"));
+    QVERIFY2(scene.lastMessage() == QStringLiteral("替换成功"), scene.allMessages());
     QCOMPARE(readFile(scene.track()), mp3Bytes(20000, 'a'));
     QCOMPARE(scene.test.tracks()->itemData(0, Qt::ToolTipRole).toString(),
              QStringLiteral("已替换，右键可还原"));
@@ -382,12 +389,12 @@ void OriginalsTest::linkedTrackIsRestoredAsTheLink() {
     MAKE_SYMBOLIC_LINK(QStringLiteral("../../library/favourite.mp3"), scene.track());
     scene.open();
     scene.replaceWith(scene.song('a'));
-    QCOMPARE(scene.lastMessage(), QStringLiteral("替换成功"));
+    QVERIFY2(scene.lastMessage() == QStringLiteral("替换成功"), scene.allMessages());
     QCOMPARE(readFile(library), QByteArray("the user's favourite"));
     QVERIFY(!QFileInfo(scene.track()).isSymLink());
 
     RestoreChosenTrack(scene.test.context());
-    QCOMPARE(scene.lastMessage(), QStringLiteral("已还原原始音乐"));
+    QVERIFY2(scene.lastMessage() == QStringLiteral("已还原原始音乐"), scene.allMessages());
     QVERIFY(QFileInfo(scene.track()).isSymLink());
     QCOMPARE(QFile::symLinkTarget(scene.track()), QFileInfo(library).canonicalFilePath());
     QCOMPARE(readFile(library), QByteArray("the user's favourite"));
@@ -505,7 +512,7 @@ void OriginalsTest::loudnessIsShownAndMatchedInTheWindow() {
     QVERIFY(reopened.findChild<QAction*>(QStringLiteral("matchLoudnessAction"))->isChecked());
 
     scene.replaceWith(loud);
-    QCOMPARE(scene.lastMessage(), QStringLiteral("替换成功"));
+    QVERIFY2(scene.lastMessage() == QStringLiteral("替换成功"), scene.allMessages());
     Loudness written;
     QVERIFY(MeasureLoudness(scene.track(), written).ok());
     QVERIFY2(std::abs(written.lufs + 30.0) <= 0.75, qPrintable(QString::number(written.lufs)));
