@@ -12,6 +12,9 @@ packages=(
   # dpkg-shlibdeps.
   file dpkg-dev
   qt6-base-dev qt6-multimedia-dev
+  # Qt Gui's CMake files look for xkbcommon and print a "Could NOT find XKB"
+  # line at every configure without it.
+  libxkbcommon-dev
   # Reading MP3 headers and tags.
   libtag1-dev pkg-config
   # SHA-256 with the processor's SHA instructions, for the originals store.
