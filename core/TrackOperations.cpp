@@ -80,8 +80,6 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
         return {Failure::NotMp3, {}, source};
     if (Result misplaced = checkTrackPlace(track); !misplaced.ok())
         return misplaced;
-    if (!IsPlainTrackName(track.name))
-        return {Failure::TrackNameUnusable, {}, track.path()};
     BytePatches patches;
     // A track the running game holds open is refused before its original is
     // kept, which would fail on it too, with less useful words.

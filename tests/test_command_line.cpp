@@ -732,7 +732,12 @@ void CommandLineTest::storeLosesNothing_data() {
          "holds copy/battle.mp3 a", "0 @moved --restore battle.mp3", "holds moved/battle.mp3 a"});
 #ifndef Q_OS_WIN
     QTest::newRow("14 a track named with a newline")
-        << QStringList{"newline", "0 --list", "out a\\nb.mp3\nbattle.mp3"};
+        << QStringList{"newline",
+                       "0 --list",
+                       "out a\\nb.mp3\nbattle.mp3",
+                       "1 --replace a\nb.mp3 --with {songs}/boss.mp3",
+                       "err 改个名字",
+                       "holds game/a\nb.mp3 a"};
 #endif
 }
 
