@@ -6,7 +6,7 @@ BUILD_DIR ?= build
 MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build run test test-portable-copy bench package package-check windows \
+.PHONY: all deps configure build run test test-portable-copy test-headless bench package package-check windows \
   windows-deps windows-deps-archive test-windows clean
 
 all: build
@@ -43,6 +43,14 @@ test-portable-copy: deps
 	@cmake --build $(PORTABLE_DIR) -j $(JOBS)
 	@cd $(PORTABLE_DIR) && ctest --output-on-failure -R "test_file_copier|test_track_replacement|test_originals|test_command_line"
 
+# The program without the window (Qt Core only), in a tree of its own, and the
+# command line's suite against it.
+HEADLESS_DIR ?= build-headless
+test-headless: deps
+	@test -f $(HEADLESS_DIR)/CMakeCache.txt || cmake -S . -B $(HEADLESS_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSAROON_GUI=OFF
+	@cmake --build $(HEADLESS_DIR) -j $(JOBS)
+	@cd $(HEADLESS_DIR) && ctest --output-on-failure
+
 bench: build
 	@scripts/bench.sh $(BUILD_DIR)
 
@@ -77,4 +85,4 @@ test-windows: windows
 	@scripts/test-windows.sh $(CURDIR)/$(WINDOWS_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(PORTABLE_DIR) $(WINDOWS_DIR)
+	rm -rf $(BUILD_DIR) $(PORTABLE_DIR) $(HEADLESS_DIR) $(WINDOWS_DIR)

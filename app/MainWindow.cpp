@@ -4,8 +4,8 @@
 #include "app/MainWindow.h"
 
 #include "app/UsageGuideDialog.h"
-#include "core/Texts.h"
 #include "platform/PreferenceStore.h"
+#include "session/Texts.h"
 #include "ui_MainWindow.h"
 #include "workflow/GameFolderSelection.h"
 #include "workflow/LoudnessTips.h"

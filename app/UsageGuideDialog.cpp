@@ -3,7 +3,7 @@
 
 #include "app/UsageGuideDialog.h"
 
-#include "core/Texts.h"
+#include "session/Texts.h"
 
 #include <QDialogButtonBox>
 #include <QFile>

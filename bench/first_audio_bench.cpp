@@ -5,7 +5,7 @@
 // first decoded samples, in a fresh process each run (the sound server
 // connection is made on the first request, as in the program), then for a
 // second preview in the same process. Prints the two in milliseconds.
-#include "platform/SinkAudioService.h"
+#include "platform/player/SinkAudioService.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

@@ -51,12 +51,12 @@ Result HashOpenFile(QIODevice& file, const QString& path, FileDigest& digest, QI
     return {};
 }
 
-std::optional<QString> Sha256OfFile(const QString& path, const std::function<bool()>& keepGoing,
-                                    const BytePatches& patches) {
+Result Sha256OfFile(const QString& path, QString& sha256, const std::function<bool()>& keepGoing,
+                    const BytePatches& patches) {
     FileDigest digest;
-    if (!HashFile(path, digest, nullptr, keepGoing, patches).ok())
-        return std::nullopt;
-    return digest.sha256;
+    const Result hashed = HashFile(path, digest, nullptr, keepGoing, patches);
+    sha256 = hashed.ok() ? digest.sha256 : QString();
+    return hashed;
 }
 
 QString Sha256OfBytes(const QByteArray& bytes) {

@@ -10,7 +10,6 @@
 #include <QString>
 
 #include <functional>
-#include <optional>
 
 class QIODevice;
 
@@ -35,12 +34,10 @@ Result HashOpenFile(QIODevice& file, const QString& path, FileDigest& digest,
                     QIODevice* copyTo = nullptr, const std::function<bool()>& keepGoing = {},
                     const BytePatches& patches = {}, qint64 limit = -1);
 
-// The SHA-256 of a file's bytes (changed by `patches`) as lower-case hex, or
-// nothing when the file cannot be read or `keepGoing` returned false between
-// two chunks.
-std::optional<QString> Sha256OfFile(const QString& path,
-                                    const std::function<bool()>& keepGoing = {},
-                                    const BytePatches& patches = {});
+// The SHA-256 of a file's bytes (changed by `patches`) as lower-case hex;
+// fails as HashFile does.
+Result Sha256OfFile(const QString& path, QString& sha256,
+                    const std::function<bool()>& keepGoing = {}, const BytePatches& patches = {});
 
 // The SHA-256 of `bytes` as lower-case hex.
 QString Sha256OfBytes(const QByteArray& bytes);

@@ -116,9 +116,3 @@ int GainStepsToMatch(const Loudness& target, const Loudness& song) {
         --steps;
     return steps;
 }
-
-QString LoudnessText(const Loudness& loudness) {
-    if (loudness.silent())
-        return QStringLiteral("静音");
-    return QStringLiteral("%1 LUFS").arg(loudness.lufs, 0, 'f', 1);
-}

@@ -59,6 +59,3 @@ private:
 // lowered as far as needed to keep every decoded sample within full scale.
 // Zero when either is silent.
 int GainStepsToMatch(const Loudness& target, const Loudness& song);
-
-// "-14.2 LUFS", or "静音" for silence.
-QString LoudnessText(const Loudness& loudness);

@@ -7,7 +7,6 @@
 #include "core/FileDigest.h"
 #include "core/Loudness.h"
 #include "core/Mp3GainChange.h"
-#include "core/Texts.h"
 #include "core/store/OriginalsStore.h"
 #include "platform/AudioFileInspector.h"
 #include "platform/FileCopyService.h"
@@ -22,6 +21,15 @@ namespace {
 
 Result cancelled() {
     return {Failure::Cancelled, {}, {}};
+}
+
+// Work on several tracks: done, or Several with the tracks that failed.
+Result several(std::vector<TrackResult> failures) {
+    if (failures.empty())
+        return {};
+    Result result(Failure::Several);
+    result.tracks = std::move(failures);
+    return result;
 }
 
 // Failures of the track's place that are plain before anything is read.
@@ -39,16 +47,25 @@ TrackOperations::TrackOperations(FileCopyService& copier, AudioFileInspector& in
                                  OriginalsStore& originals)
     : m_copier(copier), m_inspector(inspector), m_originals(originals) {}
 
+Result TrackOperations::gameLevelSource(const GameTrack& track, QString& path) const {
+    // While the track holds a replacement, the game's own level is the kept
+    // original's.
+    path = track.path();
+    std::optional<KeptTrack> kept;
+    if (Result read = m_originals.keptTrack(track.gameFolder, track.name, kept); !read.ok())
+        return read;
+    if (kept && !kept->newest().isLink() &&
+        ReconcileTrack(*kept, track.path()).holds == TrackHolds::Written)
+        path = m_originals.keptFilePath(kept->newest().sha256);
+    return {};
+}
+
 Result TrackOperations::matchingGain(const GameTrack& track, const QString& source,
                                      JobProgress& job, LoudnessCache& loudness,
                                      BytePatches& patches) {
-    // The game's own level: while the track holds a replacement, that is the
-    // kept original's.
-    QString reference = track.path();
-    if (const std::optional<KeptTrack> kept = m_originals.keptTrack(track.gameFolder, track.name);
-        kept && !kept->newest().isLink() &&
-        ReconcileTrack(*kept, track.path()).holds == TrackHolds::Written)
-        reference = m_originals.keptFilePath(kept->newest().sha256);
+    QString reference;
+    if (Result found = gameLevelSource(track, reference); !found.ok())
+        return found;
     Loudness target;
     if (Result measured = loudness.measure(reference, target, job.keepGoing()); !measured.ok()) {
         if (measured.failure == Failure::NotMp3)
@@ -93,17 +110,18 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
 
     // The song is hashed on a thread of its own while the track's original is
     // read and kept: the two reads take two cores instead of one after the other.
-    std::future<std::optional<QString>> songDigest =
-        std::async(std::launch::async, [&source, &patches, keepGoing = job.keepGoing()] {
-            return Sha256OfFile(source, keepGoing, patches);
+    QString songSha256;
+    std::future<Result> songDigest = std::async(
+        std::launch::async, [&source, &patches, &songSha256, keepGoing = job.keepGoing()] {
+            return Sha256OfFile(source, songSha256, keepGoing, patches);
         });
     const OriginalsStore::IncomingDigest incoming = [&](QString& sha256) -> Result {
-        const std::optional<QString> digest = songDigest.get();
+        const Result digest = songDigest.get();
         if (job.stopRequested())
             return cancelled();
-        if (!digest)
-            return {Failure::SourceUnreadable, {}, source};
-        sha256 = *digest;
+        if (!digest.ok())
+            return Result::because(Failure::SourceUnreadable, digest);
+        sha256 = songSha256;
         return {};
     };
     const OriginalsStore::TrackWork working(m_originals, track.gameFolder, track.name);
@@ -173,7 +191,7 @@ Result TrackOperations::restoreOne(const GameTrack& track, JobProgress& job, Res
             how = Restored::AlreadyTheGames;
             if (Result finished = m_originals.finishRestore(track.gameFolder, track.name, original);
                 !finished.ok())
-                return {Failure::RecordNotUpdated, Texts::reason(finished), finished.path};
+                return Result::because(Failure::RecordNotUpdated, finished);
             return {};
         }
         break; // an older version of the game's: the newest goes back
@@ -211,19 +229,17 @@ Result TrackOperations::restoreOne(const GameTrack& track, JobProgress& job, Res
                 track.path()};
     if (Result finished = m_originals.finishRestore(track.gameFolder, track.name, original);
         !finished.ok())
-        return {Failure::RecordNotUpdated, Texts::reason(finished), finished.path};
+        return Result::because(Failure::RecordNotUpdated, finished);
     return {};
 }
 
 Result TrackOperations::restoreAll(const QString& gameFolder, const QString& musicFolder,
-                                   JobProgress& job, Restored& how, bool overwrite, int* changed) {
-    if (changed)
-        *changed = 0;
+                                   JobProgress& job, Restored& how, bool overwrite) {
     GameRecord record;
     if (Result loaded = m_originals.read(gameFolder, record); !loaded.ok())
         return loaded;
     how = Restored::NothingKept;
-    QStringList failures;
+    std::vector<TrackResult> failures;
     for (const KeptTrack& kept : record.tracks) {
         if (!kept.hasReplacement())
             continue;
@@ -237,15 +253,10 @@ Result TrackOperations::restoreAll(const QString& gameFolder, const QString& mus
             (restored.ok() && one == Restored::NothingKept))
             continue;
         how = Restored::Written;
-        if (restored.failure == Failure::TrackChanged && changed)
-            ++*changed;
         if (!restored.ok())
-            failures << Texts::trackLine(Texts::escapedName(kept.trackName),
-                                         Texts::restoreReason(restored));
+            failures.push_back({kept.trackName, restored});
     }
-    if (!failures.isEmpty())
-        return {Failure::Several, failures.join(u'\n'), {}};
-    return {};
+    return several(std::move(failures));
 }
 
 Result TrackOperations::reapplyAll(const QString& gameFolder, const QString& musicFolder,
@@ -254,7 +265,7 @@ Result TrackOperations::reapplyAll(const QString& gameFolder, const QString& mus
     GameRecord record;
     if (Result loaded = m_originals.read(gameFolder, record); !loaded.ok())
         return loaded;
-    QStringList failures;
+    std::vector<TrackResult> failures;
     for (const KeptTrack& kept : record.tracks) {
         const GameTrack track{gameFolder, musicFolder, kept.trackName};
         if (!kept.hasReplacement())
@@ -275,10 +286,7 @@ Result TrackOperations::reapplyAll(const QString& gameFolder, const QString& mus
         if (written.ok())
             ++count;
         else
-            failures << Texts::trackLine(Texts::escapedName(kept.trackName),
-                                         Texts::reason(written));
+            failures.push_back({kept.trackName, written});
     }
-    if (!failures.isEmpty())
-        return {Failure::Several, failures.join(u'\n'), {}};
-    return {};
+    return several(std::move(failures));
 }

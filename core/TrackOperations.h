@@ -56,18 +56,23 @@ public:
 
     // The same for every track of the game that holds a replacement, one after
     // the other (a track another restore got to first counts as done); Several
-    // lists the tracks that failed or were left, `changed` counts those left
-    // for TrackChanged.
+    // names the tracks that failed or were left (TrackChanged), each with why.
     Result restoreAll(const QString& gameFolder, const QString& musicFolder, JobProgress& job,
-                      Restored& how, bool overwrite = false, int* changed = nullptr);
+                      Restored& how, bool overwrite = false);
 
     // Writes the kept replacement back over every replaced track someone else
     // wrote over since: a game update, another program, or a file check that
     // put the game's own version back. What was there is kept first, as the
     // newest version, unless it is kept already. The user's song is not
-    // needed. `count` receives how many tracks were written.
+    // needed. `count` receives how many tracks were written; Several names
+    // those that failed, each with why.
     Result reapplyAll(const QString& gameFolder, const QString& musicFolder, JobProgress& job,
                       int& count);
+
+    // The file that holds the game's own version of the track, whose loudness
+    // a replacement is matched to: the track itself, or the kept original
+    // while the track holds Tessaroon's replacement.
+    Result gameLevelSource(const GameTrack& track, QString& path) const;
 
 private:
     Result restoreOne(const GameTrack& track, JobProgress& job, Restored& how, bool overwrite,

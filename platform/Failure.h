@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <vector>
+
 // Every way the program's work can fail, from copying a file to reading the
 // record of kept originals. The core and both front ends speak only this; the
 // words the user reads are made from it in one place (core/Texts).
@@ -41,22 +43,45 @@ enum class Failure {
     RecordNotUpdated, // the work was done but the record could not say so
     StoreLocked,      // a lock of the store is held too long or cannot be checked
     TrackChanged,     // a restore would write over bytes nobody kept (an update, another program)
-    Several,          // several tracks failed; `detail` lists them one a line
+    Several,          // some of several tracks failed; `tracks` says which and why
 };
 
-// The outcome of one piece of work: nothing failed, or what failed, with the
-// system's own words (`detail`) and the file or folder concerned (`path`).
+struct TrackResult;
+
+// The outcome of one piece of work: nothing failed, or what failed (its role
+// in the work), the failure that caused it when that is another one (a
+// record not updated because the store was locked), the system's own words
+// for developers (`detail`, never shown as the program's sentence), and the
+// file or folder concerned (`path`). Work on several tracks says for each
+// track that failed why (`tracks`).
 struct Result {
     Result() = default;
     Result(Failure failure, QString detail = {}, QString path = {})
         : failure(failure), detail(std::move(detail)), path(std::move(path)) {}
 
+    // `role` because of `cause`: the cause's failure, words and path.
+    static Result because(Failure role, const Result& cause) {
+        Result result(role, cause.detail, cause.path);
+        result.cause = cause.failure;
+        return result;
+    }
+    // What caused this failure, as a result of its own.
+    Result causeResult() const { return {cause, detail, path}; }
+
     Failure failure = Failure::None;
+    Failure cause = Failure::None;
     QString detail;
     QString path;
+    std::vector<TrackResult> tracks;
 
     bool ok() const { return failure == Failure::None; }
     bool cancelled() const { return failure == Failure::Cancelled; }
+};
+
+// One track's part in work on several.
+struct TrackResult {
+    QString track;
+    Result result;
 };
 
 // What a progress routine answers.

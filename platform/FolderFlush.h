@@ -3,10 +3,13 @@
 
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <QString>
 
 // Makes the names just created or renamed in `folder` lasting, so a power cut
 // after a rename cannot bring the old name back. On Windows a rename is
 // recorded by the file system's own journal and a folder cannot be opened for
-// flushing, so there is nothing to do there.
-void FlushFolder(const QString& folder);
+// flushing, so there is nothing to do there. WriteFailed when the folder
+// cannot be opened or the system reports an error writing it.
+Result FlushFolder(const QString& folder);

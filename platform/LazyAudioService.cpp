@@ -3,7 +3,7 @@
 
 #include "platform/LazyAudioService.h"
 
-#include "platform/AudioModule.h"
+#include "platform/player/AudioModule.h"
 
 #include <QCoreApplication>
 #include <QDir>

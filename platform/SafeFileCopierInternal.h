@@ -4,8 +4,11 @@
 #pragma once
 
 // What the copiers (SafeFileCopierLinux.cpp, SafeFileCopierWindows.cpp,
-// SafeFileCopierPortable.cpp) share: the chunk size, the temporary names and
-// how a failure is made.
+// SafeFileCopierPortable.cpp) share: the chunk size, the temporary names, how
+// a failure is made, which system errors mean which failure, and the rule for
+// a song that changed during its copy. One contract, tested once against each
+// (test_file_copier; the portable one through make test-portable-copy, the
+// Windows one under Wine).
 
 #include "platform/Failure.h"
 
@@ -14,6 +17,10 @@
 #include <QString>
 
 #include <cstdint>
+
+#ifndef Q_OS_WIN
+#include <cerrno>
+#endif
 
 namespace SafeCopy {
 
@@ -27,6 +34,58 @@ inline const QString kTemporaryPrefix = QStringLiteral(".tessaroon-");
 inline Result failure(Failure kind, const QString& detail, const QString& path = {}) {
     return Result{kind, detail, path};
 }
+
+// The song did not change while it was copied when the file its path names
+// at the end is the file opened at the start (the same volume and file index),
+// with the size and modification time it had then, and every byte of that
+// size was copied. The open handle alone would keep reading a file removed or
+// replaced meanwhile; the path alone would miss a same-size rewrite in place.
+struct SourceIdentity {
+    bool valid = false; // a regular file, not removed
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+
+    bool operator==(const SourceIdentity&) const = default;
+};
+
+inline bool SourceUnchanged(const SourceIdentity& before, const SourceIdentity& open,
+                            const SourceIdentity& named, std::int64_t copied) {
+    return before.valid && open == before && named == before && copied == before.size;
+}
+
+#ifndef Q_OS_WIN
+// What a failed system call on the new file or its folder means to the user:
+// a file larger than the disk, the quota or the process may write does not
+// fit, as on a full disk.
+inline Failure WriteFailureFor(int error) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return Failure::DiskFull;
+    case ENAMETOOLONG:
+        return Failure::PathTooLong;
+    default:
+        return Failure::WriteFailed;
+    }
+}
+
+// And on opening the song: a path too long is that, anything else unreadable.
+inline Failure SourceFailureFor(int error) {
+    return error == ENAMETOOLONG ? Failure::PathTooLong : Failure::SourceUnreadable;
+}
+
+// A copy cut short by a crash or a kill can leave its temporary file (named
+// with kTemporaryPrefix) beside the track. Every copy holds an exclusive
+// flock on its temporary file until it is renamed into place; those that no
+// copy holds and that were not written for a minute are removed from
+// `folder`; WriteFailed names one that could not go (the copy goes on).
+Result SweepLeftovers(const QString& folder);
+// Takes the lock SweepLeftovers looks for on the new file `fd`.
+void HoldTemporaryFile(int fd);
+#endif
 
 inline QString temporaryNameBeside(const QString& target) {
     return QFileInfo(target).absolutePath() + u'/' + kTemporaryPrefix +

@@ -32,17 +32,14 @@ QString systemText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-Failure writeFailureFor(int error) {
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        return Failure::DiskFull;
-    case ENAMETOOLONG:
-        return Failure::PathTooLong;
-    default:
-        return Failure::WriteFailed;
-    }
+SourceIdentity identityOf(const struct stat& facts) {
+    SourceIdentity identity;
+    identity.valid = S_ISREG(facts.st_mode);
+    identity.volume = std::uint64_t(facts.st_dev);
+    identity.index = std::uint64_t(facts.st_ino);
+    identity.size = facts.st_size;
+    identity.modifiedNs = std::int64_t(facts.st_mtim.tv_sec) * 1000000000 + facts.st_mtim.tv_nsec;
+    return identity;
 }
 
 class FileDescriptor {
@@ -142,7 +139,7 @@ Result nameAnonymousFile(int fd, const QString& target, TemporaryName& name) {
             return {};
         }
         if (errno != EEXIST)
-            return failure(writeFailureFor(errno), systemText(errno));
+            return failure(WriteFailureFor(errno), systemText(errno));
     }
     return failure(Failure::WriteFailed, QStringLiteral("no free temporary name"));
 }
@@ -152,9 +149,12 @@ Result nameAnonymousFile(int fd, const QString& target, TemporaryName& name) {
 Result commitOver(TemporaryName& name, const QString& target) {
     const QByteArray path = QFile::encodeName(target);
     if (::rename(name.path().constData(), path.constData()) != 0)
-        return failure(writeFailureFor(errno), systemText(errno));
+        return failure(WriteFailureFor(errno), systemText(errno));
     name.release();
-    FlushFolder(QFileInfo(target).absolutePath());
+    // The target holds the new bytes from here on: a flush the disk refuses
+    // cannot take that back, and reporting the copy as failed would be false.
+    const Result flushed = FlushFolder(QFileInfo(target).absolutePath());
+    Q_UNUSED(flushed);
     return {};
 }
 
@@ -202,12 +202,12 @@ Result SafeFileCopier::copyReplacing(const QString& source, const QString& targe
     const QByteArray sourcePath = QFile::encodeName(source);
     FileDescriptor in(::open(sourcePath.constData(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
-        return failure(errno == ENAMETOOLONG ? Failure::PathTooLong : Failure::SourceUnreadable,
-                       systemText(errno));
-    struct stat before {};
-    if (::fstat(in.get(), &before) != 0 || !S_ISREG(before.st_mode))
+        return failure(SourceFailureFor(errno), systemText(errno), source);
+    struct stat opened {};
+    if (::fstat(in.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
         return failure(Failure::SourceUnreadable, {}, source);
-    const std::int64_t total = before.st_size;
+    const SourceIdentity before = identityOf(opened);
+    const std::int64_t total = before.size;
 
     TargetFacts facts;
     if (Result checked = inspectTarget(target, facts); !checked.ok())
@@ -216,6 +216,10 @@ Result SafeFileCopier::copyReplacing(const QString& source, const QString& targe
     // An unnamed file first, so a killed process leaves nothing in the game's
     // folder; a named one where the file system cannot make unnamed files.
     const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
+    // Named ones that an earlier copy left (see below); one that cannot go
+    // costs space, not this copy.
+    const Result swept = SweepLeftovers(QFileInfo(target).absolutePath());
+    Q_UNUSED(swept);
     TemporaryName name;
     FileDescriptor out(::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
     const bool anonymous = out.get() >= 0;
@@ -224,7 +228,7 @@ Result SafeFileCopier::copyReplacing(const QString& source, const QString& targe
                                                kTemporaryPrefix + QStringLiteral("XXXXXX"));
         out.reset(::mkostemp(pattern.data(), O_CLOEXEC));
         if (out.get() < 0)
-            return failure(writeFailureFor(errno), systemText(errno));
+            return failure(WriteFailureFor(errno), systemText(errno));
         name.set(pattern);
         if (!facts.hasMode) {
             facts.hasMode = true;
@@ -232,6 +236,7 @@ Result SafeFileCopier::copyReplacing(const QString& source, const QString& targe
         }
     }
     const int outFd = out.get();
+    HoldTemporaryFile(outFd);
 
     if (progress(total, 0) != Progress::Continue)
         return failure(Failure::Cancelled, {});
@@ -266,7 +271,7 @@ Result SafeFileCopier::copyReplacing(const QString& source, const QString& targe
             }
             if (readFailed)
                 return failure(Failure::SourceUnreadable, systemText(error));
-            return failure(writeFailureFor(error), systemText(error));
+            return failure(WriteFailureFor(error), systemText(error));
         }
         if (moved == 0)
             break;
@@ -283,8 +288,7 @@ Result SafeFileCopier::copyReplacing(const QString& source, const QString& targe
     struct stat named {};
     const bool unchanged = ::fstat(in.get(), &after) == 0 &&
                            ::stat(sourcePath.constData(), &named) == 0 &&
-                           named.st_dev == before.st_dev && named.st_ino == before.st_ino &&
-                           after.st_size == total && copied == total;
+                           SourceUnchanged(before, identityOf(after), identityOf(named), copied);
     if (!unchanged)
         return failure(Failure::SourceChanged, {}, source);
 
@@ -297,7 +301,7 @@ Result SafeFileCopier::copyReplacing(const QString& source, const QString& targe
         return failure(Failure::WriteFailed, systemText(errno));
 
     if (::fdatasync(outFd) != 0)
-        return failure(writeFailureFor(errno), systemText(errno));
+        return failure(WriteFailureFor(errno), systemText(errno));
     if (anonymous) {
         if (Result named = nameAnonymousFile(outFd, target, name); !named.ok())
             return named;
@@ -318,7 +322,7 @@ Result SafeFileCopier::linkReplacing(const QString& linkText, const QString& tar
         if (::symlink(text.constData(), candidate.constData()) == 0)
             name.set(candidate);
         else if (errno != EEXIST)
-            return failure(writeFailureFor(errno), systemText(errno));
+            return failure(WriteFailureFor(errno), systemText(errno));
     }
     if (name.path().isEmpty())
         return failure(Failure::WriteFailed, QStringLiteral("no free temporary name"));

@@ -45,43 +45,25 @@ Result checkTarget(const QString& target) {
 
 // Why a write or a flush failed. Qt tells a full disk apart (ResourceError)
 // but not a file larger than the file system or the process may write, which
-// is the same to the user: the track does not fit. Anything else is a failure
-// to write, not a full disk.
+// is the same to the user: the track does not fit.
 Failure writeFailureFor(const QFile& out, [[maybe_unused]] int error) {
     if (out.error() == QFile::ResourceError)
         return Failure::DiskFull;
 #ifdef Q_OS_WIN
     if (error == ENOSPC)
         return Failure::DiskFull;
-#else
-    if (error == ENOSPC || error == EFBIG || error == EDQUOT)
-        return Failure::DiskFull;
-#endif
     if (error == ENAMETOOLONG)
         return Failure::PathTooLong;
     return Failure::WriteFailed;
+#else
+    return WriteFailureFor(error);
+#endif
 }
 
-// Which file a path names and what it holds, to tell whether the source was
-// removed, replaced or changed while it was copied.
-struct FileIdentity {
-    bool valid = false;
-    qint64 size = 0;
-    qint64 modifiedMs = 0;
-    std::uint64_t volume = 0;
-    std::uint64_t index = 0;
-
-    bool operator==(const FileIdentity&) const = default;
-};
-
-FileIdentity identityOf(const QString& path) {
-    FileIdentity identity;
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return identity;
-    identity.size = info.size();
-    identity.modifiedMs = info.lastModified().toMSecsSinceEpoch();
+// Which file a path (or an open file) names and what it holds.
 #ifdef Q_OS_WIN
+SourceIdentity identityOf(const QString& path) {
+    SourceIdentity identity;
     HANDLE handle = ::CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), 0,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -90,20 +72,47 @@ FileIdentity identityOf(const QString& path) {
     BY_HANDLE_FILE_INFORMATION facts{};
     const bool known = ::GetFileInformationByHandle(handle, &facts);
     ::CloseHandle(handle);
-    if (!known)
+    if (!known || (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return identity;
+    identity.valid = true;
     identity.volume = facts.dwVolumeSerialNumber;
     identity.index = (std::uint64_t(facts.nFileIndexHigh) << 32) | facts.nFileIndexLow;
-#else
-    struct stat facts {};
-    if (::stat(QFile::encodeName(path).constData(), &facts) != 0)
-        return identity;
-    identity.volume = std::uint64_t(facts.st_dev);
-    identity.index = std::uint64_t(facts.st_ino);
-#endif
-    identity.valid = true;
+    identity.size = std::int64_t((std::uint64_t(facts.nFileSizeHigh) << 32) | facts.nFileSizeLow);
+    identity.modifiedNs = std::int64_t((std::uint64_t(facts.ftLastWriteTime.dwHighDateTime) << 32) |
+                                       facts.ftLastWriteTime.dwLowDateTime);
     return identity;
 }
+
+SourceIdentity identityOf(QFile& open) {
+    return identityOf(open.fileName());
+}
+#else
+SourceIdentity identityOf(const struct stat& facts) {
+    SourceIdentity identity;
+    identity.valid = S_ISREG(facts.st_mode);
+    identity.volume = std::uint64_t(facts.st_dev);
+    identity.index = std::uint64_t(facts.st_ino);
+    identity.size = facts.st_size;
+#ifdef Q_OS_MACOS
+    identity.modifiedNs =
+        std::int64_t(facts.st_mtimespec.tv_sec) * 1000000000 + facts.st_mtimespec.tv_nsec;
+#else
+    identity.modifiedNs = std::int64_t(facts.st_mtim.tv_sec) * 1000000000 + facts.st_mtim.tv_nsec;
+#endif
+    return identity;
+}
+
+SourceIdentity identityOf(const QString& path) {
+    struct stat facts {};
+    return ::stat(QFile::encodeName(path).constData(), &facts) == 0 ? identityOf(facts)
+                                                                    : SourceIdentity{};
+}
+
+SourceIdentity identityOf(QFile& open) {
+    struct stat facts {};
+    return ::fstat(open.handle(), &facts) == 0 ? identityOf(facts) : SourceIdentity{};
+}
+#endif
 
 // Gives the new file the track's mode and, where allowed, its owner, as the
 // game's installer left them. A failure here is a failure of the replacement:
@@ -150,7 +159,10 @@ Result renameOver(const QString& from, const QString& target) {
         return failure(Failure::PathTooLong, QString::fromStdString(error.message()), target);
     if (error)
         return failure(Failure::WriteFailed, QString::fromStdString(error.message()));
-    FlushFolder(QFileInfo(target).absolutePath());
+    // The target holds the new bytes from here on: a flush the disk refuses
+    // cannot take that back, and reporting the copy as failed would be false.
+    const Result flushed = FlushFolder(QFileInfo(target).absolutePath());
+    Q_UNUSED(flushed);
     return {};
 }
 
@@ -160,18 +172,34 @@ Result SafeFileCopier::copyReplacing(const QString& source, const QString& targe
                                      const CopyProgressRoutine& progress,
                                      const BytePatches& patches) {
     QFile in(source);
-    const FileIdentity before = identityOf(source);
-    if (!before.valid || !in.open(QIODevice::ReadOnly))
+    errno = 0;
+    if (!in.open(QIODevice::ReadOnly)) {
+#ifdef Q_OS_WIN
         return failure(Failure::SourceUnreadable, in.errorString(), source);
-    const std::int64_t total = in.size();
+#else
+        return failure(SourceFailureFor(errno), in.errorString(), source);
+#endif
+    }
+    const SourceIdentity before = identityOf(in);
+    if (!before.valid)
+        return failure(Failure::SourceUnreadable, {}, source);
+    const std::int64_t total = before.size;
 
     if (Result checked = checkTarget(target); !checked.ok())
         return checked;
+#ifndef Q_OS_WIN
+    // Named temporary files are all this copier makes: a kill leaves one.
+    const Result swept = SweepLeftovers(QFileInfo(target).absolutePath());
+    Q_UNUSED(swept);
+#endif
     QTemporaryFile out(temporaryNameBeside(target) + QStringLiteral("XXXXXX"));
     if (!out.open()) {
         const int error = errno;
         return failure(writeFailureFor(out, error), out.errorString());
     }
+#ifndef Q_OS_WIN
+    HoldTemporaryFile(out.handle());
+#endif
 
     if (progress(total, 0) != Progress::Continue)
         return failure(Failure::Cancelled, {});
@@ -196,7 +224,7 @@ Result SafeFileCopier::copyReplacing(const QString& source, const QString& targe
     }
     // The open file still reads a file that was removed or replaced meanwhile;
     // the user expects the file that the row names now.
-    if (copied != total || identityOf(source) != before)
+    if (!SourceUnchanged(before, identityOf(in), identityOf(source), copied))
         return failure(Failure::SourceChanged, {}, source);
     errno = 0;
     if (const int error = flushToDisk(out); error != 0)
@@ -211,8 +239,11 @@ Result SafeFileCopier::copyReplacing(const QString& source, const QString& targe
 }
 
 Result SafeFileCopier::linkReplacing(const QString& linkText, const QString& target) {
-    if (!QFileInfo(target).absoluteDir().exists())
-        return failure(Failure::TargetFolderMissing, {}, QFileInfo(target).absolutePath());
+    // The same checks as before a copy; a read-only track is replaced by name
+    // as a link, which does not write it.
+    if (Result checked = checkTarget(target);
+        !checked.ok() && checked.failure != Failure::TargetReadOnly)
+        return checked;
     const QString temporary = temporaryNameBeside(target);
     std::error_code error;
     std::filesystem::create_symlink(std::filesystem::path(linkText.toStdU16String()),

@@ -54,7 +54,10 @@ template <typename Call> bool retriedWhileShared(const Call& call) {
 Result targetFailure(DWORD error, const QString& target) {
     if (isSharingError(error))
         return failure(Failure::TargetInUse, systemText(error), target);
-    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
+    // As on the other systems, a file larger than the quota or the file
+    // system allows does not fit, as on a full disk.
+    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ||
+        error == ERROR_DISK_QUOTA_EXCEEDED || error == ERROR_FILE_TOO_LARGE)
         return failure(Failure::DiskFull, systemText(error));
     if (error == ERROR_FILENAME_EXCED_RANGE || error == ERROR_BUFFER_OVERFLOW)
         return failure(Failure::PathTooLong, systemText(error), target);
@@ -86,20 +89,8 @@ private:
     HANDLE m_handle;
 };
 
-// Which file a path names and what it holds, to tell whether the source was
-// removed, replaced or changed while it was copied.
-struct FileIdentity {
-    bool valid = false;
-    std::uint64_t size = 0;
-    std::uint64_t written = 0;
-    std::uint64_t volume = 0;
-    std::uint64_t index = 0;
-
-    bool operator==(const FileIdentity&) const = default;
-};
-
-FileIdentity identityOf(HANDLE handle) {
-    FileIdentity identity;
+SourceIdentity identityOf(HANDLE handle) {
+    SourceIdentity identity;
     BY_HANDLE_FILE_INFORMATION facts{};
     if (!::GetFileInformationByHandle(handle, &facts))
         return identity;
@@ -110,19 +101,20 @@ FileIdentity identityOf(HANDLE handle) {
         ::GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) &&
         standard.DeletePending;
     identity.valid = (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && !removed;
-    identity.size = (std::uint64_t(facts.nFileSizeHigh) << 32) | facts.nFileSizeLow;
-    identity.written = (std::uint64_t(facts.ftLastWriteTime.dwHighDateTime) << 32) |
-                       facts.ftLastWriteTime.dwLowDateTime;
+    identity.size = std::int64_t((std::uint64_t(facts.nFileSizeHigh) << 32) | facts.nFileSizeLow);
+    // 100 ns ticks: compared only with each other.
+    identity.modifiedNs = std::int64_t((std::uint64_t(facts.ftLastWriteTime.dwHighDateTime) << 32) |
+                                       facts.ftLastWriteTime.dwLowDateTime);
     identity.volume = facts.dwVolumeSerialNumber;
     identity.index = (std::uint64_t(facts.nFileIndexHigh) << 32) | facts.nFileIndexLow;
     return identity;
 }
 
-FileIdentity identityOf(const QString& path) {
+SourceIdentity identityOf(const QString& path) {
     Handle file(::CreateFileW(WindowsSystemPath(path).c_str(), 0,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    return file.valid() ? identityOf(file.get()) : FileIdentity{};
+    return file.valid() ? identityOf(file.get()) : SourceIdentity{};
 }
 
 // Replacing the track deletes its name; a program that holds it open without
@@ -277,9 +269,14 @@ Result SafeFileCopier::copyReplacing(const QString& source, const QString& targe
     Handle in(::CreateFileW(WindowsSystemPath(source).c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!in.valid())
-        return failure(Failure::SourceUnreadable, systemText(::GetLastError()), source);
-    const FileIdentity before = identityOf(in.get());
+    if (!in.valid()) {
+        const DWORD error = ::GetLastError();
+        return failure(error == ERROR_FILENAME_EXCED_RANGE || error == ERROR_BUFFER_OVERFLOW
+                           ? Failure::PathTooLong
+                           : Failure::SourceUnreadable,
+                       systemText(error), source);
+    }
+    const SourceIdentity before = identityOf(in.get());
     if (!before.valid)
         return failure(Failure::SourceUnreadable, {}, source);
     const auto total = std::int64_t(before.size);
@@ -314,7 +311,7 @@ Result SafeFileCopier::copyReplacing(const QString& source, const QString& targe
     }
     // The open handle still reads a file that was replaced meanwhile; the
     // user expects the file that the row names now.
-    if (copied != total || identityOf(in.get()) != before || identityOf(source) != before)
+    if (!SourceUnchanged(before, identityOf(in.get()), identityOf(source), copied))
         return failure(Failure::SourceChanged, {}, source);
     if (!::FlushFileBuffers(out.handle()))
         return targetFailure(::GetLastError(), target);
@@ -338,8 +335,12 @@ Result SafeFileCopier::checkReplaceable(const QString& target) {
 }
 
 Result SafeFileCopier::linkReplacing(const QString& linkText, const QString& target) {
-    if (!QFileInfo(target).absoluteDir().exists())
-        return failure(Failure::TargetFolderMissing, {}, QFileInfo(target).absolutePath());
+    // The same checks as before a copy; a read-only track is replaced by name
+    // as a link, which does not write it.
+    if (Result checked = checkTarget(target);
+        !checked.ok() && checked.failure != Failure::TargetReadOnly)
+        return checked;
+    removeLeftovers(target);
     // A relative link is read from the folder it sits in, with either separator.
     const std::wstring text = QDir::toNativeSeparators(linkText).toStdWString();
     const bool toFolder = QFileInfo(QFileInfo(target).absoluteDir(), linkText).isDir();

@@ -3,9 +3,9 @@
 
 // The MP3 check and the facts shown in the list.
 
+#include "app/QtUserInterfaceService.h"
 #include "platform/LazyAudioService.h"
 #include "platform/QtFileService.h"
-#include "platform/QtUserInterfaceService.h"
 #include "platform/SafeFileCopier.h"
 #include "platform/TagLibAudioInspector.h"
 #include "support/TestWindow.h"

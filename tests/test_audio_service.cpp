@@ -4,15 +4,15 @@
 // Decoding, playback through a real sound server, and loading the player on
 // the first preview.
 
-#include "platform/DecodingAudioDevice.h"
+#include "app/QtUserInterfaceService.h"
 #include "platform/LazyAudioService.h"
 #include "platform/Mp3Decoder.h"
 #include "platform/MpegFrames.h"
 #include "platform/QtFileService.h"
-#include "platform/QtUserInterfaceService.h"
 #include "platform/SafeFileCopier.h"
-#include "platform/SinkAudioService.h"
 #include "platform/TagLibAudioInspector.h"
+#include "platform/player/DecodingAudioDevice.h"
+#include "platform/player/SinkAudioService.h"
 #include "support/SoundServer.h"
 #include "support/TestWindow.h"
 

@@ -6,7 +6,7 @@
 #include "core/FileDigest.h"
 #include "core/Loudness.h"
 #include "support/EncodedSignal.h"
-#include "support/TestWindow.h"
+#include "support/GameFixture.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -304,12 +304,16 @@ void CommandLineTest::helpAndVersionNeedNoDisplay() {
     QCOMPARE(stray.code, 2);
     QCOMPARE(stray.err, QStringLiteral("多余的参数：stray。用 --help 查看用法。\n"));
 #ifndef Q_OS_WIN
-    // The window without a display: told so, in the program's words, and
-    // pointed at the command line.
+    // The window without a display, or a program built without the window:
+    // told so, in the program's words, and pointed at the command line.
     const Run window = run({});
     QCOMPARE(window.code, 1);
-    QVERIFY2(window.err.contains(QStringLiteral("没有显示器")) &&
-                 window.err.contains(QStringLiteral("--help")) &&
+#ifdef TESSAROON_HAS_WINDOW
+    const QString why = QStringLiteral("没有显示器");
+#else
+    const QString why = QStringLiteral("没有窗口的版本");
+#endif
+    QVERIFY2(window.err.contains(why) && window.err.contains(QStringLiteral("--help")) &&
                  !window.err.contains(QStringLiteral("einstall")),
              qPrintable(window.err));
 #endif

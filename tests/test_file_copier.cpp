@@ -3,16 +3,17 @@
 
 // The safe copier: whole or not at all, links, owner and mode.
 
-#include "core/Texts.h"
+#include "app/QtUserInterfaceService.h"
 #include "platform/LazyAudioService.h"
 #include "platform/QtFileService.h"
-#include "platform/QtUserInterfaceService.h"
 #include "platform/SafeFileCopier.h"
 #include "platform/TagLibAudioInspector.h"
+#include "session/Texts.h"
 #include "support/TestWindow.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QImage>
 #include <QMessageBox>
@@ -65,6 +66,10 @@ private slots:
     void copiesIntoOneFolderAtOnceBothLand();
     void readOnlyTrackIsRefusedAndAttributesKept();
     void linkReplacingMakesTheLink();
+    void songChangedDuringCopyIsNotCommitted_data();
+    void songChangedDuringCopyIsNotCommitted();
+    void leftoverTemporaryFilesAreSwept();
+    void overlongSongPathIsPathTooLong();
 
 private:
     QTemporaryDir m_dir;
@@ -415,6 +420,101 @@ void FileCopierTest::linkReplacingMakesTheLink() {
     QCOMPARE(QDir(root.path())
                  .entryList(QDir::System | QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList{QStringLiteral("battle.mp3"), QStringLiteral("shared")}));
+}
+
+// Every copier keeps one rule: what is committed is the song as it was when
+// the copy began. Changed during the copy (after the first chunk, from the
+// copy's own thread, as another program would), it is refused and the track
+// stays as it was.
+void FileCopierTest::songChangedDuringCopyIsNotCommitted_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("rewritten in place, same size") << QStringLiteral("rewrite");
+    QTest::newRow("replaced by another file") << QStringLiteral("replace");
+    QTest::newRow("shortened") << QStringLiteral("shorten");
+    QTest::newRow("grown") << QStringLiteral("grow");
+}
+
+void FileCopierTest::songChangedDuringCopyIsNotCommitted() {
+    QFETCH(QString, change);
+    QTemporaryDir root;
+    const QString song = root.filePath(QStringLiteral("song.mp3"));
+    const QString track = root.filePath(QStringLiteral("battle.mp3"));
+    const QByteArray original(12 * 1024 * 1024, 'a');
+    QVERIFY(writeFile(song, original));
+    QVERIFY(writeFile(track, "the game's track"));
+
+    bool changed = false;
+    SafeFileCopier copier;
+    const Result result = copier.copyReplacing(song, track, [&](std::int64_t, std::int64_t done) {
+        if (done == 0 || changed)
+            return Progress::Continue;
+        changed = true;
+        // A rewrite a moment after the copy opened the song, as a person or
+        // a program would make it: the modification time moves on.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (change == QStringLiteral("rewrite")) {
+            QFile file(song);
+            if (file.open(QIODevice::ReadWrite))
+                file.write(QByteArray(original.size(), 'b'));
+        } else if (change == QStringLiteral("replace")) {
+            const QString other = root.filePath(QStringLiteral("other.mp3"));
+            writeFile(other, QByteArray(original.size(), 'c'));
+            std::error_code error;
+            std::filesystem::rename(QFileInfo(other).filesystemFilePath(),
+                                    QFileInfo(song).filesystemFilePath(), error);
+        } else if (change == QStringLiteral("shorten")) {
+            QFile::resize(song, 1024);
+        } else {
+            QFile file(song);
+            if (file.open(QIODevice::Append))
+                file.write("more");
+        }
+        return Progress::Continue;
+    });
+    QVERIFY(changed);
+    QCOMPARE(int(result.failure), int(Failure::SourceChanged));
+    QCOMPARE(readFile(track), QByteArray("the game's track"));
+    QCOMPARE(QDir(root.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             (QStringList{QStringLiteral("battle.mp3"), QStringLiteral("song.mp3")}));
+}
+
+// A copy killed in mid-write can leave its temporary file beside the track;
+// the next copy into that folder removes it. One that another copy is still
+// writing stays (two copies at once: copiesIntoOneFolderAtOnceBothLand).
+void FileCopierTest::leftoverTemporaryFilesAreSwept() {
+    QTemporaryDir root;
+    const QString song = root.filePath(QStringLiteral("song.mp3"));
+    const QString track = root.filePath(QStringLiteral("battle.mp3"));
+    QVERIFY(writeFile(song, "new"));
+    QVERIFY(writeFile(track, "old"));
+    const QString leftover = root.filePath(QStringLiteral(".tessaroon-5f3a9c"));
+    QVERIFY(writeFile(leftover, "half a copy"));
+    QFile old(leftover);
+    QVERIFY(old.open(QIODevice::ReadWrite));
+    QVERIFY(old.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                            QFileDevice::FileModificationTime));
+    old.close();
+    // Not ours, though it looks alike: a name without the prefix stays.
+    QVERIFY(writeFile(root.filePath(QStringLiteral("tessaroon-notes.txt")), "mine"));
+
+    Result result;
+    copyWithReports(song, track, result);
+    QVERIFY2(result.ok(), qPrintable(result.detail));
+    QCOMPARE(readFile(track), QByteArray("new"));
+    QCOMPARE(QDir(root.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             (QStringList{QStringLiteral("battle.mp3"), QStringLiteral("song.mp3"),
+                          QStringLiteral("tessaroon-notes.txt")}));
+}
+
+void FileCopierTest::overlongSongPathIsPathTooLong() {
+    QTemporaryDir root;
+    const QString track = root.filePath(QStringLiteral("battle.mp3"));
+    QVERIFY(writeFile(track, "old"));
+    const QString song = root.filePath(QString(300, u's') + QStringLiteral(".mp3"));
+    Result result;
+    copyWithReports(song, track, result);
+    QVERIFY2(result.failure == Failure::PathTooLong, qPrintable(result.detail));
+    QCOMPARE(readFile(track), QByteArray("old"));
 }
 
 QTEST_MAIN(FileCopierTest)

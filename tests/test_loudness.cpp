@@ -7,6 +7,7 @@
 #include "core/Mp3GainChange.h"
 #include "platform/Mp3Decoder.h"
 #include "platform/MpegFrames.h"
+#include "session/Texts.h"
 #include "support/EncodedSignal.h"
 #include "support/GameFixture.h"
 
@@ -157,10 +158,10 @@ void LoudnessTest::measuresKnownSignals() {
     QVERIFY(MeasureLoudness(mp3, measured).ok());
     if (std::isinf(lufs)) {
         QVERIFY(measured.silent());
-        QCOMPARE(LoudnessText(measured), QStringLiteral("静音"));
+        QCOMPARE(Texts::loudness(measured), QStringLiteral("静音"));
     } else {
-        QVERIFY2(std::abs(measured.lufs - lufs) < 0.15, qPrintable(LoudnessText(measured)));
-        QCOMPARE(LoudnessText(measured), QStringLiteral("%1 LUFS").arg(lufs, 0, 'f', 1));
+        QVERIFY2(std::abs(measured.lufs - lufs) < 0.15, qPrintable(Texts::loudness(measured)));
+        QCOMPARE(Texts::loudness(measured), QStringLiteral("%1 LUFS").arg(lufs, 0, 'f', 1));
         // A 1 kHz sine's loudness follows from its peak: -3.01 dB for one
         // channel of two.
         const double fromPeak = 20 * std::log10(measured.peak) - (signal.rightSilent ? 3.01 : 0);

@@ -5,6 +5,7 @@
 #include "core/FileDigest.h"
 #include "core/TrackOperations.h"
 #include "platform/SafeFileCopier.h"
+#include "support/StoreQueries.h"
 #include "support/TestWindow.h"
 #include "workflow/TrackRestoring.h"
 
@@ -104,7 +105,7 @@ void OriginalsTest::replaceThenRestoreBringsBackTheOriginal() {
 
     // The record: one entry naming the original's digest and size.
     const std::optional<KeptTrack> kept =
-        scene.test.originals.keptTrack(scene.game(), QStringLiteral("battle.mp3"));
+        KeptTrackOf(scene.test.originals, scene.game(), QStringLiteral("battle.mp3"));
     QVERIFY(kept);
     QCOMPARE(kept->newest().sha256, Sha256OfBytes(kOriginalTrack));
     QCOMPARE(kept->newest().size, kOriginalTrack.size());
@@ -119,7 +120,7 @@ void OriginalsTest::replaceThenRestoreBringsBackTheOriginal() {
     QCOMPARE(scene.test.ui.messages.back().title, QStringLiteral("提示"));
     QCOMPARE(readFile(scene.track()), kOriginalTrack);
     QCOMPARE(scene.musicFolder(), listing);
-    QVERIFY(scene.test.originals.keptTracks(scene.game()).isEmpty());
+    QVERIFY(KeptTracksOf(scene.test.originals, scene.game()).isEmpty());
     QCOMPARE(scene.storeFiles(), QStringList());
 }
 
@@ -160,7 +161,7 @@ void OriginalsTest::gameUpdateBetweenReplacementsBecomesTheOriginal() {
     QVERIFY(QFile::exists(firstOriginal));
     ForgetChosenTrack(scene.test.context());
     QVERIFY(!QFile::exists(firstOriginal));
-    QVERIFY(scene.test.originals.keptTracks(scene.game()).isEmpty());
+    QVERIFY(KeptTracksOf(scene.test.originals, scene.game()).isEmpty());
 }
 
 void OriginalsTest::restoreAfterGameUpdateLeavesTheUpdate() {
@@ -190,7 +191,7 @@ void OriginalsTest::restoreAfterGameUpdateLeavesTheUpdate() {
     QVERIFY2(scene.lastMessage() == QStringLiteral("已还原原始音乐"), scene.allMessages());
     QCOMPARE(readFile(scene.track()), kOriginalTrack);
     const std::optional<KeptTrack> kept =
-        scene.test.originals.keptTrack(scene.game(), QStringLiteral("battle.mp3"));
+        KeptTrackOf(scene.test.originals, scene.game(), QStringLiteral("battle.mp3"));
     QVERIFY(kept);
     QCOMPARE(kept->originals.size(), 1);
     QCOMPARE(readFile(scene.test.originals.keptFilePath(kept->newest().sha256)), patched);
@@ -212,14 +213,14 @@ void OriginalsTest::gamesAreKeptApart() {
     scene.replaceWith(scene.song('a'));
     scene.test.tracks()->setCurrentText(QStringLiteral("calm.mp3"));
     scene.replaceWith(scene.song('b'));
-    QCOMPARE(scene.test.originals.keptTracks(scene.game("orvendel")).size(), 2);
+    QCOMPARE(KeptTracksOf(scene.test.originals, scene.game("orvendel")).size(), 2);
 
     RestoreAllTracks(scene.test.context());
     QVERIFY2(scene.lastMessage() == QStringLiteral("已还原原始音乐"), scene.allMessages());
     QCOMPARE(readFile(scene.track("orvendel")), kOriginalTrack);
     QCOMPARE(readFile(scene.track("orvendel", "calm.mp3")), "calm " + kOriginalTrack);
     QCOMPARE(readFile(scene.track("orvendel-copy")), mp3Bytes(20000, 'c'));
-    QCOMPARE(scene.test.originals.keptTracks(scene.game("orvendel-copy")).size(), 1);
+    QCOMPARE(KeptTracksOf(scene.test.originals, scene.game("orvendel-copy")).size(), 1);
 }
 
 void OriginalsTest::damagedKeptFileIsNeverWritten() {
@@ -238,7 +239,7 @@ void OriginalsTest::damagedKeptFileIsNeverWritten() {
     QCOMPARE(scene.test.ui.messages.back().flags, 16);
     QCOMPARE(scene.test.ui.messages.back().title, QStringLiteral("出错了兄弟"));
     QCOMPARE(readFile(scene.track()), mp3Bytes(20000, 'a'));
-    QVERIFY(scene.test.originals.keptTrack(scene.game(), QStringLiteral("battle.mp3")));
+    QVERIFY(KeptTrackOf(scene.test.originals, scene.game(), QStringLiteral("battle.mp3")));
 }
 
 void OriginalsTest::unwritableDataFolderRefusesTheReplacement() {
@@ -287,12 +288,12 @@ void OriginalsTest::forgetAsksThenDropsTheOriginals() {
     ForgetChosenTrack(scene.test.context());
     QCOMPARE(scene.test.ui.confirmations.size(), 1);
     QVERIFY(scene.test.ui.confirmations[0].contains(QStringLiteral("battle.mp3")));
-    QVERIFY(scene.test.originals.keptTrack(scene.game(), QStringLiteral("battle.mp3")));
+    QVERIFY(KeptTrackOf(scene.test.originals, scene.game(), QStringLiteral("battle.mp3")));
 
     scene.test.ui.confirmAnswer = true;
     ForgetChosenTrack(scene.test.context());
     QCOMPARE(scene.lastMessage(), QStringLiteral("已丢弃保存的原始音乐。"));
-    QVERIFY(!scene.test.originals.keptTrack(scene.game(), QStringLiteral("battle.mp3")));
+    QVERIFY(!KeptTrackOf(scene.test.originals, scene.game(), QStringLiteral("battle.mp3")));
     QCOMPARE(readFile(scene.track()), mp3Bytes(20000, 'a')); // the track stays as it is
     QCOMPARE(filesUnder(scene.test.originals.root() + QStringLiteral("/objects")), QStringList{});
 }
@@ -363,12 +364,17 @@ void OriginalsTest::killedWhileKeepingLeavesNoHalfOriginal() {
     QVERIFY(child.waitForFinished());
 
     OriginalsStore store(root);
-    QVERIFY(store.keptTracks(scene.game()).isEmpty());
+    QVERIFY(KeptTracksOf(store, scene.game()).isEmpty());
     for (const QString& file : filesUnder(root))
-        QVERIFY2(!file.contains(QStringLiteral("/objects/")) ||
-                     QFileInfo(file).fileName().startsWith(QStringLiteral("incoming-")) ||
-                     Sha256OfFile(file) == QFileInfo(file).fileName(),
-                 qPrintable(file));
+        QVERIFY2(
+            !file.contains(QStringLiteral("/objects/")) ||
+                QFileInfo(file).fileName().startsWith(QStringLiteral("incoming-")) ||
+                [&file] {
+                    QString sha256;
+                    Sha256OfFile(file, sha256);
+                    return sha256;
+                }() == QFileInfo(file).fileName(),
+            qPrintable(file));
 
     TrackOperations operations(scene.copier, scene.test.inspector, store);
     const GameTrack track{scene.game(), scene.music(), QStringLiteral("battle.mp3")};

@@ -11,6 +11,7 @@
 #include "platform/AudioFileInspector.h"
 #include "platform/SafeFileCopier.h"
 #include "support/GameFixture.h"
+#include "support/StoreQueries.h"
 
 #include <QDateTime>
 #include <QLockFile>
@@ -124,9 +125,12 @@ public:
         return store.finishReplacement(game, name, trackOf(where), true, before);
     }
 
-    // "original=O written=A pending=-", or "none" without an entry.
+    // "original=O written=A pending=-", "none" without an entry, or
+    // "unreadable" when the record cannot be read.
     QString entry(const QString& where) const {
-        const std::optional<KeptTrack> kept = store.keptTrack(gameOf(where), nameOf(where));
+        std::optional<KeptTrack> kept;
+        if (!store.keptTrack(gameOf(where), nameOf(where), kept).ok())
+            return QStringLiteral("unreadable");
         if (!kept)
             return QStringLiteral("none");
         QStringList originals;
@@ -262,7 +266,7 @@ void OriginalsStoreTest::rules_data() {
     QTest::newRow("a damaged record refuses a replacement")
         << QStringList{"g1/battle replace A", "g1/battle damage", "g1/calm replace B"}
         << Failure::RecordDamaged << "g1/battle"
-        << "none" << QStringList{"A", "O"};
+        << "unreadable" << QStringList{"A", "O"};
 }
 
 void OriginalsStoreTest::rules() {
@@ -513,7 +517,7 @@ void OriginalsStoreTest::touchedTrackIsReadOnce() {
     QVERIFY(scene.run(QStringLiteral("g1/battle replace A")).ok());
     const QString track = scene.trackOf(QStringLiteral("g1/battle"));
     const QString game = scene.fixture.game(QStringLiteral("g1"));
-    auto kept = [&] { return *scene.store.keptTrack(game, QStringLiteral("battle.mp3")); };
+    auto kept = [&] { return *KeptTrackOf(scene.store, game, QStringLiteral("battle.mp3")); };
     QCOMPARE(ReconcileTrack(kept(), track).read, false);
 
     QFile file(track);

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "platform/SafeFileCopier.h"
-#include "platform/SinkAudioService.h"
+#include "platform/player/SinkAudioService.h"
 #include "support/SoundServer.h"
 #include "support/TestWindow.h"
 

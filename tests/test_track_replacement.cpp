@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "core/BackgroundJob.h"
-#include "core/Texts.h"
 #include "platform/SafeFileCopier.h"
+#include "session/Texts.h"
+#include "support/StoreQueries.h"
 #include "support/TestWindow.h"
 #include "workflow/TrackWork.h"
 
@@ -189,7 +190,7 @@ void TrackReplacementTest::refusesSourcesThatAreNotMp3() {
     QCOMPARE(test.ui.messages[0].title, kRefusalTitle);
     QCOMPARE(copier.calls, 0);
     QCOMPARE(readFile(scene.track()), kOldTrack);
-    QVERIFY(test.originals.keptTracks(scene.game()).isEmpty());
+    QVERIFY(KeptTracksOf(test.originals, scene.game()).isEmpty());
 }
 
 void TrackReplacementTest::progressComesOnTheCallersThreadInOrder() {
@@ -346,7 +347,7 @@ void TrackReplacementTest::sourceChangedDuringCopy() {
              qPrintable(test.ui.messages.back().text));
     QCOMPARE(readFile(scene.track()), kOldTrack);
     QCOMPARE(scene.musicFolder(), QStringList{QStringLiteral("battle.mp3")});
-    QVERIFY(test.originals.keptTracks(scene.game()).isEmpty());
+    QVERIFY(KeptTracksOf(test.originals, scene.game()).isEmpty());
 }
 
 void TrackReplacementTest::fullDiskKeepsTheTrack() {
@@ -490,7 +491,7 @@ void TrackReplacementTest::closingDuringACopyKeepsTheTrack() {
     QVERIFY(test.ui.messages.empty());
     QCOMPARE(readFile(scene.track()), kOldTrack);
     QCOMPARE(scene.musicFolder(), QStringList{QStringLiteral("battle.mp3")});
-    QVERIFY(test.originals.keptTracks(scene.game()).isEmpty());
+    QVERIFY(KeptTracksOf(test.originals, scene.game()).isEmpty());
     QVERIFY(test.button(4)->isEnabled());
 }
 
@@ -554,7 +555,7 @@ void TrackReplacementTest::trackHeldByTheGameIsRefused() {
         QStringLiteral("替换失败：游戏正在使用这首音乐，请先退出游戏再替换。原来的音乐没有改动。"));
     QCOMPARE(readFile(scene.track()), kOldTrack);
     QCOMPARE(scene.musicFolder(), QStringList{QStringLiteral("battle.mp3")});
-    QVERIFY(test.originals.keptTracks(scene.game()).isEmpty());
+    QVERIFY(KeptTracksOf(test.originals, scene.game()).isEmpty());
 #endif
 }
 

@@ -3,9 +3,9 @@
 
 // Message boxes, the folder dialog and event processing.
 
+#include "app/QtUserInterfaceService.h"
 #include "platform/LazyAudioService.h"
 #include "platform/QtFileService.h"
-#include "platform/QtUserInterfaceService.h"
 #include "platform/SafeFileCopier.h"
 #include "platform/TagLibAudioInspector.h"
 #include "support/TestWindow.h"

@@ -3,13 +3,12 @@
 
 #include "workflow/GameFolderSelection.h"
 
-#include "core/Game.h"
 #include "core/GameFolderSuggestion.h"
 #include "core/PathText.h"
-#include "core/Texts.h"
 #include "platform/FileService.h"
 #include "platform/PreferenceStore.h"
 #include "platform/UserInterfaceService.h"
+#include "session/Texts.h"
 #include "workflow/GlobalTexts.h"
 #include "workflow/TrackWork.h"
 #include "workflow/UnlistableNotice.h"
@@ -36,8 +35,8 @@ void ChooseGameFolder(const WorkflowContext& context) {
     // What the edit box holds is what counts from here on.
     const QString folder = controls.gameFolderText();
 
-    QString accepted;
-    const Result check = Game::acceptFolder(files, folder, accepted);
+    GameSession game = CurrentGame(context);
+    const Result check = game.open(folder);
     FileListing listing;
     if (check.failure == Failure::GameFolderEmpty) {
         ui.messageBox(Texts::kEmptyGameFolder, MessageKind::Error, Texts::kErrorTitle);
@@ -50,11 +49,11 @@ void ChooseGameFolder(const WorkflowContext& context) {
         controls.clearTracks();
         // The separator goes on before other handlers get a turn, so that none of
         // them joins a file name straight onto the folder's last name.
-        globals.GameFolder = accepted;
+        globals.GameFolder = game.folder();
         preferences.rememberGameFolder(folder);
         ui.processPendingEvents();
 
-        listing = Game::trackNames(files, globals.GameFolder);
+        listing = game.trackNames();
         for (const QString& name : listing.names)
             controls.appendTrack(name);
         ShowReplacedTracks(context);

@@ -3,11 +3,10 @@
 
 #include "workflow/LoudnessTips.h"
 
-#include "core/Game.h"
 #include "core/Loudness.h"
-#include "core/Texts.h"
-#include "core/store/OriginalsStore.h"
+#include "session/Texts.h"
 #include "workflow/GlobalTexts.h"
+#include "workflow/TrackWork.h"
 #include "workflow/WindowControls.h"
 #include "workflow/WorkSession.h"
 #include "workflow/WorkflowContext.h"
@@ -18,13 +17,7 @@ QString TrackLoudnessSource(const WorkflowContext& context, const QString& track
     const QString gameFolder = context.globals.GameFolder;
     if (gameFolder.isEmpty() || trackName.isEmpty())
         return {};
-    const GameTrack track{gameFolder, Game::musicFolderPath(context.services.files, gameFolder),
-                          trackName};
-    const std::optional<KeptTrack> kept = context.originals.keptTrack(gameFolder, trackName);
-    if (kept && !kept->newest().isLink() &&
-        ReconcileTrack(*kept, track.path()).holds == TrackHolds::Written)
-        return context.originals.keptFilePath(kept->newest().sha256);
-    return track.path();
+    return CurrentGame(context).gameLevelSource(trackName);
 }
 
 QString TrackLoudnessTip(const WorkflowContext& context, const QString& trackName) {

@@ -5,10 +5,10 @@
 
 #include "core/Game.h"
 #include "core/PathText.h"
-#include "core/Texts.h"
 #include "platform/AudioFileInspector.h"
 #include "platform/FileService.h"
 #include "platform/UserInterfaceService.h"
+#include "session/Texts.h"
 #include "workflow/GlobalTexts.h"
 #include "workflow/UnlistableNotice.h"
 #include "workflow/WindowControls.h"

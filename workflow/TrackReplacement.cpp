@@ -3,12 +3,10 @@
 
 #include "workflow/TrackReplacement.h"
 
-#include "core/Game.h"
-#include "core/Texts.h"
-#include "core/TrackOperations.h"
 #include "platform/AudioService.h"
 #include "platform/PreferenceStore.h"
 #include "platform/UserInterfaceService.h"
+#include "session/Texts.h"
 #include "workflow/GlobalTexts.h"
 #include "workflow/TrackWork.h"
 #include "workflow/WindowControls.h"
@@ -43,16 +41,12 @@ void ReplaceTrack(const WorkflowContext& context) {
         return;
     }
 
-    const GameTrack track{globals.GameFolder,
-                          Game::musicFolderPath(context.services.files, globals.GameFolder),
-                          trackName};
+    GameSession game = CurrentGame(context);
     const QString source = controls.mp3RowText(row);
-    TrackOperations operations(context.services.copier, context.services.inspector,
-                               context.originals);
     Result replacementKept;
     const Result outcome = RunTrackWork(context, [&](JobProgress& job) {
-        return operations.replace(
-            track, source, job,
+        return game.replace(
+            trackName, source, job,
             {context.services.preferences.matchLoudness(), &context.session.loudness},
             &replacementKept);
     });

@@ -4,10 +4,8 @@
 #include "workflow/TrackWork.h"
 
 #include "core/BackgroundJob.h"
-#include "core/Game.h"
-#include "core/Texts.h"
-#include "core/store/OriginalsStore.h"
 #include "platform/UserInterfaceService.h"
+#include "session/Texts.h"
 #include "workflow/GlobalTexts.h"
 #include "workflow/WindowControls.h"
 #include "workflow/WorkSession.h"
@@ -44,37 +42,34 @@ void EndTrackWork(const WorkflowContext& context) {
     context.session.busy = false;
 }
 
+GameSession CurrentGame(const WorkflowContext& context) {
+    GameSession game({context.services.files, context.services.copier, context.services.inspector,
+                      context.originals});
+    game.resume(context.globals.GameFolder);
+    return game;
+}
+
 void ShowReplacedTracks(const WorkflowContext& context) {
     const QString& gameFolder = context.globals.GameFolder;
-    QStringList names;
-    QStringList overwritten;
     if (gameFolder.isEmpty()) {
-        context.controls.markTracks(names, overwritten);
+        context.controls.markTracks({}, {});
         return;
     }
-    QList<OriginalsStore::KeptTrackNow> kept;
-    bool adopted = false;
-    const Result settled = context.originals.settle(
-        gameFolder, Game::musicFolderPath(context.services.files, gameFolder), kept, adopted);
-    for (const OriginalsStore::KeptTrackNow& track : kept) {
-        if (track.now == OriginalsStore::TrackNow::Replaced)
-            names << track.trackName;
-        else if (track.overwritten())
-            overwritten << track.trackName;
-    }
-    context.controls.markTracks(names, overwritten);
+    const SettledGame settled = CurrentGame(context).settle();
+    const QStringList overwritten = settled.marked(TrackMark::Overwritten);
+    context.controls.markTracks(settled.marked(TrackMark::Replaced), overwritten);
 
     // Told once for each folder while the program runs, not at every refresh.
     UserInterfaceService& ui = context.services.ui;
-    if (adopted)
+    if (settled.adopted)
         ui.messageBox(Texts::kAdoptedMovedGame, MessageKind::Notice, Texts::kNoticeTitle);
     if (!overwritten.isEmpty() && !context.session.toldOverwritten.contains(gameFolder)) {
         context.session.toldOverwritten << gameFolder;
         ui.messageBox(Texts::overwrittenTracks(int(overwritten.size())), MessageKind::Notice,
                       Texts::kNoticeTitle);
     }
-    if (!settled.ok() && !context.session.toldDamaged.contains(gameFolder)) {
+    if (!settled.result.ok() && !context.session.toldDamaged.contains(gameFolder)) {
         context.session.toldDamaged << gameFolder;
-        ui.messageBox(Texts::reason(settled), MessageKind::Error, Texts::kErrorTitle);
+        ui.messageBox(Texts::reason(settled.result), MessageKind::Error, Texts::kErrorTitle);
     }
 }

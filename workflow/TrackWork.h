@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/Failure.h"
+#include "session/GameSession.h"
 
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,9 @@ Progress ReportCopyProgress(const WorkflowContext& context, std::int64_t total,
 Result RunTrackWork(const WorkflowContext& context,
                     const std::function<Result(JobProgress&)>& operation);
 void EndTrackWork(const WorkflowContext& context);
+
+// The use cases of the game folder the window works on now.
+GameSession CurrentGame(const WorkflowContext& context);
 
 // Marks the listed tracks that hold a replacement.
 void ShowReplacedTracks(const WorkflowContext& context);

@@ -3,8 +3,8 @@
 
 #include "workflow/UnlistableNotice.h"
 
-#include "core/Texts.h"
 #include "platform/UserInterfaceService.h"
+#include "session/Texts.h"
 
 void ReportUnlistableNames(UserInterfaceService& ui, int count) {
     if (count > 0)

@@ -127,7 +127,10 @@ Result KeptFiles::keep(const QString& trackPath, const TrackState& probed,
             return cannotWrite(m_folder, QString::fromStdString(error.message()));
         }
     }
-    FlushFolder(m_folder);
+    // A kept file whose name might not survive a power cut keeps nothing:
+    // the track is not written over (the file is swept once no record names it).
+    if (Result flushed = FlushFolder(m_folder); !flushed.ok())
+        return cannotWrite(m_folder, flushed.detail);
     kept = content;
     return {};
 }
@@ -141,7 +144,8 @@ QStringList KeptFiles::digests() const {
     return names;
 }
 
-void KeptFiles::drop(const QString& sha256) {
-    if (IsDigest(sha256))
-        clearAway(pathOf(sha256));
+Result KeptFiles::drop(const QString& sha256) {
+    if (IsDigest(sha256) && !clearAway(pathOf(sha256)))
+        return cannotWrite(pathOf(sha256), QStringLiteral("cannot remove"));
+    return {};
 }

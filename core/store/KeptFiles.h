@@ -38,8 +38,8 @@ public:
     QStringList digests() const;
 
     // Removes a kept file. The caller holds the store's lock and knows that no
-    // record names it.
-    void drop(const QString& sha256);
+    // record names it. StoreUnwritable when it is still there.
+    Result drop(const QString& sha256);
 
 private:
     Result bringIn(const QString& trackPath, const TrackState& probed, const QString& incoming,

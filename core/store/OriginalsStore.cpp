@@ -108,35 +108,45 @@ Result OriginalsStore::change(const QString& gameFolder, const Change& edit) {
     if (edited.ok() && RecordCodec::encode(record) != before)
         edited = write(gameFolder, record);
     // Whatever the edit kept and then let go of: gone unless some record,
-    // this one as written or any other, names it.
-    dropIfUnreferenced(mayDrop);
+    // this one as written or any other, names it. One that cannot be removed
+    // now costs only space: the change is done, and a later settle sweeps it.
+    const Result dropped = dropIfUnreferenced(mayDrop);
+    Q_UNUSED(dropped);
     return edited;
 }
 
-qint64 OriginalsStore::keptBytes(const QString& gameFolder) const {
+Result OriginalsStore::keptBytes(const QString& gameFolder, qint64& bytes) const {
+    bytes = 0;
     GameRecord record;
-    if (!read(gameFolder, record).ok())
-        return 0;
-    qint64 bytes = 0;
+    if (Result loaded = read(gameFolder, record); !loaded.ok())
+        return loaded;
     for (const QString& digest : record.keptDigests())
         bytes += QFileInfo(m_kept.pathOf(digest)).size();
-    return bytes;
+    return {};
 }
 
-QList<KeptTrack> OriginalsStore::keptTracks(const QString& gameFolder) const {
-    GameRecord record;
-    if (gameFolder.isEmpty() || !read(gameFolder, record).ok())
+Result OriginalsStore::keptTracks(const QString& gameFolder, QList<KeptTrack>& tracks) const {
+    tracks.clear();
+    if (gameFolder.isEmpty())
         return {};
-    return record.tracks.values();
+    GameRecord record;
+    if (Result loaded = read(gameFolder, record); !loaded.ok())
+        return loaded;
+    tracks = record.tracks.values();
+    return {};
 }
 
-std::optional<KeptTrack> OriginalsStore::keptTrack(const QString& gameFolder,
-                                                   const QString& trackName) const {
+Result OriginalsStore::keptTrack(const QString& gameFolder, const QString& trackName,
+                                 std::optional<KeptTrack>& kept) const {
+    kept.reset();
+    if (gameFolder.isEmpty())
+        return {};
     GameRecord record;
-    if (gameFolder.isEmpty() || !read(gameFolder, record).ok() ||
-        !record.tracks.contains(trackName))
-        return std::nullopt;
-    return record.tracks.value(trackName);
+    if (Result loaded = read(gameFolder, record); !loaded.ok())
+        return loaded;
+    if (record.tracks.contains(trackName))
+        kept = record.tracks.value(trackName);
+    return {};
 }
 
 Result OriginalsStore::prepareReplacement(const QString& gameFolder, const QString& trackName,
@@ -384,8 +394,11 @@ Result OriginalsStore::settle(const QString& gameFolder, const QString& musicFol
         if (Result saved = write(gameFolder, record); !saved.ok())
             return saved;
     }
-    dropIfUnreferenced(mayDrop);
-    sweep();
+    // Removal that fails costs space, not the settling: tried again next time.
+    const Result dropped = dropIfUnreferenced(mayDrop);
+    const Result swept = sweep();
+    Q_UNUSED(dropped);
+    Q_UNUSED(swept);
     return {};
 }
 
@@ -407,7 +420,9 @@ Result OriginalsStore::keepWritten(const QString& trackPath, const KeptTrack& ke
         return keptBytes;
     if (content.sha256 != kept.lastWrittenSha256) {
         // Changed since it was written: not what we wrote.
-        dropIfUnreferenced({content.sha256});
+        // (Left for the next sweep when it cannot go now.)
+        const Result dropped = dropIfUnreferenced({content.sha256});
+        Q_UNUSED(dropped);
         return {Failure::TrackUnreadable, QStringLiteral("changed since it was written"),
                 trackPath};
     }
@@ -453,20 +468,23 @@ bool OriginalsStore::adoptMovedRecord(const QString& gameFolder, const QString& 
 // Kept files that no record names: left by a process stopped between keeping
 // a file and writing the record that names it. Only those older than the
 // newest record go, and only when every record could be read.
-void OriginalsStore::sweep() {
+Result OriginalsStore::sweep() {
     int unreadable = 0;
     const QMap<QString, GameRecord> records = allRecords(unreadable);
     if (unreadable > 0)
-        return;
+        return {};
     QSet<QString> named;
     QDateTime newest;
     for (auto it = records.begin(); it != records.end(); ++it) {
         newest = std::max(newest, QFileInfo(it.key()).lastModified());
         named.unite(it.value().keptDigests());
     }
+    Result swept;
     for (const QString& digest : m_kept.digests())
         if (!named.contains(digest) && QFileInfo(m_kept.pathOf(digest)).lastModified() < newest)
-            m_kept.drop(digest);
+            if (Result dropped = m_kept.drop(digest); !dropped.ok())
+                swept = dropped;
+    return swept;
 }
 
 QMap<QString, GameRecord> OriginalsStore::allRecords(int& unreadable) const {
@@ -490,17 +508,20 @@ QMap<QString, GameRecord> OriginalsStore::allRecords(int& unreadable) const {
 
 // Whether any game's record names the kept file. A record that cannot be read
 // might: the file stays.
-void OriginalsStore::dropIfUnreferenced(const QSet<QString>& digests) {
+Result OriginalsStore::dropIfUnreferenced(const QSet<QString>& digests) {
     if (digests.isEmpty())
-        return;
+        return {};
     int unreadable = 0;
     const QMap<QString, GameRecord> records = allRecords(unreadable);
     if (unreadable > 0)
-        return;
+        return {};
     QSet<QString> named;
     for (const GameRecord& record : records)
         named.unite(record.keptDigests());
+    Result dropped;
     for (const QString& digest : digests)
         if (!digest.isEmpty() && !named.contains(digest))
-            m_kept.drop(digest);
+            if (Result one = m_kept.drop(digest); !one.ok())
+                dropped = one;
+    return dropped;
 }

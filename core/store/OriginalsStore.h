@@ -57,10 +57,11 @@ public:
     // The record of `gameFolder`; an empty one when nothing was kept for it.
     Result read(const QString& gameFolder, GameRecord& record) const;
 
-    // The tracks of `gameFolder` that have an entry, by name; none when the
-    // record cannot be read.
-    QList<KeptTrack> keptTracks(const QString& gameFolder) const;
-    std::optional<KeptTrack> keptTrack(const QString& gameFolder, const QString& trackName) const;
+    // The tracks of `gameFolder` that have an entry, by name; and the entry
+    // of one track (nothing when it has none).
+    Result keptTracks(const QString& gameFolder, QList<KeptTrack>& tracks) const;
+    Result keptTrack(const QString& gameFolder, const QString& trackName,
+                     std::optional<KeptTrack>& kept) const;
     QString keptFilePath(const QString& sha256) const;
 
     // What is about to be written over the track: its digest, or why it is
@@ -158,7 +159,7 @@ public:
 
     // The bytes the store holds for the game: its kept versions and
     // replacements, each counted once.
-    qint64 keptBytes(const QString& gameFolder) const;
+    Result keptBytes(const QString& gameFolder, qint64& bytes) const;
 
 private:
     using Change = std::function<Result(GameRecord& record, QSet<QString>& mayDrop)>;
@@ -174,9 +175,9 @@ private:
     // Every record the store holds, by its file; those that cannot be read
     // are left out and counted in `unreadable`.
     QMap<QString, GameRecord> allRecords(int& unreadable) const;
-    void dropIfUnreferenced(const QSet<QString>& digests);
+    Result dropIfUnreferenced(const QSet<QString>& digests);
     bool adoptMovedRecord(const QString& gameFolder, const QString& musicFolder);
-    void sweep();
+    Result sweep();
     Result keepWritten(const QString& trackPath, const KeptTrack& kept);
 
     QString m_root;

@@ -6,13 +6,11 @@
 // Games, songs and the bytes they hold, in a temporary folder of their own:
 // the one fixture the suites build their scenes from.
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -87,13 +85,8 @@ inline QByteArray mp3Bytes(qsizetype size = 0, char seed = 'a') {
 
 // The bytes of a small JPEG picture, for a file that is named .mp3 but is not.
 inline QByteArray jpegBytes() {
-    QImage picture(32, 32, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "JPG");
-    return jpeg;
+    QFile picture(QStringLiteral(TESSAROON_FIXTURES "/picture.jpg"));
+    return picture.open(QIODevice::ReadOnly) ? picture.readAll() : QByteArray();
 }
 
 // What a game's tracks hold when a test does not say otherwise.

@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Tessaroon developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/SinkAudioService.h"
+#include "platform/player/SinkAudioService.h"
 
-#include "platform/DecodingAudioDevice.h"
+#include "platform/player/DecodingAudioDevice.h"
 
 #include <QAudioSink>
 #include <QLoggingCategory>

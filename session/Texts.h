@@ -3,7 +3,9 @@
 
 #pragma once
 
+#include "core/TrackOperations.h"
 #include "platform/Failure.h"
+#include "session/GameSession.h"
 
 #include <QString>
 
@@ -62,6 +64,10 @@ QString replaceFailure(const Result& result);
 // message for it.
 QString restoreReason(const Result& result);
 QString restoreFailure(const Result& result);
+// What a restore that did not fail did.
+QString restored(TrackOperations::Restored how);
+// What a listed track is marked with: nothing, "已替换" or "替换已被覆盖".
+QString mark(TrackMark mark);
 
 // One line of a restore that failed for several tracks.
 QString trackLine(const QString& trackName, const QString& text);
@@ -72,6 +78,8 @@ QString nothingKeptFor(const QString& name);
 QString replacingLabel(const QString& name);
 QString ambiguousTrack(const QString& given, const QStringList& names);
 // "响度 -14.2 LUFS" (or "响度 静音").
+// "-14.2 LUFS", or "静音" for silence.
+QString loudness(const Loudness& loudness);
 QString loudnessTip(const Loudness& loudness);
 // "比所选音乐响 6.1 dB" or "比所选音乐轻 3.0 dB" ("和所选音乐一样响" within 0.05 dB).
 QString loudnessAgainstTrack(double differenceDb);
@@ -128,6 +136,8 @@ inline const QString kLoudnessWithoutFiles =
     QStringLiteral("请在 --loudness 后面写出要测量的MP3文件。");
 
 // The window's own.
+inline const QString kNoWindowInThisBuild =
+    QStringLiteral("这个Tessaroon是没有窗口的版本，只能用命令行。用 --help 查看用法。");
 inline const QString kNoDisplay =
     QStringLiteral("Tessaroon的窗口需要图形界面，但这里没有显示器"
                    "（DISPLAY 和 WAYLAND_DISPLAY 都没有设置）。"

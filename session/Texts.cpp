@@ -1,9 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Tessaroon developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "core/Texts.h"
+#include "session/Texts.h"
 
 #include "core/Loudness.h"
+
+#include <QStringList>
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,6 +24,14 @@ const QString kRestoreUnchanged = QStringLiteral("现在的音乐没有改动。
 
 QString native(const QString& path) {
     return QDir::toNativeSeparators(path);
+}
+
+// One line a track: its name as a line can show it, then why it failed.
+QString trackLines(const Result& result, QString (*why)(const Result&)) {
+    QStringList lines;
+    for (const TrackResult& track : result.tracks)
+        lines << trackLine(escapedName(track.track), why(track.result));
+    return lines.join(u'\n');
 }
 
 QString storeUnwritable(const Result& result) {
@@ -92,7 +102,7 @@ QString reason(const Result& result) {
         return QStringLiteral("保存的原始音乐已损坏或丢失（%1）,不能用它还原。")
             .arg(native(result.path));
     case Failure::RecordNotUpdated:
-        return QStringLiteral("原始音乐已还原,但记录没能更新：") + result.detail;
+        return QStringLiteral("原始音乐已还原,但记录没能更新：") + reason(result.causeResult());
     case Failure::StoreLocked:
         return QStringLiteral("保存原始音乐的文件夹被锁住了（%1：%2）。"
                               "如果没有别的Tessaroon正在运行，请删除这个锁文件后再试。")
@@ -101,7 +111,7 @@ QString reason(const Result& result) {
         return QStringLiteral("这首音乐在替换以后被改动过了，可能是游戏更新了它，"
                               "也可能是别的程序写了它。");
     case Failure::Several:
-        return result.detail;
+        return trackLines(result, reason);
     }
     return {};
 }
@@ -114,10 +124,11 @@ QString replaceFailure(const Result& result) {
 
 QString restoreReason(const Result& result) {
     switch (result.failure) {
+    case Failure::Several:
+        return trackLines(result, restoreReason);
     // Nothing was there to change, or the change is what the text says.
     case Failure::NothingKept:
     case Failure::RecordNotUpdated:
-    case Failure::Several:
     // The store's own failures say where they happened.
     case Failure::RecordUnreadable:
     case Failure::RecordDamaged:
@@ -139,6 +150,32 @@ QString restoreFailure(const Result& result) {
     return kRestoreFailed + restoreReason(result);
 }
 
+QString restored(TrackOperations::Restored how) {
+    switch (how) {
+    case TrackOperations::Restored::Written:
+        return kRestored;
+    case TrackOperations::Restored::AlreadyTheGames:
+        return kAlreadyTheGames;
+    case TrackOperations::Restored::NothingKept:
+        return kNothingToRestore;
+    case TrackOperations::Restored::NotReplaced:
+        return kNotReplaced;
+    }
+    return kRestored;
+}
+
+QString mark(TrackMark mark) {
+    switch (mark) {
+    case TrackMark::None:
+        return {};
+    case TrackMark::Replaced:
+        return kReplacedMark;
+    case TrackMark::Overwritten:
+        return kOverwrittenMark;
+    }
+    return {};
+}
+
 QString trackLine(const QString& trackName, const QString& text) {
     return trackName + QStringLiteral("：") + text;
 }
@@ -156,8 +193,14 @@ QString ambiguousTrack(const QString& given, const QStringList& names) {
         .arg(given, names.join(QStringLiteral("、")));
 }
 
-QString loudnessTip(const Loudness& loudness) {
-    return QStringLiteral("响度 ") + LoudnessText(loudness);
+QString loudness(const Loudness& loudness) {
+    if (loudness.silent())
+        return QStringLiteral("静音");
+    return QStringLiteral("%1 LUFS").arg(loudness.lufs, 0, 'f', 1);
+}
+
+QString loudnessTip(const Loudness& measured) {
+    return QStringLiteral("响度 ") + loudness(measured);
 }
 
 QString loudnessAgainstTrack(double differenceDb) {

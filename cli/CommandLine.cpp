@@ -1,26 +1,22 @@
 // SPDX-FileCopyrightText: 2026 The Tessaroon developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "app/CommandLine.h"
+#include "cli/CommandLine.h"
 
-#include "app/Application.h"
-#include "app/Console.h"
 #include "core/BackgroundJob.h"
-#include "core/Game.h"
 #include "core/Loudness.h"
-#include "core/Texts.h"
-#include "core/TrackOperations.h"
-#include "core/store/OriginalsStore.h"
-#include "platform/QtFileService.h"
-#include "platform/SafeFileCopier.h"
-#include "platform/TagLibAudioInspector.h"
+#include "platform/Console.h"
+#include "session/GameSession.h"
+#include "session/ProgramServices.h"
+#include "session/ProgramSetup.h"
+#include "session/Texts.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QMap>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -77,16 +73,6 @@ private:
     QString m_label;
 };
 
-// The services the work needs: the same as the window's, without a window.
-struct Core {
-    QtFileService files;
-    SafeFileCopier copier;
-    TagLibAudioInspector inspector;
-    OriginalsStore originals{OriginalsStore::defaultRoot()};
-    TrackOperations operations{copier, inspector, originals};
-    LoudnessCache loudness;
-};
-
 // Runs one operation with the progress line; `failureText` words a failure,
 // `successText` what was done.
 int runOperation(const QString& label, const std::function<QString()>& successText,
@@ -109,87 +95,50 @@ int runOperation(const QString& label, const std::function<QString()>& successTe
     return kSuccess;
 }
 
-QString restoredText(TrackOperations::Restored how) {
-    switch (how) {
-    case TrackOperations::Restored::Written:
-        return Texts::kRestored;
-    case TrackOperations::Restored::AlreadyTheGames:
-        return Texts::kAlreadyTheGames;
-    case TrackOperations::Restored::NothingKept:
-        return Texts::kNothingToRestore;
-    case TrackOperations::Restored::NotReplaced:
-        return Texts::kNotReplaced;
-    }
-    return Texts::kRestored;
-}
-
-// The game folder accepted and its record settled, as when the window accepts
-// a folder.
-struct AcceptedGame {
-    QString folder;
-    QString musicFolder;
-    QList<OriginalsStore::KeptTrackNow> kept;
-
-    QStringList keptNames() const {
-        QStringList names;
-        for (const OriginalsStore::KeptTrackNow& track : kept)
-            names << track.trackName;
-        return names;
-    }
-};
-
-// A name given on the command line as the music folder spells it; a refusal
+// A name given on the command line as the game folder spells it; a refusal
 // when there is none, or several that differ only in letter case.
-std::optional<QString> findTrack(const QStringList& names, const QString& given,
-                                 const QString& notFoundText) {
+std::optional<QString> findTrack(const GameSession& game, const QString& given,
+                                 GameSession::Among among) {
     QStringList alike;
-    const std::optional<QString> found = Game::findTrack(names, given, &alike);
-    if (!found) {
-        refuse(notFoundText);
-        return std::nullopt;
-    }
-    if (alike.size() > 1) {
+    const std::optional<QString> found = game.findTrack(given, among, alike);
+    if (found)
+        return found;
+    if (alike.size() > 1)
         refuse(Texts::ambiguousTrack(given, alike));
-        return std::nullopt;
-    }
-    return found;
+    else
+        refuse(among == GameSession::Among::GameTracks ? Texts::noSuchTrack(given)
+                                                       : Texts::nothingKeptFor(given));
+    return std::nullopt;
 }
 
-int listTracks(Core& core, const AcceptedGame& game) {
-    const FileListing listing = Game::trackNames(core.files, game.folder);
-    QMap<QString, QString> marks;
-    for (const OriginalsStore::KeptTrackNow& track : game.kept) {
-        if (track.now == OriginalsStore::TrackNow::Replaced)
-            marks.insert(track.trackName, Texts::kReplacedMark);
-        else if (track.overwritten())
-            marks.insert(track.trackName, Texts::kOverwrittenMark);
-    }
+int listTracks(const GameSession& game, const SettledGame& settled) {
+    const FileListing listing = game.trackNames();
     // One line a track, whatever its name holds.
     for (const QString& name : listing.names) {
         const QString shown = Texts::escapedName(name);
-        printLine(stdout, marks.contains(name) ? shown + u'\t' + marks.value(name) : shown);
+        const TrackMark mark = settled.marks.value(name, TrackMark::None);
+        printLine(stdout, mark == TrackMark::None ? shown : shown + u'\t' + Texts::mark(mark));
     }
     if (listing.unlistable > 0)
         printLine(stderr, Texts::unlistableNames(listing.unlistable));
-    if (const qint64 bytes = core.originals.keptBytes(game.folder); bytes > 0)
+    if (const qint64 bytes = game.keptBytes(); bytes > 0)
         printLine(stderr, Texts::storeSize(bytes));
     return kSuccess;
 }
 
-int replaceTrack(Core& core, const AcceptedGame& game, const QString& trackName,
-                 const QString& source, bool matchLoudness) {
-    const std::optional<QString> found = findTrack(Game::trackNames(core.files, game.folder).names,
-                                                   trackName, Texts::noSuchTrack(trackName));
+int replaceTrack(GameSession& game, const QString& trackName, const QString& source,
+                 bool matchLoudness) {
+    const std::optional<QString> found = findTrack(game, trackName, GameSession::Among::GameTracks);
     if (!found)
         return kRefused;
-    const GameTrack track{game.folder, game.musicFolder, *found};
     const QString sourcePath = QFileInfo(source).absoluteFilePath();
+    LoudnessCache loudness;
     Result replacementKept;
     const int code = runOperation(
-        Texts::replacingLabel(track.name), [] { return Texts::kReplaced; }, Texts::replaceFailure,
+        Texts::replacingLabel(*found), [] { return Texts::kReplaced; }, Texts::replaceFailure,
         [&](JobProgress& job) {
-            return core.operations.replace(track, sourcePath, job, {matchLoudness, &core.loudness},
-                                           &replacementKept);
+            return game.replace(*found, sourcePath, job, {matchLoudness, &loudness},
+                                &replacementKept);
         });
     if (code == kSuccess && !replacementKept.ok())
         printLine(stderr, Texts::replacementNotKept(replacementKept));
@@ -220,57 +169,48 @@ int measureLoudness(const QStringList& files) {
 
 // A restore's refusal, with how to write over a track that changed since it
 // was replaced when that is why.
-QString restoreRefusal(const Result& outcome, bool changed) {
+QString restoreRefusal(const Result& outcome) {
+    const bool changed =
+        outcome.failure == Failure::TrackChanged ||
+        std::any_of(outcome.tracks.begin(), outcome.tracks.end(), [](const TrackResult& track) {
+            return track.result.failure == Failure::TrackChanged;
+        });
     QString text = Texts::restoreFailure(outcome);
     if (changed)
         text += u'\n' + Texts::kOverwriteHint;
     return text;
 }
 
-int restoreTrack(Core& core, const AcceptedGame& game, const QString& trackName, bool overwrite) {
-    const std::optional<QString> found =
-        findTrack(game.keptNames(), trackName, Texts::nothingKeptFor(trackName));
+int restoreTrack(GameSession& game, const QString& trackName, bool overwrite) {
+    const std::optional<QString> found = findTrack(game, trackName, GameSession::Among::KeptTracks);
     if (!found)
         return kRefused;
-    const GameTrack track{game.folder, game.musicFolder, *found};
-    TrackOperations::Restored how = TrackOperations::Restored::Written;
+    GameSession::Restored how = GameSession::Restored::Written;
     return runOperation(
-        Texts::restoringLabel(track.name), [&how] { return restoredText(how); },
-        [](const Result& outcome) {
-            return restoreRefusal(outcome, outcome.failure == Failure::TrackChanged);
-        },
-        [&](JobProgress& job) { return core.operations.restore(track, job, how, overwrite); });
+        Texts::restoringLabel(*found), [&how] { return Texts::restored(how); }, restoreRefusal,
+        [&](JobProgress& job) { return game.restore(*found, job, how, overwrite); });
 }
 
-int restoreAllTracks(Core& core, const AcceptedGame& game, bool overwrite) {
-    TrackOperations::Restored how = TrackOperations::Restored::Written;
-    int changed = 0;
+int restoreAllTracks(GameSession& game, bool overwrite) {
+    GameSession::Restored how = GameSession::Restored::Written;
     return runOperation(
-        Texts::kRestoringAllLabel, [&how] { return restoredText(how); },
-        [&changed](const Result& outcome) { return restoreRefusal(outcome, changed > 0); },
-        [&](JobProgress& job) {
-            return core.operations.restoreAll(game.folder, game.musicFolder, job, how, overwrite,
-                                              &changed);
-        });
+        Texts::kRestoringAllLabel, [&how] { return Texts::restored(how); }, restoreRefusal,
+        [&](JobProgress& job) { return game.restoreAll(job, how, overwrite); });
 }
 
-int reapplyTracks(Core& core, const AcceptedGame& game) {
+int reapplyTracks(GameSession& game) {
     int count = 0;
     return runOperation(
         Texts::kReapplyAction,
         [&count] { return count > 0 ? Texts::kReplaced : Texts::kNothingToReapply; },
-        Texts::replaceFailure,
-        [&](JobProgress& job) {
-            return core.operations.reapplyAll(game.folder, game.musicFolder, job, count);
-        });
+        Texts::replaceFailure, [&](JobProgress& job) { return game.reapply(job, count); });
 }
 
-int forgetTrack(Core& core, const AcceptedGame& game, const QString& trackName) {
-    const std::optional<QString> found =
-        findTrack(game.keptNames(), trackName, Texts::nothingKeptFor(trackName));
+int forgetTrack(GameSession& game, const QString& trackName) {
+    const std::optional<QString> found = findTrack(game, trackName, GameSession::Among::KeptTracks);
     if (!found)
         return kRefused;
-    if (const Result forgotten = core.originals.forget(game.folder, *found); !forgotten.ok())
+    if (const Result forgotten = game.forget(*found); !forgotten.ok())
         return refuse(Texts::reason(forgotten));
     printLine(stdout, Texts::kForgotten);
     return kSuccess;
@@ -294,8 +234,8 @@ int RunCommandLine(int argc, char** argv) {
                                         Texts::kHelpOption);
     const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")},
                                            Texts::kVersionOption);
-    const QCommandLineOption game(QStringLiteral("game"), Texts::kGameOption,
-                                  QStringLiteral("DIR"));
+    const QCommandLineOption gameOption(QStringLiteral("game"), Texts::kGameOption,
+                                        QStringLiteral("DIR"));
     const QCommandLineOption list(QStringLiteral("list"), Texts::kListOption);
     const QCommandLineOption replace(QStringLiteral("replace"), Texts::kReplaceOption,
                                      QStringLiteral("TRACK"));
@@ -312,8 +252,8 @@ int RunCommandLine(int argc, char** argv) {
                                            Texts::kMatchLoudnessOption);
     const QCommandLineOption loudness(QStringLiteral("loudness"), Texts::kLoudnessOption);
     const QList<QCommandLineOption> options = {
-        helpOption, versionOption, game,    list,          replace,  with,     restore,
-        restoreAll, forget,        reapply, matchLoudness, loudness, overwrite};
+        helpOption, versionOption, gameOption, list,          replace,  with,     restore,
+        restoreAll, forget,        reapply,    matchLoudness, loudness, overwrite};
     parser.addOptions(options);
     // Files belong to --loudness alone, and the usage line says so.
     parser.addPositionalArgument(QStringLiteral("FILE"), Texts::kLoudnessFiles,
@@ -321,6 +261,9 @@ int RunCommandLine(int argc, char** argv) {
 
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(parser.errorText());
+    // Only a program built without the window gets here with nothing to do.
+    if (QCoreApplication::arguments().size() <= 1)
+        return refuse(Texts::kNoWindowInThisBuild);
     if (parser.isSet(helpOption)) {
         printLine(stdout, parser.helpText().trimmed());
         return kSuccess;
@@ -361,40 +304,35 @@ int RunCommandLine(int argc, char** argv) {
     if (parser.isSet(loudness)) {
         if (parser.positionalArguments().isEmpty())
             return usageError(Texts::kLoudnessWithoutFiles);
-        if (parser.isSet(game))
+        if (parser.isSet(gameOption))
             return usageError(Texts::kExtraArguments.arg(QStringLiteral("--game")));
         return measureLoudness(parser.positionalArguments());
     }
-    if (!parser.isSet(game))
+    if (!parser.isSet(gameOption))
         return usageError(Texts::kNoGameOption);
 
-    // The game folder as the window accepts it: it must hold the game, and
-    // tracks are joined to it with a separator at its end; then its record is
-    // brought in line with its tracks.
-    Core core;
-    AcceptedGame accepted;
-    if (const Result check = Game::acceptFolder(core.files, parser.value(game), accepted.folder);
-        !check.ok())
+    // The game folder as the window accepts it, and its record brought in
+    // line with its tracks.
+    ProgramServices services;
+    GameSession game(services.game());
+    if (const Result check = game.open(parser.value(gameOption)); !check.ok())
         return refuse(Texts::reason(check));
-    accepted.musicFolder = Game::musicFolderPath(core.files, accepted.folder);
-    bool adopted = false;
-    if (const Result settled =
-            core.originals.settle(accepted.folder, accepted.musicFolder, accepted.kept, adopted);
-        !settled.ok())
-        return refuse(Texts::reason(settled));
-    if (adopted)
+    const SettledGame settled = game.settle();
+    if (!settled.result.ok())
+        return refuse(Texts::reason(settled.result));
+    if (settled.adopted)
         printLine(stderr, Texts::kAdoptedMovedGame);
 
     if (parser.isSet(list))
-        return listTracks(core, accepted);
+        return listTracks(game, settled);
     if (parser.isSet(replace))
-        return replaceTrack(core, accepted, parser.value(replace), parser.value(with),
+        return replaceTrack(game, parser.value(replace), parser.value(with),
                             parser.isSet(matchLoudness));
     if (parser.isSet(restore))
-        return restoreTrack(core, accepted, parser.value(restore), parser.isSet(overwrite));
+        return restoreTrack(game, parser.value(restore), parser.isSet(overwrite));
     if (parser.isSet(forget))
-        return forgetTrack(core, accepted, parser.value(forget));
+        return forgetTrack(game, parser.value(forget));
     if (parser.isSet(reapply))
-        return reapplyTracks(core, accepted);
-    return restoreAllTracks(core, accepted, parser.isSet(overwrite));
+        return reapplyTracks(game);
+    return restoreAllTracks(game, parser.isSet(overwrite));
 }

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Tessaroon developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "app/Console.h"
+#include "platform/Console.h"
 
 #ifdef Q_OS_WIN
 #include <io.h>

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Tessaroon developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/QtUserInterfaceService.h"
+#include "app/QtUserInterfaceService.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,0 +1,58 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Leftover temporary files of the POSIX copiers (Linux, macOS). Windows finds
+// its own by trying to delete them: the system refuses while a copy holds one.
+
+#include "platform/SafeFileCopierInternal.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace SafeCopy {
+
+namespace {
+// Long enough that a copy between creating its file and locking it is never
+// taken for a leftover; a copy under way writes its file far more often.
+constexpr std::time_t kQuietSeconds = 60;
+} // namespace
+
+void HoldTemporaryFile(int fd) {
+    // Advisory only: a file system without flock makes every leftover look
+    // held, which leaves it rather than risks another copy's file.
+    (void)::flock(fd, LOCK_EX | LOCK_NB);
+}
+
+Result SweepLeftovers(const QString& folder) {
+    Result swept;
+    const QStringList names = QDir(folder).entryList({kTemporaryPrefix + u'*'},
+                                                     QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QByteArray path = QFile::encodeName(folder + u'/' + name);
+        struct stat named {};
+        if (::lstat(path.constData(), &named) != 0 || !S_ISREG(named.st_mode) ||
+            std::time(nullptr) - named.st_mtime < kQuietSeconds)
+            continue;
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened {};
+        // Held by a copy under way, or no longer the file looked at: left.
+        const bool leftover = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+                              opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+        if (leftover && ::unlink(path.constData()) != 0 && errno != ENOENT)
+            swept = Result(Failure::WriteFailed, QString::fromLocal8Bit(std::strerror(errno)),
+                           QFile::decodeName(path));
+        ::close(fd);
+    }
+    return swept;
+}
+
+} // namespace SafeCopy

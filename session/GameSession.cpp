@@ -1,0 +1,149 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "session/GameSession.h"
+
+#include "core/Game.h"
+#include "core/store/OriginalsStore.h"
+#include "core/store/TrackReconciler.h"
+
+#include <algorithm>
+
+QStringList SettledGame::marked(TrackMark mark) const {
+    QStringList names;
+    for (auto it = marks.begin(); it != marks.end(); ++it)
+        if (it.value() == mark)
+            names << it.key();
+    return names;
+}
+
+GameSession::GameSession(const GameServices& services)
+    : m_services(services), m_operations(services.copier, services.inspector, services.originals) {}
+
+Result GameSession::open(const QString& given) {
+    QString accepted;
+    const Result check = Game::acceptFolder(m_services.files, given, accepted);
+    resume(check.ok() ? accepted : QString());
+    return check;
+}
+
+void GameSession::resume(const QString& acceptedFolder) {
+    m_folder = acceptedFolder;
+    m_musicFolder =
+        m_folder.isEmpty() ? QString() : Game::musicFolderPath(m_services.files, m_folder);
+}
+
+FileListing GameSession::trackNames() const {
+    if (!isOpen())
+        return {};
+    return Game::trackNames(m_services.files, m_folder);
+}
+
+SettledGame GameSession::settle() {
+    SettledGame settled;
+    if (!isOpen())
+        return settled;
+    QList<OriginalsStore::KeptTrackNow> kept;
+    settled.result = m_services.originals.settle(m_folder, m_musicFolder, kept, settled.adopted);
+    for (const OriginalsStore::KeptTrackNow& track : kept) {
+        if (track.now == OriginalsStore::TrackNow::Replaced)
+            settled.marks.insert(track.trackName, TrackMark::Replaced);
+        else if (track.overwritten())
+            settled.marks.insert(track.trackName, TrackMark::Overwritten);
+    }
+    return settled;
+}
+
+std::optional<QString> GameSession::findTrack(const QString& given, Among among,
+                                              QStringList& alike) const {
+    alike.clear();
+    QStringList names;
+    if (among == Among::GameTracks) {
+        names = trackNames().names;
+    } else {
+        QList<KeptTrack> kept;
+        m_services.originals.keptTracks(m_folder, kept);
+        for (const KeptTrack& track : kept)
+            names << track.trackName;
+    }
+    const std::optional<QString> found = Game::findTrack(names, given, &alike);
+    // One of several that differ only in letter case is no choice the user made.
+    if (found && alike.size() > 1)
+        return std::nullopt;
+    if (!found)
+        alike.clear();
+    return found;
+}
+
+Result GameSession::replace(const QString& trackName, const QString& source, JobProgress& job,
+                            const ReplaceOptions& options, Result* replacementKept) {
+    return m_operations.replace(track(trackName), source, job, options, replacementKept);
+}
+
+Result GameSession::restore(const QString& trackName, JobProgress& job, Restored& how,
+                            bool overwrite) {
+    return m_operations.restore(track(trackName), job, how, overwrite);
+}
+
+Result GameSession::restoreAll(JobProgress& job, Restored& how, bool overwrite) {
+    return m_operations.restoreAll(m_folder, m_musicFolder, job, how, overwrite);
+}
+
+Result GameSession::reapply(JobProgress& job, int& count) {
+    return m_operations.reapplyAll(m_folder, m_musicFolder, job, count);
+}
+
+Result GameSession::forget(const QString& trackName) {
+    return m_services.originals.forget(m_folder, trackName);
+}
+
+// A track restored already keeps its older versions until they are forgotten:
+// nothing of Tessaroon's is there to take back, only to forget.
+bool GameSession::canRestore(const QString& trackName) const {
+    std::optional<KeptTrack> kept;
+    return isOpen() && !trackName.isEmpty() &&
+           m_services.originals.keptTrack(m_folder, trackName, kept).ok() && kept &&
+           kept->hasReplacement();
+}
+
+bool GameSession::canRestoreAny() const {
+    QList<KeptTrack> kept;
+    if (!isOpen() || !m_services.originals.keptTracks(m_folder, kept).ok())
+        return false;
+    return std::any_of(kept.begin(), kept.end(),
+                       [](const KeptTrack& track) { return track.hasReplacement(); });
+}
+
+bool GameSession::canReapply() const {
+    QList<KeptTrack> kept;
+    if (!isOpen() || !m_services.originals.keptTracks(m_folder, kept).ok())
+        return false;
+    for (const KeptTrack& track : kept) {
+        if (!track.hasReplacement())
+            continue;
+        const TrackHolds holds = ReconcileTrack(track, m_musicFolder + track.trackName).holds;
+        if (holds == TrackHolds::Unknown || holds == TrackHolds::KeptVersion)
+            return true;
+    }
+    return false;
+}
+
+bool GameSession::canForget(const QString& trackName) const {
+    std::optional<KeptTrack> kept;
+    return isOpen() && !trackName.isEmpty() &&
+           m_services.originals.keptTrack(m_folder, trackName, kept).ok() && kept.has_value();
+}
+
+QString GameSession::gameLevelSource(const QString& trackName) const {
+    QString path;
+    if (!m_operations.gameLevelSource(track(trackName), path).ok())
+        path = track(trackName).path();
+    return path;
+}
+
+qint64 GameSession::keptBytes() const {
+    qint64 bytes = 0;
+    if (isOpen())
+        m_services.originals.keptBytes(m_folder, bytes);
+    return bytes;
+}

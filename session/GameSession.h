@@ -1,0 +1,112 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include "core/TrackOperations.h"
+#include "platform/Failure.h"
+#include "platform/FileService.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class AudioFileInspector;
+class FileCopyService;
+class JobProgress;
+class OriginalsStore;
+
+// The services the work on a game needs, whoever shows it.
+struct GameServices {
+    FileService& files;
+    FileCopyService& copier;
+    AudioFileInspector& inspector;
+    OriginalsStore& originals;
+};
+
+// What a listed track is marked with besides its name.
+enum class TrackMark {
+    None,
+    Replaced,    // holds Tessaroon's replacement
+    Overwritten, // held one, until an update or another program wrote over it
+};
+
+// What settling a game's record found.
+struct SettledGame {
+    Result result;        // why the record could not be settled (the marks are then partial)
+    bool adopted = false; // the record of this game before it was moved was taken over
+    QMap<QString, TrackMark> marks; // the kept tracks that are marked, by name
+
+    QStringList marked(TrackMark mark) const;
+};
+
+// The use cases of one game folder, the same for the window and the command
+// line: accepting the folder, listing and marking its tracks, replacing,
+// restoring, re-applying and forgetting. Each front end words the outcomes
+// (Texts) and shows them its own way. Replacing and restoring may run on a
+// worker thread, like the TrackOperations they go through.
+class GameSession {
+public:
+    explicit GameSession(const GameServices& services);
+
+    // Accepts `given` as the game folder: it must hold the game, and tracks are
+    // joined to it with the separator at its end. GameFolderEmpty or
+    // NotGameFolder as Game::acceptFolder says; the session is then closed.
+    Result open(const QString& given);
+    // Goes on with a folder accepted before (the window keeps it between its
+    // handlers); an empty one closes the session.
+    void resume(const QString& acceptedFolder);
+    bool isOpen() const { return !m_folder.isEmpty(); }
+    const QString& folder() const { return m_folder; }
+    const QString& musicFolder() const { return m_musicFolder; }
+
+    // The game's tracks, in the order the window lists them.
+    FileListing trackNames() const;
+
+    // Brings the record in line with the tracks (see OriginalsStore::settle)
+    // and says which tracks to mark.
+    SettledGame settle();
+
+    // The track the user named, spelled as the game folder spells it, among
+    // the game's tracks or the tracks with something kept. Nothing when there
+    // is none; `alike` then lists names that differ only in letter case when
+    // there are several to choose from.
+    enum class Among { GameTracks, KeptTracks };
+    std::optional<QString> findTrack(const QString& given, Among among, QStringList& alike) const;
+
+    using Restored = TrackOperations::Restored;
+
+    Result replace(const QString& trackName, const QString& source, JobProgress& job,
+                   const ReplaceOptions& options = {}, Result* replacementKept = nullptr);
+    Result restore(const QString& trackName, JobProgress& job, Restored& how,
+                   bool overwrite = false);
+    // Several names each track that failed or was left, with why.
+    Result restoreAll(JobProgress& job, Restored& how, bool overwrite = false);
+    Result reapply(JobProgress& job, int& count);
+    Result forget(const QString& trackName);
+
+    // What may be done now, as menus offer it. A record that cannot be read
+    // offers nothing; doing it says why.
+    bool canRestore(const QString& trackName) const;
+    bool canRestoreAny() const;
+    bool canReapply() const;
+    bool canForget(const QString& trackName) const;
+
+    // The file whose loudness is the game's own for the track (see
+    // TrackOperations::gameLevelSource); the track itself when the record
+    // cannot say.
+    QString gameLevelSource(const QString& trackName) const;
+
+    // The bytes the store holds for this game (0 when it cannot say).
+    qint64 keptBytes() const;
+
+private:
+    GameTrack track(const QString& name) const { return {m_folder, m_musicFolder, name}; }
+
+    GameServices m_services;
+    TrackOperations m_operations;
+    QString m_folder;
+    QString m_musicFolder;
+};
