@@ -56,8 +56,9 @@ Result targetFailure(DWORD error, const QString& target) {
         return failure(Failure::TargetInUse, systemText(error), target);
     // As on the other systems, a file larger than the quota or the file
     // system allows does not fit, as on a full disk.
+    constexpr DWORD kDiskQuotaExceeded = 1295; // ERROR_DISK_QUOTA_EXCEEDED, not in MinGW's headers
     if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ||
-        error == ERROR_DISK_QUOTA_EXCEEDED || error == ERROR_FILE_TOO_LARGE)
+        error == kDiskQuotaExceeded || error == ERROR_FILE_TOO_LARGE)
         return failure(Failure::DiskFull, systemText(error));
     if (error == ERROR_FILENAME_EXCED_RANGE || error == ERROR_BUFFER_OVERFLOW)
         return failure(Failure::PathTooLong, systemText(error), target);
@@ -135,10 +136,19 @@ Result waitForDeleteAccess(const std::wstring& path, const QString& target) {
 // The longest name a folder entry may have on NTFS, exFAT and FAT's long names.
 constexpr qsizetype kLongestName = 255;
 
+// Whether a folder or file name in `path` is longer than any can be. Said
+// plainly before a call, which would report it in several ways, "file not
+// found" among them.
+bool hasOverlongName(const QString& path) {
+    for (const QStringView name : QStringView(path).split(u'/'))
+        for (const QStringView part : name.split(u'\\'))
+            if (part.size() > kLongestName)
+                return true;
+    return false;
+}
+
 Result checkTarget(const QString& target) {
-    // Said plainly here: the calls below report such a name in several ways,
-    // "file not found" among them.
-    if (QFileInfo(target).fileName().size() > kLongestName)
+    if (hasOverlongName(target))
         return failure(Failure::PathTooLong, {}, target);
     const std::wstring path = WindowsSystemPath(target);
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
@@ -269,6 +279,8 @@ Result SafeFileCopier::copyReplacing(const QString& source, const QString& targe
     Handle in(::CreateFileW(WindowsSystemPath(source).c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!in.valid() && hasOverlongName(source))
+        return failure(Failure::PathTooLong, {}, source);
     if (!in.valid()) {
         const DWORD error = ::GetLastError();
         return failure(error == ERROR_FILENAME_EXCED_RANGE || error == ERROR_BUFFER_OVERFLOW

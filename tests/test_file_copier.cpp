@@ -444,6 +444,7 @@ void FileCopierTest::songChangedDuringCopyIsNotCommitted() {
     QVERIFY(writeFile(track, "the game's track"));
 
     bool changed = false;
+    QString notChanged; // why the change itself could not be made
     SafeFileCopier copier;
     const Result result = copier.copyReplacing(song, track, [&](std::int64_t, std::int64_t done) {
         if (done == 0 || changed)
@@ -462,6 +463,8 @@ void FileCopierTest::songChangedDuringCopyIsNotCommitted() {
             std::error_code error;
             std::filesystem::rename(QFileInfo(other).filesystemFilePath(),
                                     QFileInfo(song).filesystemFilePath(), error);
+            if (error)
+                notChanged = QString::fromStdString(error.message());
         } else if (change == QStringLiteral("shorten")) {
             QFile::resize(song, 1024);
         } else {
@@ -472,6 +475,14 @@ void FileCopierTest::songChangedDuringCopyIsNotCommitted() {
         return Progress::Continue;
     });
     QVERIFY(changed);
+#ifdef Q_OS_WIN
+    // Windows lets another program rename over a file the copy reads (it is
+    // opened sharing delete); Wine refuses while it is open.
+    if (!notChanged.isEmpty() &&
+        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+        QSKIP("Wine does not let a file that is open be renamed over");
+#endif
+    QVERIFY2(notChanged.isEmpty(), qPrintable(notChanged));
     QCOMPARE(int(result.failure), int(Failure::SourceChanged));
     QCOMPARE(readFile(track), QByteArray("the game's track"));
     QCOMPARE(QDir(root.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
