@@ -81,6 +81,8 @@ MainWindow::MainWindow(GlobalTexts& globals, const Services& services, Originals
     m_loudnessPool.setMaxThreadCount(1);
     m_loudnessRefresh.setSingleShot(true);
     m_loudnessRefresh.setInterval(0);
+    m_tipsRefresh.setSingleShot(true);
+    m_tipsRefresh.setInterval(200);
     m_ui->超级列表框1->setExtraTip(
         [this](const QString& path) { return Mp3LoudnessTip(m_context, path); });
 
@@ -101,19 +103,26 @@ void MainWindow::refreshLoudness() {
     QStringList names;
     for (int i = 0; i < m_ui->组合框1->count(); ++i)
         names << m_ui->组合框1->itemText(i);
+    QStringList batch;
     for (const QString& path : LoudnessToMeasure(m_context, names)) {
         if (m_loudnessAsked.contains(path))
             continue; // measured or failed already, or under way
         m_loudnessAsked.insert(path);
-        ++m_loudnessRunning;
-        m_loudnessPool.start([this, path, closing = m_closing, paused = m_readingPaused] {
+        batch << path;
+    }
+    if (batch.isEmpty())
+        return;
+    m_loudnessRunning += int(batch.size());
+    m_loudnessPool.start([this, batch, closing = m_closing, paused = m_readingPaused] {
+        for (const QString& path : batch) {
             Loudness loudness;
             const Failure failure =
-                *paused ? Failure::Cancelled
-                        : m_session.loudness
-                              .measure(path, loudness,
-                                       [closing, paused] { return !*closing && !*paused; })
-                              .failure;
+                *paused || *closing
+                    ? Failure::Cancelled
+                    : m_session.loudness
+                          .measure(path, loudness,
+                                   [closing, paused] { return !*closing && !*paused; })
+                          .failure;
             if (*closing)
                 return;
             QMetaObject::invokeMethod(this, [this, path, failure] {
@@ -123,23 +132,33 @@ void MainWindow::refreshLoudness() {
                 // is not tried again and again.
                 if (failure == Failure::None || failure == Failure::Cancelled)
                     m_loudnessAsked.remove(path);
-                updateTrackTips();
+                if (m_loudnessRunning == 0) {
+                    m_tipsRefresh.stop();
+                    updateTrackTips();
+                } else if (!m_tipsRefresh.isActive()) {
+                    m_tipsRefresh.start();
+                }
             });
-        });
-    }
+        }
+    });
 }
 
 void MainWindow::updateTrackTips() {
     QComboBox* tracks = m_ui->组合框1;
+    QStringList names;
+    for (int i = 0; i < tracks->count(); ++i)
+        names << tracks->itemText(i);
+    const QStringList loudness = TrackLoudnessTips(m_context, names);
     for (int i = 0; i < tracks->count(); ++i) {
-        const QString name = tracks->itemText(i);
         QStringList lines;
-        if (const QString mark = m_markTips.value(name); !mark.isEmpty())
+        if (const QString mark = m_markTips.value(names[i]); !mark.isEmpty())
             lines << mark;
-        if (const QString loudness = TrackLoudnessTip(m_context, name); !loudness.isEmpty())
-            lines << loudness;
-        tracks->setItemData(i, lines.isEmpty() ? QVariant() : QVariant(lines.join(u'\n')),
-                            Qt::ToolTipRole);
+        if (const QString tip = loudness.value(i); !tip.isEmpty())
+            lines << tip;
+        const QVariant tip = lines.isEmpty() ? QVariant() : QVariant(lines.join(u'\n'));
+        // Each change is a signal to the drop-down's views: only real ones.
+        if (tracks->itemData(i, Qt::ToolTipRole) != tip)
+            tracks->setItemData(i, tip, Qt::ToolTipRole);
     }
 }
 
@@ -168,6 +187,7 @@ void MainWindow::bindEvents() {
             });
     // Lists that change are measured anew; a burst of changes counts once.
     connect(&m_loudnessRefresh, &QTimer::timeout, this, &MainWindow::refreshLoudness);
+    connect(&m_tipsRefresh, &QTimer::timeout, this, &MainWindow::updateTrackTips);
     connect(m_ui->组合框1->model(), &QAbstractItemModel::rowsInserted, &m_loudnessRefresh,
             qOverload<>(&QTimer::start));
     connect(m_ui->超级列表框1->model(), &QAbstractItemModel::rowsInserted, &m_loudnessRefresh,
@@ -225,6 +245,10 @@ void MainWindow::appendTrack(const QString& name) {
     m_ui->组合框1->addItem(name);
 }
 
+void MainWindow::appendTracks(const QStringList& names) {
+    m_ui->组合框1->addItems(names);
+}
+
 void MainWindow::setCurrentTrackIndex(int index) {
     m_ui->组合框1->setCurrentIndex(index);
 }
@@ -233,21 +257,30 @@ void MainWindow::markTracks(const QStringList& replaced, const QStringList& over
     QComboBox* tracks = m_ui->组合框1;
     const QIcon replacedMark = style()->standardIcon(QStyle::SP_BrowserReload);
     const QIcon overwrittenMark = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    const QSet<QString> replacedNames(replaced.begin(), replaced.end());
+    const QSet<QString> overwrittenNames(overwritten.begin(), overwritten.end());
+    QHash<QString, QString> marked;
     for (int i = 0; i < tracks->count(); ++i) {
         const QString name = tracks->itemText(i);
+        const bool wasMarked = m_markTips.contains(name);
         QVariant icon;
-        m_markTips.remove(name);
-        if (replaced.contains(name)) {
+        if (replacedNames.contains(name)) {
             icon = replacedMark;
-            m_markTips.insert(name, Texts::kReplacedTrackTip);
-        } else if (overwritten.contains(name)) {
+            marked.insert(name, Texts::kReplacedTrackTip);
+        } else if (overwrittenNames.contains(name)) {
             icon = overwrittenMark;
-            m_markTips.insert(name, Texts::kOverwrittenTrackTip);
+            marked.insert(name, Texts::kOverwrittenTrackTip);
         }
-        tracks->setItemData(i, icon, Qt::DecorationRole);
+        // Each change is a signal to the drop-down's views: unmarked tracks
+        // that stay unmarked are left alone.
+        if (icon.isValid() || wasMarked)
+            tracks->setItemData(i, icon, Qt::DecorationRole);
     }
-    // A track that now holds a replacement is measured by its kept original.
-    refreshLoudness();
+    m_markTips = marked;
+    updateTrackTips();
+    // A track that now holds a replacement is measured by its kept original;
+    // what to measure is worked out once the window has shown the marks.
+    m_loudnessRefresh.start();
 }
 
 int MainWindow::currentMp3Row() const {

@@ -38,6 +38,7 @@ public:
     QString chosenTrack() const override;
     void clearTracks() override;
     void appendTrack(const QString& name) override;
+    void appendTracks(const QStringList& names) override;
     void setCurrentTrackIndex(int index) override;
     void markTracks(const QStringList& replaced, const QStringList& overwritten) override;
     int currentMp3Row() const override;
@@ -77,7 +78,8 @@ private:
     QAction* m_matchLoudness = nullptr;
     // The tracks' marks' tooltips, by track name.
     QHash<QString, QString> m_markTips;
-    // Loudness is measured on one thread of its own, a file at a time.
+    // Loudness is measured on one thread of its own, a file at a time, each
+    // batch of files the window asks for in one task.
     QThreadPool m_loudnessPool;
     QSet<QString> m_loudnessAsked;
     int m_loudnessRunning = 0;
@@ -85,6 +87,9 @@ private:
     // Set while tracks are written: background reading stops meanwhile.
     std::shared_ptr<std::atomic<bool>> m_readingPaused = std::make_shared<std::atomic<bool>>(false);
     QTimer m_loudnessRefresh;
+    // Tooltips follow finished measurements a few times a second, not once a
+    // file: the drop-down may hold thousands of tracks.
+    QTimer m_tipsRefresh;
     QAction* m_restoreTrack = nullptr;
     QAction* m_restoreAll = nullptr;
     QAction* m_forgetTrack = nullptr;

@@ -26,10 +26,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <dirent.h>
 
 namespace {
 constexpr int kFiles = 20000;
@@ -68,20 +71,23 @@ double median(std::vector<double> values) {
 }
 
 // The floor: the names of the folder's entries, read and kept, nothing more.
+// The plainest read there is: readdir, every name, nothing else.
 double plainRead(const QString& folder) {
     QElapsedTimer timer;
     timer.start();
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.toStdString()))
-        names.push_back(entry.path().filename().string());
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    while (const dirent* entry = dir ? ::readdir(dir) : nullptr)
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    if (dir)
+        ::closedir(dir);
     const double ms = timer.nsecsElapsed() / 1e6;
     if (names.size() != size_t(kFiles))
         std::fprintf(stderr, "listing_bench: read %zu names\n", names.size());
     return ms;
 }
 
-// Presses `button` on a fresh window and times the handler; returns the count
-// the listing produced through `listed`.
 template <typename Count>
 double press(const QString& answer, const QString& dataFolder, const char* button, Count listed,
              int& count) {
@@ -155,6 +161,6 @@ int main(int argc, char** argv) {
     for (const auto& [what, ms] : {std::pair{"into the drop-down", median(comboMs)},
                                    std::pair{"into the list", median(listMs)}})
         std::printf("%-26s %10.2f %8.2f   %s\n", what, ms, ms / floor,
-                    ms / floor <= 2.0 ? "met" : "NOT MET");
+                    ms / floor <= 1.5 ? "met" : "NOT MET");
     return 0;
 }

@@ -69,40 +69,47 @@ Result MeasureLoudness(const QString& path, Loudness& loudness,
     return {};
 }
 
-std::optional<LoudnessCache::Key> LoudnessCache::keyOf(const QString& path) {
+std::optional<LoudnessCache::FileState> LoudnessCache::stateOf(const QString& path) {
     const QFileInfo info(path);
     if (!info.isFile())
         return std::nullopt;
-    return Key{info.absoluteFilePath(), info.size(), info.lastModified().toMSecsSinceEpoch()};
+    return FileState{info.size(), info.lastModified().toMSecsSinceEpoch()};
+}
+
+QString LoudnessCache::keyOf(const QString& path) {
+    return QFileInfo(path).absoluteFilePath();
 }
 
 std::optional<Loudness> LoudnessCache::find(const QString& path) const {
-    const std::optional<Key> key = keyOf(path);
-    if (!key)
+    const QString key = keyOf(path);
+    Measured known;
+    {
+        const QMutexLocker locker(&m_mutex);
+        const auto found = m_known.constFind(key);
+        if (found == m_known.constEnd())
+            return std::nullopt;
+        known = *found;
+    }
+    const std::optional<FileState> now = stateOf(path);
+    if (!now || now->size != known.size || now->modifiedMs != known.modifiedMs)
         return std::nullopt;
-    const QMutexLocker locker(&m_mutex);
-    const auto found = m_known.constFind(*key);
-    if (found == m_known.constEnd())
-        return std::nullopt;
-    return *found;
+    return known.loudness;
 }
 
 Result LoudnessCache::measure(const QString& path, Loudness& loudness,
                               const std::function<bool()>& keepGoing) {
-    const std::optional<Key> key = keyOf(path);
-    if (key) {
-        const QMutexLocker locker(&m_mutex);
-        if (const auto found = m_known.constFind(*key); found != m_known.constEnd()) {
-            loudness = *found;
-            return {};
-        }
+    if (const std::optional<Loudness> known = find(path)) {
+        loudness = *known;
+        return {};
     }
     // Measured outside the lock: two threads measuring one file at once
-    // cost a decode, not a wait.
+    // cost a decode, not a wait. The state is taken before reading, so a
+    // file changed meanwhile is measured again next time.
+    const std::optional<FileState> before = stateOf(path);
     const Result measured = MeasureLoudness(path, loudness, keepGoing);
-    if (measured.ok() && key) {
+    if (measured.ok() && before) {
         const QMutexLocker locker(&m_mutex);
-        m_known.insert(*key, loudness);
+        m_known.insert(keyOf(path), {before->size, before->modifiedMs, loudness});
     }
     return measured;
 }

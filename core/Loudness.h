@@ -40,19 +40,23 @@ public:
                    const std::function<bool()>& keepGoing = {});
 
 private:
-    struct Key {
-        QString path;
+    // What a file was when it was measured: a file changed since is not it.
+    struct Measured {
         qint64 size = 0;
         qint64 modifiedMs = 0;
-        bool operator==(const Key&) const = default;
+        Loudness loudness;
     };
-    friend size_t qHash(const Key& key, size_t seed) {
-        return qHashMulti(seed, key.path, key.size, key.modifiedMs);
-    }
-    static std::optional<Key> keyOf(const QString& path);
+    struct FileState {
+        qint64 size = 0;
+        qint64 modifiedMs = 0;
+    };
+    static std::optional<FileState> stateOf(const QString& path);
+    // By absolute path: a file never measured is answered without looking at
+    // the disk, which the window asks for thousands of tracks at a time.
+    static QString keyOf(const QString& path);
 
     mutable QMutex m_mutex;
-    QHash<Key, Loudness> m_known;
+    QHash<QString, Measured> m_known;
 };
 
 // The whole number of 1.5 dB steps that brings `song` to `target`'s loudness,

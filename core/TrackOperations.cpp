@@ -48,16 +48,20 @@ TrackOperations::TrackOperations(FileCopyService& copier, AudioFileInspector& in
     : m_copier(copier), m_inspector(inspector), m_originals(originals) {}
 
 Result TrackOperations::gameLevelSource(const GameTrack& track, QString& path) const {
-    // While the track holds a replacement, the game's own level is the kept
-    // original's.
     path = track.path();
     std::optional<KeptTrack> kept;
     if (Result read = m_originals.keptTrack(track.gameFolder, track.name, kept); !read.ok())
         return read;
+    path = gameLevelSource(track, kept);
+    return {};
+}
+
+QString TrackOperations::gameLevelSource(const GameTrack& track,
+                                         const std::optional<KeptTrack>& kept) const {
     if (kept && !kept->newest().isLink() &&
         ReconcileTrack(*kept, track.path()).holds == TrackHolds::Written)
-        path = m_originals.keptFilePath(kept->newest().sha256);
-    return {};
+        return m_originals.keptFilePath(kept->newest().sha256);
+    return track.path();
 }
 
 Result TrackOperations::matchingGain(const GameTrack& track, const QString& source,

@@ -4,10 +4,13 @@
 #pragma once
 
 #include "core/Game.h"
+#include "core/store/GameRecord.h"
 #include "platform/Failure.h"
 #include "platform/FileCopyService.h"
 
 #include <QString>
+
+#include <optional>
 
 class AudioFileInspector;
 class FileCopyService;
@@ -73,6 +76,8 @@ public:
     // a replacement is matched to: the track itself, or the kept original
     // while the track holds Tessaroon's replacement.
     Result gameLevelSource(const GameTrack& track, QString& path) const;
+    // The same from the track's entry, read already (nothing without one).
+    QString gameLevelSource(const GameTrack& track, const std::optional<KeptTrack>& kept) const;
 
 private:
     Result restoreOne(const GameTrack& track, JobProgress& job, Restored& how, bool overwrite,

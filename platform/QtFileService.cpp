@@ -15,6 +15,14 @@
 #include <filesystem>
 #include <system_error>
 
+#ifndef Q_OS_WIN
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
+#include <utility>
+#include <vector>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -90,6 +98,13 @@ FileListing QtFileService::listFiles(const QString& folder, const QString& wildc
     // case, as a game's BATTLE.MP3 is as much a track as battle.mp3. Hidden
     // files stay hidden, as in a file manager.
     FileListing listing;
+    const auto add = [&](const RawName& entry) {
+        if (entry.valid)
+            listing.names << entry.text;
+        else
+            ++listing.unlistable;
+    };
+#ifdef Q_OS_WIN
     std::error_code error;
     for (fs::directory_iterator it(toPath(folder), error), end; !error && it != end;
          it.increment(error)) {
@@ -97,13 +112,47 @@ FileListing QtFileService::listFiles(const QString& folder, const QString& wildc
         if (entry.text.startsWith(u'.') || !matches(entry.text))
             continue;
         std::error_code typeError;
-        if (!it->is_regular_file(typeError))
-            continue;
-        if (entry.valid)
-            listing.names << entry.text;
-        else
-            ++listing.unlistable;
+        if (it->is_regular_file(typeError))
+            add(entry);
     }
+#else
+    // readdir itself: std::filesystem builds and splits a path object for
+    // every entry, which for a folder of thousands costs more than the read.
+    // The entry's type comes with its name; only links (and file systems that
+    // do not say) are looked at.
+    DIR* dir = ::opendir(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder));
+    if (!dir)
+        return listing;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // An ASCII ending is compared on the name's bytes: most names in a game's
+    // folder are not wanted and are never decoded.
+    const bool asciiEnding = byEnding && QtPrivate::isAscii(ending);
+    const QByteArray endingBytes = asciiEnding ? ending.toLatin1() : QByteArray();
+    while (const dirent* found = ::readdir(dir)) {
+        if (found->d_name[0] == '.')
+            continue;
+        const QByteArrayView bytes(found->d_name);
+        if (asciiEnding &&
+            (bytes.size() < endingBytes.size() ||
+             qstrnicmp(bytes.data() + bytes.size() - endingBytes.size(), endingBytes.size(),
+                       endingBytes.constData(), endingBytes.size()) != 0))
+            continue;
+        utf8.resetState(); // an error is kept until then
+        const QString text = utf8.decode(bytes);
+        const RawName entry{text, !utf8.hasError()};
+        if (!matches(entry.text))
+            continue;
+        bool regular = found->d_type == DT_REG;
+        if (found->d_type == DT_LNK || found->d_type == DT_UNKNOWN) {
+            struct stat facts {};
+            regular =
+                ::fstatat(::dirfd(dir), found->d_name, &facts, 0) == 0 && S_ISREG(facts.st_mode);
+        }
+        if (regular)
+            add(entry);
+    }
+    ::closedir(dir);
+#endif
 
     // Ordered as a file manager lists them: letter case ignored, runs of digits
     // compared as numbers (track2 before track10).
@@ -115,10 +164,21 @@ FileListing QtFileService::listFiles(const QString& folder, const QString& wildc
     QCollator collator(locale);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);
-    std::stable_sort(listing.names.begin(), listing.names.end(),
-                     [&collator](const QString& a, const QString& b) {
-                         const int order = collator.compare(a, b);
-                         return order != 0 ? order < 0 : a < b;
-                     });
+    // Each name's sort key once, then plain comparisons: thousands of names
+    // collated pair by pair cost more than reading the folder.
+    struct Keyed {
+        QCollatorSortKey key;
+        QString name;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(listing.names.size()));
+    for (const QString& name : std::as_const(listing.names))
+        keyed.push_back({collator.sortKey(name), name});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        const int order = a.key.compare(b.key);
+        return order != 0 ? order < 0 : a.name < b.name;
+    });
+    for (qsizetype i = 0; i < listing.names.size(); ++i)
+        listing.names[i] = std::move(keyed[size_t(i)].name);
     return listing;
 }

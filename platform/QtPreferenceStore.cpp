@@ -19,20 +19,22 @@ std::unique_ptr<QSettings> open(const QString& file) {
 }
 } // namespace
 
-QtPreferenceStore::QtPreferenceStore(QString file) : m_file(std::move(file)) {}
+QtPreferenceStore::QtPreferenceStore(QString file) : m_settings(open(file)) {}
+
+QtPreferenceStore::~QtPreferenceStore() = default;
 
 QString QtPreferenceStore::lastGameFolder() const {
-    return open(m_file)->value(kLastGameFolder).toString();
+    return m_settings->value(kLastGameFolder).toString();
 }
 
 void QtPreferenceStore::rememberGameFolder(const QString& folder) {
-    open(m_file)->setValue(kLastGameFolder, folder);
+    m_settings->setValue(kLastGameFolder, folder);
 }
 
 bool QtPreferenceStore::matchLoudness() const {
-    return open(m_file)->value(kMatchLoudness, false).toBool();
+    return m_settings->value(kMatchLoudness, false).toBool();
 }
 
 void QtPreferenceStore::rememberMatchLoudness(bool on) {
-    open(m_file)->setValue(kMatchLoudness, on);
+    m_settings->setValue(kMatchLoudness, on);
 }

@@ -5,12 +5,17 @@
 
 #include "platform/PreferenceStore.h"
 
+#include <memory>
+
+class QSettings;
+
 // Keeps the preferences with QSettings, by default in the user's configuration
 // folder ($XDG_CONFIG_HOME/tessaroon/tessaroon.conf).
 class QtPreferenceStore final : public PreferenceStore {
 public:
     // `file` chooses another settings file (for tests).
     explicit QtPreferenceStore(QString file = {});
+    ~QtPreferenceStore() override;
 
     QString lastGameFolder() const override;
     void rememberGameFolder(const QString& folder) override;
@@ -18,5 +23,7 @@ public:
     void rememberMatchLoudness(bool on) override;
 
 private:
-    QString m_file;
+    // Open for the program's life: a change is written when the event loop
+    // next turns (and at the end), not while the window waits for it.
+    std::unique_ptr<QSettings> m_settings;
 };

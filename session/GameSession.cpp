@@ -7,6 +7,8 @@
 #include "core/store/OriginalsStore.h"
 #include "core/store/TrackReconciler.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 QStringList SettledGame::marked(TrackMark mark) const {
@@ -135,10 +137,26 @@ bool GameSession::canForget(const QString& trackName) const {
 }
 
 QString GameSession::gameLevelSource(const QString& trackName) const {
-    QString path;
-    if (!m_operations.gameLevelSource(track(trackName), path).ok())
-        path = track(trackName).path();
-    return path;
+    return gameLevelSources({trackName}).value(0);
+}
+
+QStringList GameSession::gameLevelSources(const QStringList& trackNames) const {
+    QStringList paths;
+    if (!isOpen())
+        return paths;
+    // Only tracks with a kept original can stand for anything but themselves;
+    // those few are looked at, the rest cost nothing.
+    QList<KeptTrack> kept;
+    m_services.originals.keptTracks(m_folder, kept);
+    QHash<QString, QString> keptSources;
+    for (const KeptTrack& entry : kept)
+        if (entry.hasReplacement())
+            keptSources.insert(entry.trackName,
+                               m_operations.gameLevelSource(track(entry.trackName), entry));
+    paths.reserve(trackNames.size());
+    for (const QString& name : trackNames)
+        paths << keptSources.value(name, m_musicFolder + name);
+    return paths;
 }
 
 qint64 GameSession::keptBytes() const {

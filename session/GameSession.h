@@ -98,6 +98,9 @@ public:
     // TrackOperations::gameLevelSource); the track itself when the record
     // cannot say.
     QString gameLevelSource(const QString& trackName) const;
+    // The same for many tracks at once, in their order, reading the record
+    // once: the window asks for every listed track whenever a tip changes.
+    QStringList gameLevelSources(const QStringList& trackNames) const;
 
     // The bytes the store holds for this game (0 when it cannot say).
     qint64 keptBytes() const;

@@ -54,8 +54,7 @@ void ChooseGameFolder(const WorkflowContext& context) {
         ui.processPendingEvents();
 
         listing = game.trackNames();
-        for (const QString& name : listing.names)
-            controls.appendTrack(name);
+        controls.appendTracks(listing.names);
         ShowReplacedTracks(context);
     }
     controls.setCurrentTrackIndex(0);

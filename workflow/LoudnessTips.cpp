@@ -11,6 +11,8 @@
 #include "workflow/WorkSession.h"
 #include "workflow/WorkflowContext.h"
 
+#include <QSet>
+
 #include <cmath>
 
 QString TrackLoudnessSource(const WorkflowContext& context, const QString& trackName) {
@@ -20,10 +22,22 @@ QString TrackLoudnessSource(const WorkflowContext& context, const QString& track
     return CurrentGame(context).gameLevelSource(trackName);
 }
 
-QString TrackLoudnessTip(const WorkflowContext& context, const QString& trackName) {
-    const std::optional<Loudness> loudness =
-        context.session.loudness.find(TrackLoudnessSource(context, trackName));
-    return loudness ? Texts::loudnessTip(*loudness) : QString();
+namespace {
+QStringList trackLoudnessSources(const WorkflowContext& context, const QStringList& trackNames) {
+    if (context.globals.GameFolder.isEmpty())
+        return {};
+    return CurrentGame(context).gameLevelSources(trackNames);
+}
+} // namespace
+
+QStringList TrackLoudnessTips(const WorkflowContext& context, const QStringList& trackNames) {
+    QStringList tips;
+    const QStringList sources = trackLoudnessSources(context, trackNames);
+    for (const QString& source : sources) {
+        const std::optional<Loudness> loudness = context.session.loudness.find(source);
+        tips << (loudness ? Texts::loudnessTip(*loudness) : QString());
+    }
+    return tips;
 }
 
 QString Mp3LoudnessTip(const WorkflowContext& context, const QString& path) {
@@ -39,9 +53,7 @@ QString Mp3LoudnessTip(const WorkflowContext& context, const QString& path) {
 }
 
 QStringList LoudnessToMeasure(const WorkflowContext& context, const QStringList& trackNames) {
-    QStringList files;
-    for (const QString& name : trackNames)
-        files << TrackLoudnessSource(context, name);
+    QStringList files = trackLoudnessSources(context, trackNames);
     for (int row = 0;; ++row) {
         const QString path = context.controls.mp3RowText(row);
         if (path.isEmpty())
@@ -49,8 +61,13 @@ QStringList LoudnessToMeasure(const WorkflowContext& context, const QStringList&
         files << path;
     }
     QStringList missing;
-    for (const QString& file : files)
-        if (!file.isEmpty() && !context.session.loudness.find(file) && !missing.contains(file))
+    QSet<QString> seen;
+    for (const QString& file : files) {
+        if (file.isEmpty() || seen.contains(file))
+            continue;
+        seen.insert(file);
+        if (!context.session.loudness.find(file))
             missing << file;
+    }
     return missing;
 }

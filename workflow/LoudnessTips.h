@@ -16,8 +16,9 @@ struct WorkflowContext;
 // the track holds a replacement (the game's own level), else the track.
 QString TrackLoudnessSource(const WorkflowContext& context, const QString& trackName);
 
-// "响度 -14.2 LUFS" for a track, or empty while it is not measured.
-QString TrackLoudnessTip(const WorkflowContext& context, const QString& trackName);
+// "响度 -14.2 LUFS" for each track, in their order, or empty while it is not
+// measured.
+QStringList TrackLoudnessTips(const WorkflowContext& context, const QStringList& trackNames);
 
 // "响度 -14.2 LUFS" for a listed MP3 and, once the chosen track is measured
 // too, "比所选音乐响 6.1 dB" or "比所选音乐轻 3.0 dB" on a second line.

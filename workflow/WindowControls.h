@@ -19,6 +19,11 @@ public:
     virtual QString chosenTrack() const = 0;
     virtual void clearTracks() = 0;
     virtual void appendTrack(const QString& name) = 0;
+    // Many at once, in their order: one change of the drop-down, not one a track.
+    virtual void appendTracks(const QStringList& names) {
+        for (const QString& name : names)
+            appendTrack(name);
+    }
     virtual void setCurrentTrackIndex(int index) = 0;
     // Marks the tracks named in `replaced` as holding a replacement and those
     // in `overwritten` as a replacement a game update wrote over, and only
