@@ -20,6 +20,7 @@
 
 #ifndef Q_OS_WIN
 #include <cerrno>
+#include <sys/stat.h>
 #endif
 
 namespace SafeCopy {
@@ -56,6 +57,21 @@ inline bool SourceUnchanged(const SourceIdentity& before, const SourceIdentity& 
 }
 
 #ifndef Q_OS_WIN
+inline SourceIdentity SourceIdentityOf(const struct stat& facts) {
+    SourceIdentity identity;
+    identity.valid = S_ISREG(facts.st_mode);
+    identity.volume = std::uint64_t(facts.st_dev);
+    identity.index = std::uint64_t(facts.st_ino);
+    identity.size = facts.st_size;
+#ifdef Q_OS_MACOS
+    identity.modifiedNs =
+        std::int64_t(facts.st_mtimespec.tv_sec) * 1000000000 + facts.st_mtimespec.tv_nsec;
+#else
+    identity.modifiedNs = std::int64_t(facts.st_mtim.tv_sec) * 1000000000 + facts.st_mtim.tv_nsec;
+#endif
+    return identity;
+}
+
 // What a failed system call on the new file or its folder means to the user:
 // a file larger than the disk, the quota or the process may write does not
 // fit, as on a full disk.

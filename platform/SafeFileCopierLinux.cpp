@@ -32,16 +32,6 @@ QString systemText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-SourceIdentity identityOf(const struct stat& facts) {
-    SourceIdentity identity;
-    identity.valid = S_ISREG(facts.st_mode);
-    identity.volume = std::uint64_t(facts.st_dev);
-    identity.index = std::uint64_t(facts.st_ino);
-    identity.size = facts.st_size;
-    identity.modifiedNs = std::int64_t(facts.st_mtim.tv_sec) * 1000000000 + facts.st_mtim.tv_nsec;
-    return identity;
-}
-
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
@@ -206,7 +196,7 @@ Result SafeFileCopier::copyReplacing(const QString& source, const QString& targe
     struct stat opened {};
     if (::fstat(in.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
         return failure(Failure::SourceUnreadable, {}, source);
-    const SourceIdentity before = identityOf(opened);
+    const SourceIdentity before = SourceIdentityOf(opened);
     const std::int64_t total = before.size;
 
     TargetFacts facts;
@@ -286,9 +276,9 @@ Result SafeFileCopier::copyReplacing(const QString& source, const QString& targe
     // meanwhile; the user expects the file that the row names now.
     struct stat after {};
     struct stat named {};
-    const bool unchanged = ::fstat(in.get(), &after) == 0 &&
-                           ::stat(sourcePath.constData(), &named) == 0 &&
-                           SourceUnchanged(before, identityOf(after), identityOf(named), copied);
+    const bool unchanged =
+        ::fstat(in.get(), &after) == 0 && ::stat(sourcePath.constData(), &named) == 0 &&
+        SourceUnchanged(before, SourceIdentityOf(after), SourceIdentityOf(named), copied);
     if (!unchanged)
         return failure(Failure::SourceChanged, {}, source);
 

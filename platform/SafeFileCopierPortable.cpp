@@ -87,30 +87,15 @@ SourceIdentity identityOf(QFile& open) {
     return identityOf(open.fileName());
 }
 #else
-SourceIdentity identityOf(const struct stat& facts) {
-    SourceIdentity identity;
-    identity.valid = S_ISREG(facts.st_mode);
-    identity.volume = std::uint64_t(facts.st_dev);
-    identity.index = std::uint64_t(facts.st_ino);
-    identity.size = facts.st_size;
-#ifdef Q_OS_MACOS
-    identity.modifiedNs =
-        std::int64_t(facts.st_mtimespec.tv_sec) * 1000000000 + facts.st_mtimespec.tv_nsec;
-#else
-    identity.modifiedNs = std::int64_t(facts.st_mtim.tv_sec) * 1000000000 + facts.st_mtim.tv_nsec;
-#endif
-    return identity;
-}
-
 SourceIdentity identityOf(const QString& path) {
     struct stat facts {};
-    return ::stat(QFile::encodeName(path).constData(), &facts) == 0 ? identityOf(facts)
+    return ::stat(QFile::encodeName(path).constData(), &facts) == 0 ? SourceIdentityOf(facts)
                                                                     : SourceIdentity{};
 }
 
 SourceIdentity identityOf(QFile& open) {
     struct stat facts {};
-    return ::fstat(open.handle(), &facts) == 0 ? identityOf(facts) : SourceIdentity{};
+    return ::fstat(open.handle(), &facts) == 0 ? SourceIdentityOf(facts) : SourceIdentity{};
 }
 #endif
 

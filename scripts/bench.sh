@@ -9,6 +9,8 @@ set -euo pipefail
 build=${1:-build}
 runs=${RUNS:-15}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+# Every ratio below depends on what else the machine does: said first.
+echo "== Machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 # As in the tests: a PulseAudio server of our own with a null sink, which plays
 # at the pace of a sound card; both players play into it.
 sound_dir=$(mktemp -d /tmp/tessaroon-bench-sound-XXXXXX)
