@@ -148,22 +148,23 @@ int replaceTrack(GameSession& game, const QString& trackName, const QString& sou
 // One line a file, "-14.2 LUFS<TAB>FILE" ("-inf LUFS" for silence, so a
 // script reads a number either way); a file that cannot be measured is
 // reported on stderr and makes the exit code 1.
+// Files are measured several at once, and written in the order given.
 int measureLoudness(const QStringList& files) {
     int code = kSuccess;
-    for (const QString& file : files) {
-        Loudness loudness;
-        if (Result measured = MeasureLoudness(file, loudness); !measured.ok()) {
+    MeasureLoudnessInOrder(files, [&](qsizetype index, Result measured, const Loudness& loudness) {
+        const QString& file = files[index];
+        if (!measured.ok()) {
             // The file is the user's song here, not a game track.
             if (measured.failure == Failure::TrackUnreadable)
                 measured.failure = Failure::SourceUnreadable;
             printLine(stderr, Texts::trackLine(file, Texts::reason(measured)));
             code = kRefused;
-            continue;
+            return;
         }
         const QString value =
             loudness.silent() ? QStringLiteral("-inf") : QString::number(loudness.lufs, 'f', 1);
         printLine(stdout, value + QStringLiteral(" LUFS\t") + file);
-    }
+    });
     return code;
 }
 

@@ -6,6 +6,10 @@
 #include "platform/Mp3Decoder.h"
 
 #include <QFileInfo>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <ebur128.h>
 
@@ -67,6 +71,49 @@ Result MeasureLoudness(const QString& path, Loudness& loudness,
     }
     loudness = {lufs, peak};
     return {};
+}
+
+void MeasureLoudnessInOrder(const QStringList& files,
+                            const std::function<void(qsizetype index, const Result& measured,
+                                                     const Loudness& loudness)>& report) {
+    struct Outcome {
+        bool done = false;
+        Result measured;
+        Loudness loudness;
+    };
+    std::vector<Outcome> outcomes(size_t(files.size()));
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::atomic<qsizetype> next{0};
+    const auto work = [&] {
+        for (qsizetype i = next++; i < files.size(); i = next++) {
+            Loudness loudness;
+            const Result measured = MeasureLoudness(files[i], loudness);
+            const std::lock_guard lock(mutex);
+            outcomes[size_t(i)] = {true, measured, loudness};
+            finished.notify_one();
+        }
+    };
+    const qsizetype helpers =
+        std::min<qsizetype>(files.size(), std::max(1u, std::thread::hardware_concurrency())) - 1;
+    std::vector<std::thread> threads;
+    for (qsizetype t = 0; t < helpers; ++t)
+        threads.emplace_back(work);
+    // With one core (or one file) the calling thread measures everything;
+    // otherwise it reports while the others measure.
+    if (helpers <= 0)
+        work();
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        Outcome outcome;
+        {
+            std::unique_lock lock(mutex);
+            finished.wait(lock, [&] { return outcomes[size_t(i)].done; });
+            outcome = outcomes[size_t(i)];
+        }
+        report(i, outcome.measured, outcome.loudness);
+    }
+    for (std::thread& thread : threads)
+        thread.join();
 }
 
 std::optional<LoudnessCache::FileState> LoudnessCache::stateOf(const QString& path) {

@@ -28,6 +28,13 @@ struct Loudness {
 Result MeasureLoudness(const QString& path, Loudness& loudness,
                        const std::function<bool()>& keepGoing = {});
 
+// Measures every file of `files`, as many at once as the machine has cores,
+// and hands each outcome to `report` on the calling thread in the files'
+// order, as soon as it and every one before it are measured.
+void MeasureLoudnessInOrder(const QStringList& files,
+                            const std::function<void(qsizetype index, const Result& measured,
+                                                     const Loudness& loudness)>& report);
+
 // The loudness of files already measured in this run, by path, size and
 // modification time, so a file is decoded once however often it is shown.
 // Safe from any thread.

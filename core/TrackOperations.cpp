@@ -70,17 +70,22 @@ Result TrackOperations::matchingGain(const GameTrack& track, const QString& sour
     QString reference;
     if (Result found = gameLevelSource(track, reference); !found.ok())
         return found;
-    Loudness target;
-    if (Result measured = loudness.measure(reference, target, job.keepGoing()); !measured.ok()) {
-        if (measured.failure == Failure::NotMp3)
-            measured.failure = Failure::TrackUnreadable;
-        return measured;
-    }
+    // The game's track and the song at the same time, on two cores.
     Loudness song;
-    if (Result measured = loudness.measure(source, song, job.keepGoing()); !measured.ok()) {
-        if (measured.failure == Failure::TrackUnreadable)
-            measured.failure = Failure::SourceUnreadable;
-        return measured;
+    std::future<Result> songMeasured = std::async(
+        std::launch::async, [&] { return loudness.measure(source, song, job.keepGoing()); });
+    Loudness target;
+    Result targetMeasured = loudness.measure(reference, target, job.keepGoing());
+    Result songResult = songMeasured.get();
+    if (!targetMeasured.ok()) {
+        if (targetMeasured.failure == Failure::NotMp3)
+            targetMeasured.failure = Failure::TrackUnreadable;
+        return targetMeasured;
+    }
+    if (!songResult.ok()) {
+        if (songResult.failure == Failure::TrackUnreadable)
+            songResult.failure = Failure::SourceUnreadable;
+        return songResult;
     }
     GainChange change;
     const Result planned =

@@ -609,6 +609,20 @@ void CommandLineTest::loudnessIsMeasuredAndMatched() {
     QVERIFY2(measured.err.contains(QStringLiteral("notes.mp3：所选的文件不是有效的MP3音乐。")),
              qPrintable(measured.err));
     QCOMPARE(run({QStringLiteral("--loudness")}).code, 2);
+    // Several files are measured at once: a long one first, a short one
+    // after it finishes first, and still each line comes in argument order.
+    const QString longer = m_root->filePath(QStringLiteral("songs/long.mp3"));
+    error = encode(Signal{.levelDbfs = -20, .seconds = 40}, longer);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    measured = run({QStringLiteral("--loudness"), longer, loud, longer, loud});
+    QCOMPARE(measured.code, 0);
+    const QStringList lines = measured.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    for (int i = 0; i < lines.size(); ++i)
+        QVERIFY2(lines[i].endsWith(u'\t' + (i % 2 == 0 ? longer : loud)),
+                 qPrintable(measured.out));
+    QCOMPARE(lines[0], lines[2]);
+    QVERIFY2(lines[1].startsWith(QStringLiteral("-14.0 LUFS")), qPrintable(lines[1]));
     QCOMPARE(run({QStringLiteral("--game"), QStringLiteral("{game}"), QStringLiteral("--list"),
                   QStringLiteral("--match-loudness")})
                  .code,
