@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMovie>
 #include <QStyle>
+#include <QThread>
 
 // The pictures live in the core library, whose resources are not registered on
 // their own when it is linked statically.
@@ -79,6 +80,8 @@ MainWindow::MainWindow(GlobalTexts& globals, const Services& services, Originals
     m_ui->超级列表框1->setContextMenuPolicy(Qt::CustomContextMenu);
 
     m_loudnessPool.setMaxThreadCount(1);
+    // Tooltips can wait; a preview or a replacement on the other core cannot.
+    m_loudnessPool.setThreadPriority(QThread::LowestPriority);
     m_loudnessRefresh.setSingleShot(true);
     m_loudnessRefresh.setInterval(0);
     m_tipsRefresh.setSingleShot(true);
