@@ -96,7 +96,7 @@ printf '%-34s %10s\n' "matched copy (gain change + copy)" "$match_ms"
 awk -v a="$match_ms" -v b="$copy_ms" 'BEGIN{printf "%-34s %10.2f   (target: at most 1.30) %s\n", "ratio", a/b, (a/b <= 1.30) ? "met" : "NOT MET"}'
 
 echo
-echo "== Listing 20,000 files, every seventh an MP3 (targets: at most 2.00 each)"
+echo "== Listing 20,000 files, every seventh an MP3, against readdir (targets: at most 1.50 each)"
 "$build/bench/listing_bench" "$(pwd)/bench-listing" 2>/dev/null
 
 echo
