@@ -34,6 +34,13 @@ echo "the user's own notes" > "$chosen/notes.txt"
 wine "$setup" /S "/D=$(winepath -w "$chosen")" || fail "install with /D= failed"
 [ -f "$chosen/tessaroon.exe" ] || fail "/D= did not install into $chosen"
 wine "$(winepath -w "$chosen/uninstall.exe")" /S || fail "uninstall from $chosen failed"
-for _ in $(seq 100); do [ -e "$chosen/tessaroon.exe" ] || break; sleep 0.1; done
-[ "$(ls -A "$chosen")" = notes.txt ] || fail "uninstalling from $chosen left: $(ls -A "$chosen")"
+# The copy of the uninstaller deletes the program first and itself last: wait
+# for the folder to hold the user's file alone, not for the program to go.
+left=
+for _ in $(seq 100); do
+  left=$(ls -A "$chosen")
+  [ "$left" != notes.txt ] || break
+  sleep 0.1
+done
+[ "$left" = notes.txt ] || fail "uninstalling from $chosen left: ${left//$'\n'/ }"
 echo "installer check: installed, ran ($version), uninstalled; /D= kept the user's file"
