@@ -1,12 +1,16 @@
 // SPDX-FileCopyrightText: 2026 The Tessaroon developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Times the safe replacement of a track against what a careful shell user would
-// do by hand (cp to a temporary name, sync it, mv it over the track), and the
-// copy phase alone against plain cp. Also reports the longest time the event
-// loop went without a turn while the copy runs on its worker thread, as in the
-// window: at 256 MiB, at 2 GiB, and with a copy slowed to 200 ms a chunk.
-//   replace_bench FOLDER      (FOLDER on the disk to measure; files are removed after)
+// Times the whole safe replacement of a track (first and later) against what
+// a careful user would do by hand to the same end (write the song beside the
+// track and into a kept copy, flush both, rename over the track), or, on a
+// file system that clones (--clones), against cp + sync + mv alone; and the
+// copy phase alone against cp + sync + mv and plain cp. Also reports the
+// longest time the event loop went without a turn while the copy runs on its
+// worker thread, as in the window: at 256 MiB, at 2 GiB, and with a copy
+// slowed to 200 ms a chunk.
+//   replace_bench FOLDER TONE.mp3 [--clones]
+//     (FOLDER on the disk to measure; files are removed after)
 #include "core/BackgroundJob.h"
 #include "core/Game.h"
 #include "core/TrackOperations.h"
@@ -149,30 +153,24 @@ double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
-} // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: replace_bench FOLDER TONE.mp3\n");
-        return 2;
-    }
-    QDir folder(QString::fromLocal8Bit(argv[1]));
-    folder.mkpath(QStringLiteral("."));
-    const QString source = folder.filePath(QStringLiteral("source.mp3"));
-    const QString track = folder.filePath(QStringLiteral("track.mp3"));
-    const QString spare = folder.filePath(QStringLiteral("track.mp3.tmp"));
-
-    // The whole replacement against doing it by hand, for the first
-    // replacement of a track (its original is kept) and a later one.
-    const QString tone = QString::fromLocal8Bit(argv[2]);
+// The whole replacement against doing it by hand, for the first replacement
+// of a track (its original is kept) and a later one. By hand, a careful user
+// writes the song beside the track and into a kept copy, flushes both and
+// renames; where the file system clones (`clones`), keeping costs nothing and
+// the hand-made baseline is the plain cp + sync + mv.
+bool wholeReplacement(const QDir& folder, const QString& tone, bool clones) {
     const QString game = folder.filePath(QStringLiteral("game")) + u'/';
+    const QString store = folder.filePath(QStringLiteral("store"));
+    const QString spare = folder.filePath(QStringLiteral("track.mp3.tmp"));
+    const QString keptByHand = folder.filePath(QStringLiteral("kept.mp3"));
     const GameTrack gameTrack{game, game + QStringLiteral("music/"), QStringLiteral("track.mp3")};
     const QString songs[2] = {folder.filePath(QStringLiteral("first.mp3")),
                               folder.filePath(QStringLiteral("later.mp3"))};
     QDir().mkpath(gameTrack.musicFolder);
     QFile(game + QStringLiteral("soul.exe")).open(QIODevice::WriteOnly);
-    std::printf("%-8s %14s %14s %12s %8s %8s\n", "size", "first ms", "later ms", "cp+sync+mv",
+    const char* byHandName = clones ? "cp+sync+mv" : "cp,cp,sync,mv";
+    std::printf("%-8s %14s %14s %14s %8s %8s\n", "size", "first ms", "later ms", byHandName,
                 "first", "later");
     for (const qint64 mib : {qint64(8), qint64(256)}) {
         std::vector<double> first, later, byHand;
@@ -180,30 +178,56 @@ int main(int argc, char** argv) {
             if (!makeMp3(gameTrack.path(), tone, mib * kMiB) ||
                 !makeMp3(songs[0], tone, mib * kMiB + 417) ||
                 !makeMp3(songs[1], tone, mib * kMiB + 833))
-                return 1;
-            QDir(folder.filePath(QStringLiteral("store"))).removeRecursively();
+                return false;
+            QDir(store).removeRecursively();
             SafeFileCopier copier;
             TagLibAudioInspector inspector;
-            OriginalsStore store(folder.filePath(QStringLiteral("store")));
-            TrackOperations operations(copier, inspector, store);
+            OriginalsStore originals(store);
+            TrackOperations operations(copier, inspector, originals);
             shell(QStringLiteral("sync"));
             first.push_back(replaceTrack(operations, gameTrack, songs[0]));
             shell(QStringLiteral("sync"));
             later.push_back(replaceTrack(operations, gameTrack, songs[1]));
             shell(QStringLiteral("sync"));
-            byHand.push_back(shell(QStringLiteral("cp '%1' '%2' && sync '%2' && mv '%2' '%3'")
-                                       .arg(songs[0], spare, gameTrack.path())));
+            byHand.push_back(shell(
+                clones ? QStringLiteral("cp --reflink=never '%1' '%2' && sync '%2' && mv '%2' '%3'")
+                             .arg(songs[0], spare, gameTrack.path())
+                       : QStringLiteral(
+                             "cp '%1' '%2' && cp '%1' '%4' && sync '%2' '%4' && mv '%2' '%3'")
+                             .arg(songs[0], spare, gameTrack.path(), keptByHand)));
+            QFile::remove(keptByHand);
         }
         const double hand = median(byHand);
         const double firstRatio = median(first) / hand, laterRatio = median(later) / hand;
-        std::printf("%5lld MiB %14.1f %14.1f %12.1f %8.2f %8.2f   %s\n",
+        std::printf("%5lld MiB %14.1f %14.1f %14.1f %8.2f %8.2f   %s\n",
                     static_cast<long long>(mib), median(first), median(later), hand, firstRatio,
                     laterRatio, firstRatio <= 1.0 && laterRatio <= 1.0 ? "met" : "NOT MET");
     }
     QDir(game).removeRecursively();
-    QDir(folder.filePath(QStringLiteral("store"))).removeRecursively();
+    QDir(store).removeRecursively();
     for (const QString& song : songs)
         QFile::remove(song);
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: replace_bench FOLDER TONE.mp3 [--clones]\n");
+        return 2;
+    }
+    QDir folder(QString::fromLocal8Bit(argv[1]));
+    folder.mkpath(QStringLiteral("."));
+    const QString source = folder.filePath(QStringLiteral("source.mp3"));
+    const QString track = folder.filePath(QStringLiteral("track.mp3"));
+    const QString spare = folder.filePath(QStringLiteral("track.mp3.tmp"));
+    const QString tone = QString::fromLocal8Bit(argv[2]);
+    // On a file system that clones: the whole replacement alone.
+    if (argc > 3 && QByteArray(argv[3]) == "--clones")
+        return wholeReplacement(folder, tone, true) ? 0 : 1;
+    if (!wholeReplacement(folder, tone, false))
+        return 1;
 
     std::printf("\nThe copy alone, against cp + sync + mv and against cp\n");
     std::printf("%-8s %12s %12s %7s   %12s %10s %7s\n", "size", "replace ms", "cp+sync+mv", "ratio",

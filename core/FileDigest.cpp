@@ -9,7 +9,7 @@
 #include <QFileDevice>
 
 namespace {
-constexpr qint64 kChunk = 1024 * 1024;
+constexpr qint64 kChunk = 4 * 1024 * 1024;
 }
 
 Result HashFile(const QString& path, FileDigest& digest, QIODevice* copyTo,

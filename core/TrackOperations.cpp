@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
+#include <atomic>
 #include <future>
 
 namespace {
@@ -117,33 +119,66 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
             return matched;
     }
 
-    // The song is hashed on a thread of its own while the track's original is
-    // read and kept: the two reads take two cores instead of one after the other.
-    QString songSha256;
-    std::future<Result> songDigest = std::async(
-        std::launch::async, [&source, &patches, &songSha256, keepGoing = job.keepGoing()] {
-            return Sha256OfFile(source, songSha256, keepGoing, patches);
-        });
+    // The song is read once, on a thread of its own while the track's original
+    // is kept (two reads on two cores): hashed and written into the store in
+    // one pass. The track is then copied from the store's copy, which the
+    // page cache still holds (or cloned, where the file system can), while
+    // that copy is flushed: keeping the replacement reads neither the song
+    // nor the written track again. The progress bar shows both halves as one.
+    const std::int64_t songSize = QFileInfo(source).size();
+    const std::int64_t whole = 2 * songSize;
+    const CopyProgressRoutine routine = job.copyRoutine();
+    IncomingSong song;
+    std::atomic<bool> abandoned = false; // the replacement was refused meanwhile
+    std::promise<Result> readPromise;
+    std::future<Result> read = readPromise.get_future();
+    std::future<Result> flushed = std::async(std::launch::async, [&] {
+        Result brought = routine(whole, 0) == Progress::Continue ? Result{} : cancelled();
+        if (brought.ok())
+            brought = m_originals.bringInSong(
+                source, patches,
+                [&](qint64 done) {
+                    return !abandoned && routine(whole, std::min<std::int64_t>(done, songSize)) ==
+                                             Progress::Continue;
+                },
+                song);
+        readPromise.set_value(brought);
+        return brought.ok() ? m_originals.flushSong(song) : brought;
+    });
+    // When the store cannot take the song (full, unwritable), it is written
+    // from where it is as before, and only its digest is worked out here.
+    bool fromStore = false;
     const OriginalsStore::IncomingDigest incoming = [&](QString& sha256) -> Result {
-        const Result digest = songDigest.get();
+        const Result got = read.get();
         if (job.stopRequested())
             return cancelled();
-        if (!digest.ok())
-            return Result::because(Failure::SourceUnreadable, digest);
-        sha256 = songSha256;
+        if (got.ok()) {
+            fromStore = true;
+            sha256 = song.digest().sha256;
+            return {};
+        }
+        if (got.failure != Failure::StoreFull && got.failure != Failure::StoreUnwritable)
+            return got;
+        if (Result digest = Sha256OfFile(source, sha256, job.keepGoing(), patches); !digest.ok())
+            return digest.cancelled() ? digest : Result::because(Failure::SourceUnreadable, digest);
         return {};
+    };
+    // Refused before the store asked for the song: its reading stops.
+    auto abandonReading = [&] {
+        abandoned = true;
+        if (flushed.valid())
+            flushed.wait();
     };
     const OriginalsStore::TrackWork working(m_originals, track.gameFolder, track.name);
     if (!working.result().ok()) {
-        if (songDigest.valid())
-            songDigest.wait();
+        abandonReading();
         return working.result();
     }
     std::optional<KeptTrack> before;
     const Result kept = m_originals.prepareReplacement(track.gameFolder, track.name, track.path(),
                                                        incoming, job.keepGoing(), before);
-    if (songDigest.valid())
-        songDigest.wait(); // the store stopped before it asked
+    if (!kept.ok() || job.stopRequested())
+        abandonReading();
     if (job.stopRequested()) {
         m_originals.finishReplacement(track.gameFolder, track.name, track.path(), false, before);
         return cancelled();
@@ -151,11 +186,22 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
     if (!kept.ok())
         return kept;
 
-    const Result copied = m_copier.copyReplacing(source, track.path(), job.copyRoutine(), patches);
+    Result copied;
+    if (fromStore) {
+        copied =
+            m_copier.copyReplacing(song.path(), track.path(), [&](std::int64_t, std::int64_t done) {
+                return routine(whole, songSize + done);
+            });
+    } else {
+        copied = m_copier.copyReplacing(source, track.path(), job.copyRoutine(), patches);
+    }
+    // The kept copy is named only once it is on the disk; one that could not
+    // be flushed is taken from the written track instead, as before.
+    const bool songKept = fromStore && flushed.get().ok();
     // A record that cannot be updated now is no loss: the incoming digest is
     // noted already, so the next replacement still knows the track as ours.
     m_originals.finishReplacement(track.gameFolder, track.name, track.path(), copied.ok(), before,
-                                  replacementKept);
+                                  replacementKept, songKept ? &song : nullptr);
     return copied;
 }
 

@@ -23,14 +23,15 @@ qint64 nanoseconds(qint64 ticks) {
 }
 } // namespace
 
-FileIdentity IdentityOf(const QString& path) {
+FileIdentity IdentityOf(const QString& path, bool followLinks) {
     FileIdentity identity;
     // Attributes only, shared with everyone: looking never keeps the game (or
     // our own copier) from writing or renaming the file.
     const std::wstring name = WindowsSystemPath(path);
     HANDLE handle = CreateFileW(
         name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return identity;
     BY_HANDLE_FILE_INFORMATION info{};
@@ -50,10 +51,12 @@ FileIdentity IdentityOf(const QString& path) {
     return identity;
 }
 #else
-FileIdentity IdentityOf(const QString& path) {
+FileIdentity IdentityOf(const QString& path, bool followLinks) {
     FileIdentity identity;
     struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+    const QByteArray name = QFile::encodeName(path);
+    if ((followLinks ? ::stat(name.constData(), &info) : ::lstat(name.constData(), &info)) != 0 ||
+        !S_ISREG(info.st_mode))
         return identity;
     identity.valid = true;
     identity.device = quint64(info.st_dev);

@@ -26,6 +26,7 @@ struct FileIdentity {
     }
 };
 
-// The identity of the regular file at `path`, not following a link there;
-// invalid for anything else or anything that cannot be looked at.
-FileIdentity IdentityOf(const QString& path);
+// The identity of the regular file at `path`, not following a link there
+// (or, with `followLinks`, of the file a link there shows); invalid for
+// anything else or anything that cannot be looked at.
+FileIdentity IdentityOf(const QString& path, bool followLinks = false);

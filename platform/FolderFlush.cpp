@@ -4,8 +4,13 @@
 #include "platform/FolderFlush.h"
 
 #include <QFile>
+#include <QFileDevice>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include "platform/WindowsPath.h"
+
+#include <windows.h>
+#else
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -23,6 +28,40 @@ Result FlushFolder([[maybe_unused]] const QString& folder) {
     ::close(fd);
     if (!flushed)
         return {Failure::WriteFailed, QString::fromLocal8Bit(std::strerror(error)), folder};
+#endif
+    return {};
+}
+
+void StartWritingBack([[maybe_unused]] QFileDevice& file, [[maybe_unused]] qint64 offset,
+                      [[maybe_unused]] qint64 length) {
+#ifdef Q_OS_LINUX
+    if (file.handle() >= 0 && length > 0)
+        ::sync_file_range(file.handle(), offset, length, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
+Result FlushFile(const QString& path) {
+#ifdef Q_OS_WIN
+    const std::wstring name = WindowsSystemPath(path);
+    HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return {Failure::StoreUnwritable, QStringLiteral("cannot open to flush"), path};
+    const bool flushed = FlushFileBuffers(handle);
+    CloseHandle(handle);
+    if (!flushed)
+        return {Failure::StoreUnwritable, QStringLiteral("cannot flush"), path};
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {Failure::StoreUnwritable, QString::fromLocal8Bit(std::strerror(errno)), path};
+    const bool flushed = ::fdatasync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!flushed)
+        return {error == ENOSPC || error == EDQUOT ? Failure::StoreFull : Failure::StoreUnwritable,
+                QString::fromLocal8Bit(std::strerror(error)), path};
 #endif
     return {};
 }

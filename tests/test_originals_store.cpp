@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <filesystem>
 #include <map>
 #include <optional>
 
@@ -176,6 +177,8 @@ private slots:
     void afterAReplacement_data();
     void afterAReplacement();
     void touchedTrackIsReadOnce();
+    void songIsBroughtInAsRead_data();
+    void songIsBroughtInAsRead();
 };
 
 void OriginalsStoreTest::rules_data() {
@@ -546,6 +549,82 @@ void OriginalsStoreTest::touchedTrackIsReadOnce() {
     QCOMPARE(rewritten.holds, TrackHolds::Unknown);
     QVERIFY(scene.run(QStringLiteral("g1/battle settle")).ok());
     QCOMPARE(ReconcileTrack(kept(), track).holds, TrackHolds::Unknown);
+}
+
+// The song a replacement writes is read once, into the store: what is kept is
+// exactly what was read (patches and all), and a song that changes while it
+// is read leaves nothing behind.
+void OriginalsStoreTest::songIsBroughtInAsRead_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("failure");
+    QTest::newRow("unchanged") << "" << int(Failure::None);
+    QTest::newRow("removed") << "remove" << int(Failure::SourceChanged);
+    QTest::newRow("replaced by another file") << "swap" << int(Failure::SourceChanged);
+    QTest::newRow("truncated") << "truncate" << int(Failure::SourceChanged);
+    QTest::newRow("grown") << "grow" << int(Failure::SourceChanged);
+    QTest::newRow("rewritten, its time put back") << "rewrite" << int(Failure::SourceChanged);
+    QTest::newRow("cancelled") << "cancel" << int(Failure::Cancelled);
+}
+
+void OriginalsStoreTest::songIsBroughtInAsRead() {
+    QFETCH(QString, change);
+    QFETCH(int, failure);
+    GameFixture fixture;
+    const QString song = fixture.path(QStringLiteral("songs/song.mp3"));
+    const QByteArray bytes = patterned(3 * 1024 * 1024 + 11, 's');
+    QVERIFY(writeFile(song, bytes));
+    const QString objects = fixture.path(QStringLiteral("data/objects"));
+    KeptFiles kept(objects);
+    const BytePatches patches{{5, 0x42}, {2 * 1024 * 1024 + 3, 0x17}};
+
+    bool changed = false;
+    IncomingSong incoming;
+    Result result = kept.bringInSong(
+        song, patches,
+        [&](qint64 read) {
+            if (changed || read <= 0)
+                return true;
+            changed = true;
+            QFile file(song);
+            const QDateTime time = QFileInfo(song).lastModified();
+            if (change == u"remove") {
+                QFile::remove(song);
+            } else if (change == u"swap") {
+                writeFile(song + QStringLiteral(".new"), bytes);
+                std::filesystem::rename(
+                    QFileInfo(song + QStringLiteral(".new")).filesystemFilePath(),
+                    QFileInfo(song).filesystemFilePath());
+            } else if (change == u"truncate") {
+                QFile::resize(song, 1024);
+            } else if (change == u"grow") {
+                file.open(QIODevice::Append);
+                file.write("more");
+            } else if (change == u"rewrite") {
+                file.open(QIODevice::ReadWrite);
+                file.seek(read + 10);
+                file.write("X");
+                file.setFileTime(time, QFileDevice::FileModificationTime);
+            }
+            return change != u"cancel";
+        },
+        incoming);
+    QVERIFY(changed);
+    QCOMPARE(int(result.failure), failure);
+    if (failure != int(Failure::None)) {
+        QCOMPARE(filesUnder(objects), QStringList{});
+        return;
+    }
+    QByteArray expected = bytes;
+    for (const BytePatch& patch : patches)
+        expected[qsizetype(patch.offset)] = char(patch.value);
+    QCOMPARE(incoming.digest().sha256, Sha256OfBytes(expected));
+    QCOMPARE(incoming.digest().size, qint64(expected.size()));
+    TrackContent content;
+    QVERIFY(kept.adopt(incoming, content).ok());
+    QCOMPARE(content.sha256, Sha256OfBytes(expected));
+    QCOMPARE(filesUnder(objects), QStringList{kept.pathOf(content.sha256)});
+    QCOMPARE(readFile(kept.pathOf(content.sha256)), expected);
+    QCOMPARE(readFile(song), bytes); // the chosen file itself is never changed
 }
 
 QTEST_GUILESS_MAIN(OriginalsStoreTest)

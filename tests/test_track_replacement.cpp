@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "core/BackgroundJob.h"
+#include "core/FileDigest.h"
 #include "platform/SafeFileCopier.h"
 #include "session/Texts.h"
 #include "support/StoreQueries.h"
@@ -64,8 +65,8 @@ private slots:
     void progressRoutineLetsTheWindowRespond();
     void failuresKeepTheTrack_data();
     void failuresKeepTheTrack();
-    void sourceChangedDuringCopy_data();
-    void sourceChangedDuringCopy();
+    void songChangedDuringCopyIsWrittenAsRead_data();
+    void songChangedDuringCopyIsWrittenAsRead();
     void fullDiskKeepsTheTrack();
     void killedCopyLeavesNothingBehind();
     void controlsAreDisabledWhileCopying_data();
@@ -158,6 +159,13 @@ void TrackReplacementTest::replacesTheTrackWithProgress() {
     QCOMPARE(test.ui.messages[0].title, QStringLiteral("提示"));
     QCOMPARE(readFile(scene.track()), song);
     QCOMPARE(scene.musicFolder(), QStringList{QStringLiteral("battle.mp3")});
+    // The song's bytes are kept under their digest, nothing else of them.
+    QStringList kept = filesUnder(test.originals.root() + QStringLiteral("/objects"));
+    kept.sort();
+    QStringList expected{test.originals.keptFilePath(Sha256OfBytes(song)),
+                         test.originals.keptFilePath(Sha256OfBytes(kOldTrack))};
+    expected.sort();
+    QCOMPARE(kept, expected);
     // 0 is the bar's value already; then the chunks' shares, 100, and back to 0.
     QVERIFY2(positions.size() >= 4, qPrintable(QString::number(positions.size())));
     QCOMPARE(positions.at(positions.size() - 2), 100);
@@ -309,20 +317,14 @@ void TrackReplacementTest::failuresKeepTheTrack() {
     QCOMPARE(test.progress()->value(), 0);
 }
 
-void TrackReplacementTest::sourceChangedDuringCopy_data() {
+void TrackReplacementTest::songChangedDuringCopyIsWrittenAsRead_data() {
     QTest::addColumn<bool>("remove");
     QTest::newRow("removed") << true;
     QTest::newRow("truncated") << false;
 }
 
-void TrackReplacementTest::sourceChangedDuringCopy() {
+void TrackReplacementTest::songChangedDuringCopyIsWrittenAsRead() {
     QFETCH(bool, remove);
-#ifdef Q_OS_WIN
-    // Windows tells a file removed while open by its pending removal; Wine
-    // neither reports that nor lets the name go while the copy reads it.
-    if (remove && ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
-        QSKIP("Wine does not report the pending removal of a file that is open");
-#endif
     Scene scene;
     const QString source = scene.songPath("new.mp3");
     writeFile(source, mp3Bytes(10 * 1024 * 1024, 'x'));
@@ -342,12 +344,13 @@ void TrackReplacementTest::sourceChangedDuringCopy() {
     };
     ReplaceTrack(test.context());
 
+    // The song was read whole into the store before the track was written:
+    // the track gets all of it as it was chosen, never a part.
     QVERIFY(changed);
-    QVERIFY2(test.ui.messages.back().text.startsWith(QStringLiteral("替换失败")),
-             qPrintable(test.ui.messages.back().text));
-    QCOMPARE(readFile(scene.track()), kOldTrack);
+    QCOMPARE(test.ui.messages.back().text, QStringLiteral("替换成功"));
+    QVERIFY(readFile(scene.track()) == mp3Bytes(10 * 1024 * 1024, 'x'));
     QCOMPARE(scene.musicFolder(), QStringList{QStringLiteral("battle.mp3")});
-    QVERIFY(KeptTracksOf(test.originals, scene.game()).isEmpty());
+    QCOMPARE(KeptTracksOf(test.originals, scene.game()).size(), 1);
 }
 
 void TrackReplacementTest::fullDiskKeepsTheTrack() {
@@ -492,6 +495,9 @@ void TrackReplacementTest::closingDuringACopyKeepsTheTrack() {
     QCOMPARE(readFile(scene.track()), kOldTrack);
     QCOMPARE(scene.musicFolder(), QStringList{QStringLiteral("battle.mp3")});
     QVERIFY(KeptTracksOf(test.originals, scene.game()).isEmpty());
+    // The song brought into the store for the copy went with it.
+    for (const QString& file : filesUnder(test.originals.root()))
+        QVERIFY2(readFile(file) != mp3Bytes(12 * 1024 * 1024), qPrintable(file));
     QVERIFY(test.button(4)->isEnabled());
 }
 

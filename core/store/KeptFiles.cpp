@@ -9,6 +9,7 @@
 #include "platform/FileIdentity.h"
 #include "platform/FolderFlush.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +21,11 @@
 
 namespace {
 const QString kIncomingPrefix = QStringLiteral("incoming-");
+const QString kSongPrefix = QStringLiteral("song-");
+// A song being brought in is written to all the time, and waits at most for
+// its track's original to be kept before it is adopted: one that has not
+// changed for this long was left by a process that stopped.
+constexpr qint64 kSongLeftAfterSeconds = 60 * 60;
 
 Result cannotWrite(const QString& where, const QString& detail) {
     return {Failure::StoreUnwritable, detail, where};
@@ -88,15 +94,8 @@ Result KeptFiles::bringIn(const QString& trackPath, const TrackState& probed,
 
 Result KeptFiles::keep(const QString& trackPath, const TrackState& probed,
                        const std::function<bool()>& keepGoing, TrackContent& kept, bool mayLink) {
-    if (!QDir().mkpath(m_folder))
-        return cannotWrite(m_folder, QStringLiteral("无法创建文件夹"));
-    // Left by a process that was stopped between its two steps. Compared by
-    // hand, not by a name filter: this runs on a worker thread, and a thread
-    // that matched a QRegularExpression crashes as it ends on MinGW builds
-    // (Qt's thread-local JIT stack outlives the thread's storage there).
-    for (const QString& name : QDir(m_folder).entryList(QDir::Files | QDir::Hidden))
-        if (name.startsWith(kIncomingPrefix))
-            QFile::remove(m_folder + u'/' + name);
+    if (Result cleared = removeLeftovers(); !cleared.ok())
+        return cleared;
 
     const QString incoming = m_folder + u'/' + kIncomingPrefix +
                              QString::number(QRandomGenerator::global()->generate64(), 16);
@@ -129,6 +128,138 @@ Result KeptFiles::keep(const QString& trackPath, const TrackState& probed,
     }
     // A kept file whose name might not survive a power cut keeps nothing:
     // the track is not written over (the file is swept once no record names it).
+    if (Result flushed = FlushFolder(m_folder); !flushed.ok())
+        return cannotWrite(m_folder, flushed.detail);
+    kept = content;
+    return {};
+}
+
+// Left by a process that was stopped between its two steps. Compared by
+// hand, not by a name filter: this runs on a worker thread, and a thread that
+// matched a QRegularExpression crashes as it ends on MinGW builds (Qt's
+// thread-local JIT stack outlives the thread's storage there). Called under
+// the store's lock.
+Result KeptFiles::removeLeftovers() {
+    if (!QDir().mkpath(m_folder))
+        return cannotWrite(m_folder, QStringLiteral("cannot create the folder"));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QFileInfoList entries = QDir(m_folder).entryInfoList(QDir::Files | QDir::Hidden);
+    for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName();
+        if (name.startsWith(kIncomingPrefix) ||
+            (name.startsWith(kSongPrefix) &&
+             entry.lastModified().secsTo(now) > kSongLeftAfterSeconds))
+            QFile::remove(entry.filePath());
+    }
+    return {};
+}
+
+IncomingSong::~IncomingSong() {
+    if (!m_path.isEmpty())
+        QFile::remove(m_path);
+}
+
+Result KeptFiles::bringInSong(const QString& source, const BytePatches& patches,
+                              const std::function<bool(qint64)>& keepGoing, IncomingSong& song) {
+    const FileIdentity before = IdentityOf(source, true);
+    QFile in(source);
+    if (!before.valid || !in.open(QIODevice::ReadOnly))
+        return {Failure::SourceUnreadable, in.errorString(), source};
+    if (!QDir().mkpath(m_folder))
+        return cannotWrite(m_folder, QStringLiteral("cannot create the folder"));
+    song.m_path = m_folder + u'/' + kSongPrefix +
+                  QString::number(QRandomGenerator::global()->generate64(), 16);
+    // Unbuffered, so a write that does not fit fails at once and is never
+    // taken for a whole file.
+    QFile out(song.m_path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        return cannotWrite(m_folder, out.errorString());
+    // A song that could not be brought in whole leaves nothing behind.
+    struct RemoveUnlessWhole {
+        QFile& file;
+        IncomingSong& song;
+        bool whole = false;
+        ~RemoveUnlessWhole() {
+            if (whole)
+                return;
+            file.close();
+            QFile::remove(song.m_path);
+            song.m_path.clear();
+        }
+    } cleanup{out, song};
+    // Where the file system clones (Btrfs, XFS), the store's copy shares the
+    // song's blocks, made in an instant; the clone is what gets read and
+    // hashed, so the copy into the track can be a clone of it as well.
+    if (patches.empty() && CloneFileInto(source, out)) {
+        song.m_flushed = true;
+        QFile clone(song.m_path);
+        if (!clone.open(QIODevice::ReadOnly))
+            return cannotWrite(m_folder, clone.errorString());
+        Result hashed = HashOpenFile(
+            clone, song.m_path, song.m_digest, nullptr,
+            [&] { return !keepGoing || keepGoing(clone.pos()); }, {}, before.size);
+        if (!hashed.ok())
+            return hashed.cancelled() ? hashed : cannotWrite(m_folder, hashed.detail);
+        if (!(IdentityOf(source, true) == before) || song.m_digest.size != before.size)
+            return {Failure::SourceChanged, {}, source};
+        cleanup.whole = true;
+        return {};
+    }
+    qint64 writtenBack = 0;
+    const auto chunkDone = [&] {
+        const qint64 read = in.pos();
+        StartWritingBack(out, writtenBack, read - writtenBack);
+        writtenBack = read;
+        return !keepGoing || keepGoing(read);
+    };
+    // Never more than the song had when it was looked at: one that grows
+    // meanwhile is being rewritten.
+    Result read = HashOpenFile(in, source, song.m_digest, &out, chunkDone, patches, before.size);
+    if (read.failure == Failure::TrackUnreadable)
+        read = {read.detail == u"grew" ? Failure::SourceChanged : Failure::SourceUnreadable,
+                read.detail, source};
+    if (!read.ok())
+        return read;
+    // The open file still reads one removed or replaced meanwhile; the user
+    // expects the song the path names now. The change time is compared too:
+    // a same-size rewrite with its modification time put back still moves it.
+    const FileIdentity after = IdentityOf(source, true);
+    if (!(after == before) || song.m_digest.size != before.size)
+        return {Failure::SourceChanged, {}, source};
+    out.close();
+    if (out.error() != QFileDevice::NoError)
+        return cannotWrite(m_folder, out.errorString());
+    cleanup.whole = true;
+    return {};
+}
+
+Result KeptFiles::flushSong(IncomingSong& song) {
+    if (Result flushed = FlushFile(song.m_path); !flushed.ok())
+        return flushed;
+    song.m_flushed = true;
+    return {};
+}
+
+Result KeptFiles::adopt(IncomingSong& song, TrackContent& kept) {
+    if (!song.m_flushed) {
+        if (Result flushed = flushSong(song); !flushed.ok())
+            return flushed;
+    }
+    const QString final = pathOf(song.m_digest.sha256);
+    // Whatever has the name holds these bytes or is damaged: the bytes just
+    // read and hashed take its place either way, without reading it.
+    if (QFileInfo(final).isDir() && !QFileInfo(final).isSymLink() && !clearAway(final))
+        return {Failure::KeptFileDamaged, QStringLiteral("a folder in its place"), final};
+    std::error_code error;
+    std::filesystem::rename(QFileInfo(song.m_path).filesystemFilePath(),
+                            QFileInfo(final).filesystemFilePath(), error);
+    // Windows renames over no file that another program has open: one that
+    // holds these bytes already serves as well.
+    const TrackContent content{song.m_digest.sha256, song.m_digest.size, {}};
+    if (error && !CheckKeptFile(final, content).ok())
+        return cannotWrite(m_folder, QString::fromStdString(error.message()));
+    if (!error)
+        song.m_path.clear();
     if (Result flushed = FlushFolder(m_folder); !flushed.ok())
         return cannotWrite(m_folder, flushed.detail);
     kept = content;

@@ -12,6 +12,27 @@
 
 #include <functional>
 
+// A song's bytes brought into the store before they replace a track, under a
+// name of their own until KeptFiles::adopt names them by their digest; removed
+// again unless adopted.
+class IncomingSong {
+public:
+    IncomingSong() = default;
+    ~IncomingSong();
+    IncomingSong(const IncomingSong&) = delete;
+    IncomingSong& operator=(const IncomingSong&) = delete;
+
+    const FileDigest& digest() const { return m_digest; }
+    // Where its bytes are until adopted: a track may be copied from here.
+    const QString& path() const { return m_path; }
+
+private:
+    friend class KeptFiles;
+    QString m_path;
+    FileDigest m_digest;
+    bool m_flushed = false;
+};
+
 // The kept bytes of tracks, one file per content, named by its SHA-256, so
 // that games and tracks with the same original share one file. A kept file is
 // whole on disk under its name or not there at all.
@@ -34,6 +55,23 @@ public:
     Result keep(const QString& trackPath, const TrackState& probed,
                 const std::function<bool()>& keepGoing, TrackContent& kept, bool mayLink = true);
 
+    // Reads the song at `source` once, changed by `patches`, hashing it and
+    // writing it into the store in the same pass: the song a replacement
+    // writes is kept without reading it, or the written track, again. Its
+    // writing to the disk starts meanwhile; flushSong waits for the rest.
+    // `keepGoing` gets the bytes read so far after every chunk.
+    // SourceUnreadable or SourceChanged (rewritten, replaced or removed while
+    // it was read) for the song, StoreFull or StoreUnwritable for the store,
+    // Cancelled. Needs no lock: no sweep takes a young file of this kind.
+    Result bringInSong(const QString& source, const BytePatches& patches,
+                       const std::function<bool(qint64 read)>& keepGoing, IncomingSong& song);
+    Result flushSong(IncomingSong& song);
+
+    // Names the song's bytes by their digest (flushed first, if they were
+    // not), in place of whatever had that name (the same bytes, or a damaged
+    // copy of them). The caller holds the store's lock.
+    Result adopt(IncomingSong& song, TrackContent& kept);
+
     // The digests of every kept file.
     QStringList digests() const;
 
@@ -44,6 +82,8 @@ public:
 private:
     Result bringIn(const QString& trackPath, const TrackState& probed, const QString& incoming,
                    const std::function<bool()>& keepGoing, FileDigest& digest, bool mayLink);
+
+    Result removeLeftovers();
 
     QString m_folder;
 };

@@ -195,10 +195,20 @@ Result OriginalsStore::prepareReplacement(const QString& gameFolder, const QStri
     });
 }
 
+Result OriginalsStore::bringInSong(const QString& source, const BytePatches& patches,
+                                   const std::function<bool(qint64)>& keepGoing,
+                                   IncomingSong& song) {
+    return m_kept.bringInSong(source, patches, keepGoing, song);
+}
+
+Result OriginalsStore::flushSong(IncomingSong& song) {
+    return m_kept.flushSong(song);
+}
+
 Result OriginalsStore::finishReplacement(const QString& gameFolder, const QString& trackName,
                                          const QString& trackPath, bool written,
                                          const std::optional<KeptTrack>& before,
-                                         Result* replacementKept) {
+                                         Result* replacementKept, IncomingSong* song) {
     if (replacementKept)
         *replacementKept = {};
     return change(gameFolder, [&](GameRecord& record, QSet<QString>& mayDrop) -> Result {
@@ -213,7 +223,7 @@ Result OriginalsStore::finishReplacement(const QString& gameFolder, const QStrin
             kept.pendingSha256.clear();
             kept.replacedAt = QDateTime::currentDateTimeUtc();
             kept.written = IdentityOf(trackPath);
-            const Result keptBytes = keepWritten(trackPath, kept);
+            const Result keptBytes = keepWritten(trackPath, kept, song);
             if (replacementKept)
                 *replacementKept = keptBytes;
             record.tracks.insert(trackName, kept);
@@ -221,7 +231,9 @@ Result OriginalsStore::finishReplacement(const QString& gameFolder, const QStrin
         }
         // The copy failed and left the track as it was: the entry goes back to
         // how it was. What was kept just now goes only where the track was
-        // checked to still hold it.
+        // checked to still hold it; the song brought in for it goes.
+        if (!kept.pendingSha256.isEmpty() && kept.pendingSha256 != kept.lastWrittenSha256)
+            mayDrop.insert(kept.pendingSha256);
         TrackState now;
         const bool unchanged = ReadTrackState(trackPath, now).ok() && now.exists;
         for (const TrackContent& original : kept.originals) {
@@ -369,7 +381,7 @@ Result OriginalsStore::settle(const QString& gameFolder, const QString& musicFol
                 if (kept.hasReplacement() && kept.lastWrittenSha256 != kept.pendingSha256)
                     mayDrop.insert(kept.lastWrittenSha256);
                 kept.lastWrittenSha256 = kept.pendingSha256;
-                keepWritten(path, kept);
+                keepWritten(path, kept, nullptr);
             }
             kept.pendingSha256.clear();
             if (!kept.hasReplacement() && now.holds == TrackHolds::KeptVersion &&
@@ -407,8 +419,14 @@ Result OriginalsStore::settle(const QString& gameFolder, const QString& musicFol
 // song is gone by then. A file of its own (never a link to the track, which an
 // update might write into), shared by content. A failure here leaves the
 // replacement standing; re-applying it will need the song again.
-Result OriginalsStore::keepWritten(const QString& trackPath, const KeptTrack& kept) {
+Result OriginalsStore::keepWritten(const QString& trackPath, const KeptTrack& kept,
+                                   IncomingSong* song) {
     if (!kept.hasReplacement())
+        return {};
+    // The song brought in for it holds the bytes written: named, not read.
+    TrackContent adopted;
+    if (song && song->digest().sha256 == kept.lastWrittenSha256 &&
+        m_kept.adopt(*song, adopted).ok())
         return {};
     if (kept.written.valid && CheckKeptFile(m_kept.pathOf(kept.lastWrittenSha256),
                                             {kept.lastWrittenSha256, kept.written.size, {}})

@@ -78,15 +78,23 @@ public:
                               const std::function<bool()>& keepGoing,
                               std::optional<KeptTrack>& before);
 
+    // Brings the song a replacement will write into the store, read once
+    // (KeptFiles::bringInSong), and flushes it; any time before the
+    // replacement is finished, without the lock.
+    Result bringInSong(const QString& source, const BytePatches& patches,
+                       const std::function<bool(qint64 read)>& keepGoing, IncomingSong& song);
+    Result flushSong(IncomingSong& song);
+
     // Called after the replacement: on success the incoming digest becomes the
     // one last written, its bytes are kept (for re-applying after an update),
     // and the older replacement's go; on failure the entry goes back to
     // `before`. `replacementKept` says why the written bytes could not be
-    // kept, if they could not.
+    // kept, if they could not. `song` is the song brought in for this
+    // replacement: its bytes become the kept ones without any reading.
     Result finishReplacement(const QString& gameFolder, const QString& trackName,
                              const QString& trackPath, bool written,
                              const std::optional<KeptTrack>& before,
-                             Result* replacementKept = nullptr);
+                             Result* replacementKept = nullptr, IncomingSong* song = nullptr);
 
     // Keeps the bytes the track at `trackPath` holds now as a version of the
     // track older than the newest, so that a restore told to write over them
@@ -178,7 +186,7 @@ private:
     Result dropIfUnreferenced(const QSet<QString>& digests);
     bool adoptMovedRecord(const QString& gameFolder, const QString& musicFolder);
     Result sweep();
-    Result keepWritten(const QString& trackPath, const KeptTrack& kept);
+    Result keepWritten(const QString& trackPath, const KeptTrack& kept, IncomingSong* song);
 
     QString m_root;
     KeptFiles m_kept;
