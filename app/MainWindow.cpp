@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 
 #include "app/UsageGuideDialog.h"
+#include "core/store/OriginalsStore.h"
 #include "platform/PreferenceStore.h"
 #include "session/Texts.h"
 #include "ui_MainWindow.h"
@@ -33,6 +34,8 @@ MainWindow::MainWindow(GlobalTexts& globals, const Services& services, Originals
     : QWidget(parent), m_ui(std::make_unique<Ui::MainWindow>()), m_context{globals, *this, services,
                                                                            originals, m_session} {
     registerPictures();
+    // Loudness is remembered in the same data folder as the originals.
+    m_session.loudness.rememberIn(LoudnessCache::folderBeside(originals.root()));
     m_ui->setupUi(this);
     // The layout is in fixed pixels made for a 12-pixel interface font; the
     // desktop's point size would clip the labels. The family stays the

@@ -127,12 +127,13 @@ int listTracks(const GameSession& game, const SettledGame& settled) {
 }
 
 int replaceTrack(GameSession& game, const QString& trackName, const QString& source,
-                 bool matchLoudness) {
+                 bool matchLoudness, const QString& loudnessFolder) {
     const std::optional<QString> found = findTrack(game, trackName, GameSession::Among::GameTracks);
     if (!found)
         return kRefused;
     const QString sourcePath = QFileInfo(source).absoluteFilePath();
     LoudnessCache loudness;
+    loudness.rememberIn(loudnessFolder);
     Result replacementKept;
     const int code = runOperation(
         Texts::replacingLabel(*found), [] { return Texts::kReplaced; }, Texts::replaceFailure,
@@ -328,7 +329,8 @@ int RunCommandLine(int argc, char** argv) {
         return listTracks(game, settled);
     if (parser.isSet(replace))
         return replaceTrack(game, parser.value(replace), parser.value(with),
-                            parser.isSet(matchLoudness));
+                            parser.isSet(matchLoudness),
+                            LoudnessCache::folderBeside(services.originals.root()));
     if (parser.isSet(restore))
         return restoreTrack(game, parser.value(restore), parser.isSet(overwrite));
     if (parser.isSet(forget))

@@ -3,9 +3,14 @@
 
 #include "core/Loudness.h"
 
+#include "core/FileDigest.h"
+#include "platform/FileIdentity.h"
 #include "platform/Mp3Decoder.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -22,6 +27,11 @@ namespace {
 constexpr int kBlockFrames = 16384;
 // One step of an MP3's global gain: a quarter power of two in amplitude.
 constexpr double kStepDb = 1.5;
+// What a remembered loudness may say: more is not a measurement of ours.
+constexpr qint64 kRememberedMaxBytes = 128;
+constexpr double kLowestLufs = -200;
+constexpr double kHighestLufs = 50;
+constexpr double kHighestPeak = 1000;
 
 struct StateDeleter {
     void operator()(ebur128_state* state) const { ebur128_destroy(&state); }
@@ -153,12 +163,69 @@ Result LoudnessCache::measure(const QString& path, Loudness& loudness,
     // cost a decode, not a wait. The state is taken before reading, so a
     // file changed meanwhile is measured again next time.
     const std::optional<FileState> before = stateOf(path);
+    QString sha256;
+    const FileIdentity hashed = IdentityOf(path, true);
+    if (!m_folder.isEmpty() && Sha256OfFile(path, sha256, keepGoing).ok()) {
+        if (const std::optional<Loudness> recalled = recall(sha256)) {
+            loudness = *recalled;
+            if (before) {
+                const QMutexLocker locker(&m_mutex);
+                m_known.insert(keyOf(path), {before->size, before->modifiedMs, loudness});
+            }
+            return {};
+        }
+    }
     const Result measured = MeasureLoudness(path, loudness, keepGoing);
     if (measured.ok() && before) {
         const QMutexLocker locker(&m_mutex);
         m_known.insert(keyOf(path), {before->size, before->modifiedMs, loudness});
     }
+    // Remembered only when the file is still what was hashed.
+    if (measured.ok() && !sha256.isEmpty() && IdentityOf(path, true) == hashed)
+        remember(sha256, loudness);
     return measured;
+}
+
+QString LoudnessCache::folderBeside(const QString& originalsRoot) {
+    return QFileInfo(originalsRoot).absolutePath() + QStringLiteral("/loudness");
+}
+
+// One line: the integrated loudness in LUFS (or "silent") and the linear
+// peak, written with every digit.
+std::optional<Loudness> LoudnessCache::recall(const QString& sha256) const {
+    QFile file(m_folder + u'/' + sha256);
+    // A file, not a FIFO or a device someone put there, and a small one.
+    const QFileInfo info(file.fileName());
+    if (!info.isFile() || info.isSymLink() || info.size() > kRememberedMaxBytes ||
+        !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QList<QByteArray> words = file.read(kRememberedMaxBytes).trimmed().split(' ');
+    if (words.size() != 2)
+        return std::nullopt;
+    Loudness loudness;
+    bool lufsOk = true;
+    bool peakOk = false;
+    loudness.lufs = words[0] == "silent" ? -HUGE_VAL : words[0].toDouble(&lufsOk);
+    loudness.peak = words[1].toDouble(&peakOk);
+    if (!lufsOk || !peakOk || !std::isfinite(loudness.peak) || loudness.peak < 0 ||
+        loudness.peak > kHighestPeak ||
+        (words[0] != "silent" && (!std::isfinite(loudness.lufs) || loudness.lufs < kLowestLufs ||
+                                  loudness.lufs > kHighestLufs)))
+        return std::nullopt;
+    return loudness;
+}
+
+// Best effort: what cannot be remembered is measured again another time.
+void LoudnessCache::remember(const QString& sha256, const Loudness& loudness) const {
+    if (!QDir().mkpath(m_folder))
+        return;
+    QSaveFile file(m_folder + u'/' + sha256);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    const QByteArray lufs =
+        loudness.silent() ? QByteArray("silent") : QByteArray::number(loudness.lufs, 'g', 17);
+    file.write(lufs + ' ' + QByteArray::number(loudness.peak, 'g', 17) + '\n');
+    file.commit();
 }
 
 int GainStepsToMatch(const Loudness& target, const Loudness& song) {

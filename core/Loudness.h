@@ -36,10 +36,21 @@ void MeasureLoudnessInOrder(const QStringList& files,
                                                      const Loudness& loudness)>& report);
 
 // The loudness of files already measured in this run, by path, size and
-// modification time, so a file is decoded once however often it is shown.
-// Safe from any thread.
+// modification time, so a file is decoded once however often it is shown;
+// and, given a folder to remember in, of every file ever measured, by the
+// SHA-256 of its bytes, so a game's track is decoded once on any path and in
+// any run (hashing costs a small part of decoding). Safe from any thread.
 class LoudnessCache {
 public:
+    // Remembers in `folder` from now on (one small file per content, created
+    // on demand); what is there is read as input: anything unexpected is
+    // measured again. Set before the cache is shared with other threads.
+    void rememberIn(const QString& folder) { m_folder = folder; }
+
+    // The folder a data folder's loudness is remembered in, beside the
+    // originals store whose root is `originalsRoot`.
+    static QString folderBeside(const QString& originalsRoot);
+
     std::optional<Loudness> find(const QString& path) const;
     // Measures `path` unless it is known; what a failed measurement found is
     // not kept (the file may be fixed).
@@ -62,6 +73,11 @@ private:
     // the disk, which the window asks for thousands of tracks at a time.
     static QString keyOf(const QString& path);
 
+    // The remembered loudness of the bytes whose digest is `sha256`.
+    std::optional<Loudness> recall(const QString& sha256) const;
+    void remember(const QString& sha256, const Loudness& loudness) const;
+
+    QString m_folder;
     mutable QMutex m_mutex;
     QHash<QString, Measured> m_known;
 };

@@ -3,6 +3,7 @@
 
 // Measuring loudness, and shifting an MP3's gain without re-encoding it.
 
+#include "core/FileDigest.h"
 #include "core/Loudness.h"
 #include "core/Mp3GainChange.h"
 #include "platform/Mp3Decoder.h"
@@ -116,6 +117,9 @@ private slots:
     void measuresKnownSignals();
     void refusesWhatIsNotMpegAudio();
     void cacheMeasuresAFileOnce();
+    void rememberedLoudnessIsFoundByContent();
+    void unexpectedMemoryIsMeasuredAgain_data();
+    void unexpectedMemoryIsMeasuredAgain();
     void stepsToMatch_data();
     void stepsToMatch();
     void gainChangeScalesEveryKindOfFrame_data();
@@ -210,6 +214,86 @@ void LoudnessTest::cacheMeasuresAFileOnce() {
     Loudness changed;
     QVERIFY(cache.measure(mp3, changed).ok());
     QVERIFY(changed.lufs < first.lufs - 15);
+}
+
+// A file measured once is known by its bytes in every later run, on any path.
+void LoudnessTest::rememberedLoudnessIsFoundByContent() {
+    const QString folder = m_dir.filePath(QStringLiteral("remembered"));
+    const QString mp3 = m_dir.filePath(QStringLiteral("game-track.mp3"));
+    QVERIFY(encode(Signal{.levelDbfs = -12}, mp3).isEmpty());
+    Loudness first;
+    {
+        LoudnessCache cache;
+        cache.rememberIn(folder);
+        QVERIFY(cache.measure(mp3, first).ok());
+    }
+    const QString copy = m_dir.filePath(QStringLiteral("elsewhere/same-bytes.mp3"));
+    QVERIFY(writeFile(copy, readFile(mp3)));
+    LoudnessCache later;
+    later.rememberIn(folder);
+    Loudness again;
+    // Hashing the small file asks once whether to go on; decoding it would
+    // ask again for every block.
+    int asked = 0;
+    QVERIFY(later.measure(copy, again, [&] { return ++asked > 0; }).ok());
+    QCOMPARE(asked, 1);
+    QCOMPARE(again.lufs, first.lufs);
+    QCOMPARE(again.peak, first.peak);
+
+    // What is remembered is what is answered: not decoded again.
+    QString sha256;
+    QVERIFY(Sha256OfFile(mp3, sha256).ok());
+    QVERIFY(writeFile(folder + u'/' + sha256, "-31.5 0.25\n"));
+    LoudnessCache third;
+    third.rememberIn(folder);
+    Loudness recalled;
+    QVERIFY(third.measure(copy, recalled).ok());
+    QCOMPARE(recalled.lufs, -31.5);
+    QCOMPARE(recalled.peak, 0.25);
+    // Without a folder, nothing is remembered across runs.
+    Loudness plain;
+    QVERIFY(LoudnessCache().measure(copy, plain).ok());
+    QCOMPARE(plain.lufs, first.lufs);
+}
+
+void LoudnessTest::unexpectedMemoryIsMeasuredAgain_data() {
+    QTest::addColumn<QByteArray>("remembered");
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("words") << QByteArray("loud enough\n") << false;
+    QTest::newRow("one number") << QByteArray("-14\n") << false;
+    QTest::newRow("three numbers") << QByteArray("-14 0.5 1\n") << false;
+    QTest::newRow("not a number") << QByteArray("nan 0.5\n") << false;
+    QTest::newRow("infinite") << QByteArray("inf 0.5\n") << false;
+    QTest::newRow("negative peak") << QByteArray("-14 -0.5\n") << false;
+    QTest::newRow("beyond any loudness") << QByteArray("900 0.5\n") << false;
+    QTest::newRow("too long") << QByteArray("-14 0.5") + QByteArray(4096, ' ') << false;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("a folder in its place") << QByteArray() << true;
+}
+
+void LoudnessTest::unexpectedMemoryIsMeasuredAgain() {
+    QFETCH(QByteArray, remembered);
+    QFETCH(bool, folder);
+    const QString memory = m_dir.filePath(QStringLiteral("memory-%1").arg(QTest::currentDataTag()));
+    const QString mp3 = m_dir.filePath(QStringLiteral("hostile.mp3"));
+    QVERIFY(encode(Signal{.levelDbfs = -12}, mp3).isEmpty());
+    Loudness truth;
+    QVERIFY(MeasureLoudness(mp3, truth).ok());
+    QString sha256;
+    QVERIFY(Sha256OfFile(mp3, sha256).ok());
+    const QString entry = memory + u'/' + sha256;
+    QVERIFY(folder ? QDir().mkpath(entry + QStringLiteral("/inside"))
+                   : writeFile(entry, remembered));
+
+    LoudnessCache cache;
+    cache.rememberIn(memory);
+    Loudness measured;
+    QVERIFY(cache.measure(mp3, measured).ok());
+    QCOMPARE(measured.lufs, truth.lufs);
+    QCOMPARE(measured.peak, truth.peak);
+    // Measured again and remembered right this time.
+    if (!folder)
+        QVERIFY(readFile(entry).startsWith(QByteArray::number(truth.lufs, 'g', 17) + ' '));
 }
 
 void LoudnessTest::stepsToMatch_data() {

@@ -569,6 +569,10 @@ void OriginalsStoreTest::songIsBroughtInAsRead_data() {
 void OriginalsStoreTest::songIsBroughtInAsRead() {
     QFETCH(QString, change);
     QFETCH(int, failure);
+#ifdef Q_OS_WIN
+    if (change == u"remove" || change == u"swap")
+        QSKIP("Windows keeps the name of a file open for reading: it cannot go meanwhile");
+#endif
     GameFixture fixture;
     const QString song = fixture.path(QStringLiteral("songs/song.mp3"));
     const QByteArray bytes = patterned(3 * 1024 * 1024 + 11, 's');
@@ -591,9 +595,10 @@ void OriginalsStoreTest::songIsBroughtInAsRead() {
                 QFile::remove(song);
             } else if (change == u"swap") {
                 writeFile(song + QStringLiteral(".new"), bytes);
+                std::error_code error;
                 std::filesystem::rename(
                     QFileInfo(song + QStringLiteral(".new")).filesystemFilePath(),
-                    QFileInfo(song).filesystemFilePath());
+                    QFileInfo(song).filesystemFilePath(), error);
             } else if (change == u"truncate") {
                 QFile::resize(song, 1024);
             } else if (change == u"grow") {
