@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -23,8 +24,10 @@
 #include <vector>
 
 namespace {
-// Decoded and measured this many sample frames at a time.
+// Decoded and measured this many sample frames at a time, with this many
+// blocks between the decoder and the meter.
 constexpr int kBlockFrames = 16384;
+constexpr size_t kBlocksInFlight = 4;
 // One step of an MP3's global gain: a quarter power of two in amplitude.
 constexpr double kStepDb = 1.5;
 // What a remembered loudness may say: more is not a measurement of ours.
@@ -58,18 +61,71 @@ Result MeasureLoudness(const QString& path, Loudness& loudness,
     if (channels == 1)
         ebur128_set_channel(state.get(), 0, EBUR128_DUAL_MONO);
 
-    std::vector<float> block(size_t(kBlockFrames) * size_t(channels));
-    const qint64 blockBytes = qint64(block.size() * sizeof(float));
+    // Decoding (libmpg123) and metering (libebur128) take about half the time
+    // each: the meter runs on a thread of its own, fed through a few blocks,
+    // so a file takes about the time of the slower half.
+    std::vector<std::vector<float>> blocks(kBlocksInFlight,
+                                           std::vector<float>(size_t(kBlockFrames) * channels));
+    std::vector<size_t> frames(kBlocksInFlight);
+    const qint64 blockBytes = qint64(blocks[0].size() * sizeof(float));
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<size_t> freeBlocks;
+    std::deque<size_t> filledBlocks;
+    for (size_t b = 0; b < blocks.size(); ++b)
+        freeBlocks.push_back(b);
+    bool decoded = false;
+    std::thread meter([&] {
+        for (;;) {
+            size_t b = 0;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return !filledBlocks.empty() || decoded; });
+                if (filledBlocks.empty())
+                    return;
+                b = filledBlocks.front();
+                filledBlocks.pop_front();
+            }
+            ebur128_add_frames_float(state.get(), blocks[b].data(), frames[b]);
+            {
+                const std::lock_guard lock(mutex);
+                freeBlocks.push_back(b);
+            }
+            changed.notify_all();
+        }
+    });
+    bool cancelled = false;
     for (;;) {
-        if (keepGoing && !keepGoing())
-            return {Failure::Cancelled, {}, path};
-        const qint64 got = decoder.read(reinterpret_cast<char*>(block.data()), blockBytes);
-        if (got < 0)
-            break; // what decoded so far is the song; the rest is damage
-        if (got == 0)
+        if (keepGoing && !keepGoing()) {
+            cancelled = true;
             break;
-        ebur128_add_frames_float(state.get(), block.data(), size_t(got / decoder.bytesPerFrame()));
+        }
+        size_t b = 0;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return !freeBlocks.empty(); });
+            b = freeBlocks.front();
+            freeBlocks.pop_front();
+        }
+        const qint64 got = decoder.read(reinterpret_cast<char*>(blocks[b].data()), blockBytes);
+        // Below zero: what decoded so far is the song; the rest is damage.
+        if (got <= 0)
+            break;
+        frames[b] = size_t(got / decoder.bytesPerFrame());
+        {
+            const std::lock_guard lock(mutex);
+            filledBlocks.push_back(b);
+        }
+        changed.notify_all();
     }
+    {
+        const std::lock_guard lock(mutex);
+        decoded = true;
+    }
+    changed.notify_all();
+    meter.join();
+    if (cancelled)
+        return {Failure::Cancelled, {}, path};
     double lufs = 0;
     if (ebur128_loudness_global(state.get(), &lufs) != EBUR128_SUCCESS)
         return {Failure::TrackUnreadable, QStringLiteral("ebur128_loudness_global"), path};

@@ -68,12 +68,16 @@ printf '%-34s %10s   (information: with loading the player module, to a position
 
 echo
 echo "== Loudness of a 5-minute 320 kbit/s MP3 (median of $runs; targets: measuring at most 0.50"
-echo "   of ffmpeg's ebur128 filter, the matched copy at most 1.30 of the plain safe copy)"
+echo "   of ffmpeg's ebur128 filter; a matched replacement at most 1.30 of a plain one plus"
+echo "   measuring the song; a matched replacement whose files were measured before at most"
+echo "   1.30 of a plain one)"
 scripts/install-deps.sh ffmpeg >/dev/null
 loud="$(pwd)/bench-loudness"
 mkdir -p "$loud"
 ffmpeg -loglevel error -y -f lavfi -i "anoisesrc=d=300:a=0.2:c=pink:r=44100" -ac 2 \
   -c:a libmp3lame -b:a 320k "$loud/song.mp3"
+ffmpeg -loglevel error -y -f lavfi -i "anoisesrc=d=300:a=0.05:c=pink:r=44100:seed=7" -ac 2 \
+  -c:a libmp3lame -b:a 320k "$loud/track.mp3"
 ffmpeg_ms() {
   local start end
   start=$(date +%s%N)
@@ -83,17 +87,20 @@ ffmpeg_ms() {
 }
 ours_ms=$(median_of "$build/bench/loudness_bench" measure "$loud/song.mp3")
 ffmpeg_med=$(median_of ffmpeg_ms)
-: > "$loud/target.mp3"
-copy_ms=$(median_of "$build/bench/loudness_bench" copy "$loud/song.mp3" "$loud/target.mp3")
-match_ms=$(median_of "$build/bench/loudness_bench" match "$loud/song.mp3" "$loud/target.mp3")
+replace_ms() { "$build/bench/loudness_bench" replace "$1" "$loud/song.mp3" "$loud/track.mp3" "$loud/scratch"; }
+plain_ms=$(median_of replace_ms plain)
+matched_ms=$(median_of replace_ms matched)
+known_ms=$(median_of replace_ms known)
 rm -rf "$loud"
 printf '%-34s %10s\n' "" "ms"
 printf '%-34s %10s\n' "Tessaroon measuring" "$ours_ms"
 printf '%-34s %10s\n' "ffmpeg -af ebur128" "$ffmpeg_med"
 awk -v a="$ours_ms" -v b="$ffmpeg_med" 'BEGIN{printf "%-34s %10.2f   (target: at most 0.50) %s\n", "ratio", a/b, (a/b <= 0.50) ? "met" : "NOT MET"}'
-printf '%-34s %10s\n' "safe copy" "$copy_ms"
-printf '%-34s %10s\n' "matched copy (gain change + copy)" "$match_ms"
-awk -v a="$match_ms" -v b="$copy_ms" 'BEGIN{printf "%-34s %10.2f   (target: at most 1.30) %s\n", "ratio", a/b, (a/b <= 1.30) ? "met" : "NOT MET"}'
+printf '%-34s %10s\n' "plain replacement" "$plain_ms"
+printf '%-34s %10s\n' "matched replacement" "$matched_ms"
+awk -v a="$matched_ms" -v b="$plain_ms" -v m="$ours_ms" 'BEGIN{printf "%-34s %10.2f   (target: at most 1.30) %s\n", "ratio to plain + measuring", a/(b+m), (a/(b+m) <= 1.30) ? "met" : "NOT MET"}'
+printf '%-34s %10s\n' "matched, measured before" "$known_ms"
+awk -v a="$known_ms" -v b="$plain_ms" 'BEGIN{printf "%-34s %10.2f   (target: at most 1.30) %s\n", "ratio to plain", a/b, (a/b <= 1.30) ? "met" : "NOT MET"}'
 
 echo
 echo "== Listing 20,000 files, every seventh an MP3, against readdir (targets: at most 1.50 each)"
