@@ -68,7 +68,7 @@ printf '%-34s %10s   (information: with loading the player module, to a position
 
 echo
 echo "== Loudness of a 5-minute 320 kbit/s MP3 (median of $runs; targets: measuring at most 0.50"
-echo "   of ffmpeg's ebur128 filter; a matched replacement at most 1.30 of a plain one plus"
+echo "   of ffmpeg's ebur128 filter, and 100 files at most 0.35 of an ffmpeg loop; a matched replacement at most 1.30 of a plain one plus"
 echo "   measuring the song; a matched replacement whose files were measured before at most"
 echo "   1.30 of a plain one)"
 scripts/install-deps.sh ffmpeg >/dev/null
@@ -91,11 +91,38 @@ replace_ms() { "$build/bench/loudness_bench" replace "$1" "$loud/song.mp3" "$lou
 plain_ms=$(median_of replace_ms plain)
 matched_ms=$(median_of replace_ms matched)
 known_ms=$(median_of replace_ms known)
+# A hundred 30-second files: the command line measures one per core, where
+# a shell loop runs ffmpeg on one after the other.
+mkdir -p "$loud/many"
+ffmpeg -loglevel error -y -i "$loud/song.mp3" -t 30 -c copy "$loud/short.mp3"
+for i in $(seq -w 100); do cp "$loud/short.mp3" "$loud/many/$i.mp3"; done
+many_ms() {
+  local start end
+  start=$(date +%s%N)
+  "$build/tessaroon" --loudness "$loud"/many/*.mp3 >/dev/null 2>&1
+  end=$(date +%s%N)
+  echo $(((end - start) / 1000000))
+}
+ffmpeg_many_ms() {
+  local start end f
+  start=$(date +%s%N)
+  for f in "$loud"/many/*.mp3; do
+    ffmpeg -nostats -hide_banner -i "$f" -af ebur128 -f null - >/dev/null 2>&1
+  done
+  end=$(date +%s%N)
+  echo $(((end - start) / 1000000))
+}
+few=$(((runs + 2) / 3))
+many_med=$(runs=$few median_of many_ms)
+ffmpeg_many_med=$(runs=$few median_of ffmpeg_many_ms)
 rm -rf "$loud"
 printf '%-34s %10s\n' "" "ms"
 printf '%-34s %10s\n' "Tessaroon measuring" "$ours_ms"
 printf '%-34s %10s\n' "ffmpeg -af ebur128" "$ffmpeg_med"
 awk -v a="$ours_ms" -v b="$ffmpeg_med" 'BEGIN{printf "%-34s %10.2f   (target: at most 0.50) %s\n", "ratio", a/b, (a/b <= 0.50) ? "met" : "NOT MET"}'
+printf '%-34s %10s\n' "tessaroon --loudness, 100 files" "$many_med"
+printf '%-34s %10s\n' "ffmpeg loop, 100 files" "$ffmpeg_many_med"
+awk -v a="$many_med" -v b="$ffmpeg_many_med" 'BEGIN{printf "%-34s %10.2f   (target: at most 0.35) %s\n", "ratio", a/b, (a/b <= 0.35) ? "met" : "NOT MET"}'
 printf '%-34s %10s\n' "plain replacement" "$plain_ms"
 printf '%-34s %10s\n' "matched replacement" "$matched_ms"
 awk -v a="$matched_ms" -v b="$plain_ms" -v m="$ours_ms" 'BEGIN{printf "%-34s %10.2f   (target: at most 1.30) %s\n", "ratio to plain + measuring", a/(b+m), (a/(b+m) <= 1.30) ? "met" : "NOT MET"}'
