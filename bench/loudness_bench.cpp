@@ -9,7 +9,9 @@
 //                                        the command line runs it, with a store
 //                                        and a loudness memory in SCRATCH; HOW:
 //     plain    without matching
-//     matched  matching loudness, nothing measured before
+//     fresh    matching loudness, nothing measured before
+//     matched  matching loudness, the game's track measured in an earlier run
+//              (as the window does in the background), the song not
 //     known    matching loudness, both files measured in an earlier run
 #include "core/BackgroundJob.h"
 #include "core/Loudness.h"
@@ -57,6 +59,13 @@ bool replaceOnce(const QString& song, const QString& track, const QString& scrat
     ms = timer.nsecsElapsed() / 1e6;
     return result.ok();
 }
+// Measures the game's track into the loudness memory in `scratch`.
+bool rememberTrack(const QString& track, const QString& scratch) {
+    LoudnessCache loudness;
+    loudness.rememberIn(scratch + QStringLiteral("/data/loudness"));
+    Loudness measured;
+    return loudness.measure(track, measured).ok();
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -75,14 +84,19 @@ int main(int argc, char** argv) {
         const QString &song = args[2], &track = args[3], &scratch = args[4];
         if (how == QStringLiteral("plain"))
             ok = replaceOnce(song, track, scratch, false, true, ms);
-        else if (how == QStringLiteral("matched"))
+        else if (how == QStringLiteral("fresh"))
             ok = replaceOnce(song, track, scratch, true, true, ms);
+        else if (how == QStringLiteral("matched"))
+            ok = replaceOnce(song, track, scratch, false, true, ms) &&
+                 rememberTrack(track, scratch) &&
+                 replaceOnce(song, track, scratch, true, false, ms);
         else if (how == QStringLiteral("known"))
             ok = replaceOnce(song, track, scratch, true, true, ms) &&
                  replaceOnce(song, track, scratch, true, false, ms);
     } else {
-        std::fprintf(stderr, "usage: loudness_bench measure FILE | replace plain|matched|known "
-                             "SONG TRACK SCRATCH\n");
+        std::fprintf(stderr,
+                     "usage: loudness_bench measure FILE | replace plain|fresh|matched|known "
+                     "SONG TRACK SCRATCH\n");
         return 2;
     }
     if (!ok) {

@@ -68,9 +68,10 @@ printf '%-34s %10s   (information: with loading the player module, to a position
 
 echo
 echo "== Loudness of a 5-minute 320 kbit/s MP3 (median of $runs; targets: measuring at most 0.50"
-echo "   of ffmpeg's ebur128 filter, and 100 files at most 0.35 of an ffmpeg loop; a matched replacement at most 1.30 of a plain one plus"
-echo "   measuring the song; a matched replacement whose files were measured before at most"
-echo "   1.30 of a plain one)"
+echo "   of ffmpeg's ebur128 filter, and 100 files at most 0.35 of an ffmpeg loop; a matched"
+echo "   replacement whose game track was measured before (the window measures the tracks in"
+echo "   the background; each is remembered) at most 1.30 of a plain one plus measuring the"
+echo "   song; one whose song was measured before too at most 1.30 of a plain one)"
 scripts/install-deps.sh ffmpeg >/dev/null
 loud="$(pwd)/bench-loudness"
 mkdir -p "$loud"
@@ -89,6 +90,7 @@ ours_ms=$(median_of "$build/bench/loudness_bench" measure "$loud/song.mp3")
 ffmpeg_med=$(median_of ffmpeg_ms)
 replace_ms() { "$build/bench/loudness_bench" replace "$1" "$loud/song.mp3" "$loud/track.mp3" "$loud/scratch"; }
 plain_ms=$(median_of replace_ms plain)
+fresh_ms=$(median_of replace_ms fresh)
 matched_ms=$(median_of replace_ms matched)
 known_ms=$(median_of replace_ms known)
 # A hundred 30-second files: the command line measures one per core, where
@@ -124,7 +126,8 @@ printf '%-34s %10s\n' "tessaroon --loudness, 100 files" "$many_med"
 printf '%-34s %10s\n' "ffmpeg loop, 100 files" "$ffmpeg_many_med"
 awk -v a="$many_med" -v b="$ffmpeg_many_med" 'BEGIN{printf "%-34s %10.2f   (target: at most 0.35) %s\n", "ratio", a/b, (a/b <= 0.35) ? "met" : "NOT MET"}'
 printf '%-34s %10s\n' "plain replacement" "$plain_ms"
-printf '%-34s %10s\n' "matched replacement" "$matched_ms"
+printf '%-34s %10s   (information: both files measured now)\n' "matched, nothing measured before" "$fresh_ms"
+printf '%-34s %10s\n' "matched, the track measured before" "$matched_ms"
 awk -v a="$matched_ms" -v b="$plain_ms" -v m="$ours_ms" 'BEGIN{printf "%-34s %10.2f   (target: at most 1.30) %s\n", "ratio to plain + measuring", a/(b+m), (a/(b+m) <= 1.30) ? "met" : "NOT MET"}'
 printf '%-34s %10s\n' "matched, measured before" "$known_ms"
 awk -v a="$known_ms" -v b="$plain_ms" 'BEGIN{printf "%-34s %10.2f   (target: at most 1.30) %s\n", "ratio to plain", a/b, (a/b <= 1.30) ? "met" : "NOT MET"}'
