@@ -150,11 +150,16 @@ void MainWindow::refreshLoudness() {
 }
 
 void MainWindow::updateTrackTips() {
+    // With nothing to say and nothing said, the drop-down's items (thousands,
+    // in a large game) are not walked at all.
+    if (m_markTips.isEmpty() && !m_trackTipsShown && !m_session.loudness.knowsAny())
+        return;
     QComboBox* tracks = m_ui->组合框1;
     QStringList names;
     for (int i = 0; i < tracks->count(); ++i)
         names << tracks->itemText(i);
     const QStringList loudness = TrackLoudnessTips(m_context, names);
+    m_trackTipsShown = false;
     for (int i = 0; i < tracks->count(); ++i) {
         QStringList lines;
         if (const QString mark = m_markTips.value(names[i]); !mark.isEmpty())
@@ -162,6 +167,7 @@ void MainWindow::updateTrackTips() {
         if (const QString tip = loudness.value(i); !tip.isEmpty())
             lines << tip;
         const QVariant tip = lines.isEmpty() ? QVariant() : QVariant(lines.join(u'\n'));
+        m_trackTipsShown = m_trackTipsShown || tip.isValid();
         // Each change is a signal to the drop-down's views: only real ones.
         if (tracks->itemData(i, Qt::ToolTipRole) != tip)
             tracks->setItemData(i, tip, Qt::ToolTipRole);
@@ -266,7 +272,9 @@ void MainWindow::markTracks(const QStringList& replaced, const QStringList& over
     const QSet<QString> replacedNames(replaced.begin(), replaced.end());
     const QSet<QString> overwrittenNames(overwritten.begin(), overwritten.end());
     QHash<QString, QString> marked;
-    for (int i = 0; i < tracks->count(); ++i) {
+    // Nothing marked before or now: the items are not walked.
+    const bool anyMark = !replaced.isEmpty() || !overwritten.isEmpty() || !m_markTips.isEmpty();
+    for (int i = 0; anyMark && i < tracks->count(); ++i) {
         const QString name = tracks->itemText(i);
         const bool wasMarked = m_markTips.contains(name);
         QVariant icon;
@@ -303,6 +311,14 @@ int MainWindow::appendMp3Row() {
 void MainWindow::setMp3RowText(int row, const QString& text) {
     if (QTreeWidgetItem* item = m_ui->超级列表框1->topLevelItem(row))
         item->setText(0, text);
+}
+
+void MainWindow::appendMp3Rows(const QStringList& texts) {
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(texts.size());
+    for (const QString& text : texts)
+        rows << new QTreeWidgetItem(QStringList{text});
+    m_ui->超级列表框1->addTopLevelItems(rows);
 }
 
 QString MainWindow::mp3RowText(int row) const {

@@ -44,6 +44,7 @@ public:
     int currentMp3Row() const override;
     int appendMp3Row() override;
     void setMp3RowText(int row, const QString& text) override;
+    void appendMp3Rows(const QStringList& texts) override;
     QString mp3RowText(int row) const override;
     void setProgress(int percent) override;
     void setWorking(bool working) override;
@@ -78,6 +79,8 @@ private:
     QAction* m_matchLoudness = nullptr;
     // The tracks' marks' tooltips, by track name.
     QHash<QString, QString> m_markTips;
+    // Whether any of the drop-down's items may have a tooltip.
+    bool m_trackTipsShown = false;
     // Loudness is measured on one thread of its own, a file at a time, each
     // batch of files the window asks for in one task.
     QThreadPool m_loudnessPool;

@@ -88,9 +88,13 @@ double plainRead(const QString& folder) {
     return ms;
 }
 
+// Presses `button` on a fresh window whose settings name `lastFolder` as the
+// game chosen last, and times the handler; returns the count the listing
+// produced through `listed`.
 template <typename Count>
-double press(const QString& answer, const QString& dataFolder, const char* button, Count listed,
-             int& count) {
+double press(const QString& answer, const QString& dataFolder, const QString& lastFolder,
+             const char* button, Count listed, int& count) {
+    QtPreferenceStore(dataFolder + QStringLiteral("/settings.conf")).rememberGameFolder(lastFolder);
     GlobalTexts globals;
     AnsweringUi ui(answer);
     QtFileService files;
@@ -136,16 +140,20 @@ int main(int argc, char** argv) {
         QFile(music + u'/' + name).open(QIODevice::WriteOnly);
     }
 
-    std::vector<double> floorMs, comboMs, listMs;
+    std::vector<double> floorMs, comboMs, otherGameMs, listMs;
     int comboCount = 0, listCount = 0;
     plainRead(music); // the first read fills the cache for everyone
     for (int run = 0; run < kRuns; ++run) {
         floorMs.push_back(plainRead(music));
-        comboMs.push_back(press(
-            game, root + QStringLiteral("/data"), "按钮1",
-            [](QWidget& w) { return w.findChild<QComboBox*>()->count(); }, comboCount));
+        // A player reopening the game chosen last time, and choosing another
+        // game than last time (which writes the settings file).
+        const auto tracks = [](QWidget& w) { return w.findChild<QComboBox*>()->count(); };
+        comboMs.push_back(
+            press(game, root + QStringLiteral("/data"), game, "按钮1", tracks, comboCount));
+        otherGameMs.push_back(press(game, root + QStringLiteral("/data"),
+                                    root + QStringLiteral("/other"), "按钮1", tracks, comboCount));
         listMs.push_back(press(
-            music, root + QStringLiteral("/data"), "按钮3",
+            music, root + QStringLiteral("/data"), game, "按钮3",
             [](QWidget& w) { return w.findChild<QTreeWidget*>()->topLevelItemCount(); },
             listCount));
     }
@@ -162,5 +170,8 @@ int main(int argc, char** argv) {
                                    std::pair{"into the list", median(listMs)}})
         std::printf("%-26s %10.2f %8.2f   %s\n", what, ms, ms / floor,
                     ms / floor <= 1.5 ? "met" : "NOT MET");
+    const double otherGame = median(otherGameMs);
+    std::printf("%-26s %10.2f %8.2f   (information: the settings file is written, and synced)\n",
+                "  another game than last", otherGame, otherGame / floor);
     return 0;
 }

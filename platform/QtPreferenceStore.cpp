@@ -28,7 +28,11 @@ QString QtPreferenceStore::lastGameFolder() const {
 }
 
 void QtPreferenceStore::rememberGameFolder(const QString& folder) {
-    m_settings->setValue(kLastGameFolder, folder);
+    // A value set is written out (and synced to disk) when the event loop
+    // next turns; a player reopening the same game costs no write.
+    if (!m_settings->contains(kLastGameFolder) ||
+        m_settings->value(kLastGameFolder).toString() != folder)
+        m_settings->setValue(kLastGameFolder, folder);
 }
 
 bool QtPreferenceStore::matchLoudness() const {
@@ -36,5 +40,6 @@ bool QtPreferenceStore::matchLoudness() const {
 }
 
 void QtPreferenceStore::rememberMatchLoudness(bool on) {
-    m_settings->setValue(kMatchLoudness, on);
+    if (!m_settings->contains(kMatchLoudness) || m_settings->value(kMatchLoudness).toBool() != on)
+        m_settings->setValue(kMatchLoudness, on);
 }

@@ -18,6 +18,8 @@
 
 #include <QDir>
 
+#include <future>
+
 void ChooseGameFolder(const WorkflowContext& context) {
     // Nothing starts while a track is being written (see ReplaceTrack).
     if (context.session.busy)
@@ -51,9 +53,14 @@ void ChooseGameFolder(const WorkflowContext& context) {
         // them joins a file name straight onto the folder's last name.
         globals.GameFolder = game.folder();
         preferences.rememberGameFolder(folder);
+        // The folder is read on another thread while the window repaints:
+        // for a game of thousands of files each takes a few milliseconds.
+        // What the other handlers do meanwhile cannot change what is listed.
+        std::future<FileListing> reading =
+            std::async(std::launch::async, [game] { return game.trackNames(); });
         ui.processPendingEvents();
 
-        listing = game.trackNames();
+        listing = reading.get();
         controls.appendTracks(listing.names);
         ShowReplacedTracks(context);
     }

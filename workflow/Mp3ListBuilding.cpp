@@ -35,10 +35,11 @@ void AddMp3sToList(const WorkflowContext& context) {
     // Rows are only ever appended, so files of several folders can be gathered.
     const FileListing listing =
         context.services.files.listFiles(globals.Mp3Folder, Game::kMp3Wildcard);
-    for (const QString& name : listing.names) {
-        const int row = controls.appendMp3Row();
-        controls.setMp3RowText(row, globals.Mp3Folder + name);
-    }
+    QStringList rows;
+    rows.reserve(listing.names.size());
+    for (const QString& name : listing.names)
+        rows << globals.Mp3Folder + name;
+    controls.appendMp3Rows(rows);
     ReportUnlistableNames(ui, listing.unlistable);
 }
 

@@ -34,6 +34,11 @@ public:
     virtual int currentMp3Row() const = 0;
     virtual int appendMp3Row() = 0;
     virtual void setMp3RowText(int row, const QString& text) = 0;
+    // Rows for many files at once, in their order: one change of the list.
+    virtual void appendMp3Rows(const QStringList& texts) {
+        for (const QString& text : texts)
+            setMp3RowText(appendMp3Row(), text);
+    }
     // The empty text for a row that does not exist.
     virtual QString mp3RowText(int row) const = 0;
 
