@@ -4,7 +4,6 @@
 #include "platform/FolderFlush.h"
 
 #include <QFile>
-#include <QFileDevice>
 
 #ifdef Q_OS_WIN
 #include "platform/WindowsPath.h"
@@ -30,14 +29,6 @@ Result FlushFolder([[maybe_unused]] const QString& folder) {
         return {Failure::WriteFailed, QString::fromLocal8Bit(std::strerror(error)), folder};
 #endif
     return {};
-}
-
-void StartWritingBack([[maybe_unused]] QFileDevice& file, [[maybe_unused]] qint64 offset,
-                      [[maybe_unused]] qint64 length) {
-#ifdef Q_OS_LINUX
-    if (file.handle() >= 0 && length > 0)
-        ::sync_file_range(file.handle(), offset, length, SYNC_FILE_RANGE_WRITE);
-#endif
 }
 
 Result FlushFile(const QString& path) {

@@ -7,20 +7,12 @@
 
 #include <QString>
 
-class QFileDevice;
-
 // Makes the names just created or renamed in `folder` lasting, so a power cut
 // after a rename cannot bring the old name back. On Windows a rename is
 // recorded by the file system's own journal and a folder cannot be opened for
 // flushing, so there is nothing to do there. WriteFailed when the folder
 // cannot be opened or the system reports an error writing it.
 Result FlushFolder(const QString& folder);
-
-// Starts writing the `length` bytes at `offset` of an open file to the disk
-// without waiting for them, so that the flush at the end of a long write has
-// little left to do and the disk works while the program still reads and
-// hashes. Only Linux offers this; elsewhere the flush does it all.
-void StartWritingBack(QFileDevice& file, qint64 offset, qint64 length);
 
 // Makes the bytes written to the file at `path` lasting (through a handle of
 // its own: the file may have been written and closed by another). StoreUnwritable

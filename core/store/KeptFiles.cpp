@@ -205,13 +205,10 @@ Result KeptFiles::bringInSong(const QString& source, const BytePatches& patches,
         cleanup.whole = true;
         return {};
     }
-    qint64 writtenBack = 0;
-    const auto chunkDone = [&] {
-        const qint64 read = in.pos();
-        StartWritingBack(out, writtenBack, read - writtenBack);
-        writtenBack = read;
-        return !keepGoing || keepGoing(read);
-    };
+    // The bytes are left to the system to write until the flush, as cp
+    // leaves them: starting write-back chunk by chunk made every later write
+    // wait on the disk (ext4), slower in all than one flush at the end.
+    const auto chunkDone = [&] { return !keepGoing || keepGoing(in.pos()); };
     // Never more than the song had when it was looked at: one that grows
     // meanwhile is being rewritten.
     Result read = HashOpenFile(in, source, song.m_digest, &out, chunkDone, patches, before.size);
