@@ -13,11 +13,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <utility>
 
 namespace {
 
@@ -125,6 +127,10 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
     // page cache still holds (or cloned, where the file system can), while
     // that copy is flushed: keeping the replacement reads neither the song
     // nor the written track again. The progress bar shows both halves as one.
+    // The flush waits until the record naming the incoming song is written:
+    // on ext4 a small file's flush waits for every block being written out
+    // when it is, so a record written during the song's flush would hold the
+    // copy into the track back by that whole flush.
     const std::int64_t songSize = QFileInfo(source).size();
     const std::int64_t whole = 2 * songSize;
     const CopyProgressRoutine routine = job.copyRoutine();
@@ -132,7 +138,14 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
     std::atomic<bool> abandoned = false; // the replacement was refused meanwhile
     std::promise<Result> readPromise;
     std::future<Result> read = readPromise.get_future();
-    std::future<Result> flushed = std::async(std::launch::async, [&] {
+    std::promise<void> flushGate;
+    const std::shared_future<void> mayFlush = flushGate.get_future().share();
+    bool gateOpen = false;
+    const auto openFlushGate = [&] {
+        if (!std::exchange(gateOpen, true))
+            flushGate.set_value();
+    };
+    std::future<Result> flushed = std::async(std::launch::async, [&, mayFlush] {
         Result brought = routine(whole, 0) == Progress::Continue ? Result{} : cancelled();
         if (brought.ok())
             brought = m_originals.bringInSong(
@@ -143,8 +156,14 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
                 },
                 song);
         readPromise.set_value(brought);
-        return brought.ok() ? m_originals.flushSong(song) : brought;
+        if (!brought.ok())
+            return brought;
+        mayFlush.wait();
+        return abandoned ? cancelled() : m_originals.flushSong(song);
     });
+    // However the replacement ends, the thread is not left waiting for the
+    // gate (the future's end waits for the thread).
+    const auto gateOnExit = qScopeGuard([&] { openFlushGate(); });
     // When the store cannot take the song (full, unwritable), it is written
     // from where it is as before, and only its digest is worked out here.
     bool fromStore = false;
@@ -166,6 +185,7 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
     // Refused before the store asked for the song: its reading stops.
     auto abandonReading = [&] {
         abandoned = true;
+        openFlushGate();
         if (flushed.valid())
             flushed.wait();
     };
@@ -177,6 +197,7 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
     std::optional<KeptTrack> before;
     const Result kept = m_originals.prepareReplacement(track.gameFolder, track.name, track.path(),
                                                        incoming, job.keepGoing(), before);
+    openFlushGate();
     if (!kept.ok() || job.stopRequested())
         abandonReading();
     if (job.stopRequested()) {
