@@ -352,7 +352,13 @@ void OriginalsStoreTest::twoProcessesReplacingAtOnceLoseNothing() {
         start(second, {QStringLiteral("--replace"), QStringLiteral("calm.mp3"),
                        QStringLiteral("--with"), songs[(round + 1) % 2]});
         for (QProcess* process : {&first, &second}) {
-            QVERIFY(process->waitForFinished(60000));
+            // Why a process did not finish (it failed to start, or hangs)
+            // says more than that it did not.
+            QVERIFY2(process->waitForFinished(60000),
+                     qPrintable(QStringLiteral("round %1: %2 (state %3)")
+                                    .arg(round)
+                                    .arg(process->errorString())
+                                    .arg(int(process->state()))));
             QVERIFY2(process->exitCode() == 0, process->readAllStandardError().constData());
         }
     }
