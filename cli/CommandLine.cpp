@@ -5,6 +5,7 @@
 
 #include "core/BackgroundJob.h"
 #include "core/Loudness.h"
+#include "core/SongFitting.h"
 #include "platform/Console.h"
 #include "session/GameSession.h"
 #include "session/ProgramServices.h"
@@ -169,6 +170,48 @@ int measureLoudness(const QStringList& files) {
     return code;
 }
 
+// One line a file, "44100 Hz<TAB>2 ch<TAB>192 kbit/s CBR<TAB>-14.2 LUFS<TAB>FILE":
+// an MP3's rate, channels and bit rate as its frames say (CBR or VBR), any
+// other song's as its container says (with the codec's name in the place of
+// the mode). Loudness is measured several files at once; the lines keep the
+// order given. A file that cannot be read is reported on stderr, exit code 1.
+int probeSongs(const QStringList& files) {
+    int code = kSuccess;
+    MeasureLoudnessInOrder(files, [&](qsizetype index, Result measured, const Loudness& loudness) {
+        const QString& file = files[index];
+        SongFit fit;
+        if (measured.ok())
+            measured = CheckSongFit(file, Mp3Target{}, fit);
+        if (!measured.ok()) {
+            if (measured.failure == Failure::TrackUnreadable)
+                measured.failure = Failure::SourceUnreadable;
+            printLine(stderr, Texts::trackLine(file, Texts::reason(measured)));
+            code = kRefused;
+            return;
+        }
+        QString rate;
+        if (fit.isMp3) {
+            Mp3Format mp3;
+            ReadMp3Format(file, mp3);
+            rate = QStringLiteral("%1 kbit/s %2")
+                       .arg(mp3.bitrateKbps)
+                       .arg(mp3.variable ? QStringLiteral("VBR") : QStringLiteral("CBR"));
+        } else {
+            const QString codec = fit.song.codec.toUpper();
+            rate = fit.song.bitrateKbps > 0
+                       ? QStringLiteral("%1 kbit/s %2").arg(fit.song.bitrateKbps).arg(codec)
+                       : codec;
+        }
+        const QString value =
+            loudness.silent() ? QStringLiteral("-inf") : QString::number(loudness.lufs, 'f', 1);
+        printLine(stdout, QStringLiteral("%1 Hz\t%2 ch\t%3\t%4 LUFS\t%5")
+                              .arg(fit.song.sampleRate)
+                              .arg(fit.song.channels)
+                              .arg(rate, value, file));
+    });
+    return code;
+}
+
 // A restore's refusal, with how to write over a track that changed since it
 // was replaced when that is why.
 QString restoreRefusal(const Result& outcome) {
@@ -253,13 +296,14 @@ int RunCommandLine(int argc, char** argv) {
     const QCommandLineOption matchLoudness(QStringLiteral("match-loudness"),
                                            Texts::kMatchLoudnessOption);
     const QCommandLineOption loudness(QStringLiteral("loudness"), Texts::kLoudnessOption);
+    const QCommandLineOption probe(QStringLiteral("probe"), Texts::kProbeOption);
     const QList<QCommandLineOption> options = {
-        helpOption, versionOption, gameOption, list,          replace,  with,     restore,
-        restoreAll, forget,        reapply,    matchLoudness, loudness, overwrite};
+        helpOption, versionOption, gameOption, list,          replace,  with,      restore,
+        restoreAll, forget,        reapply,    matchLoudness, loudness, overwrite, probe};
     parser.addOptions(options);
-    // Files belong to --loudness alone, and the usage line says so.
+    // Files belong to --loudness and --probe alone, and the usage line says so.
     parser.addPositionalArgument(QStringLiteral("FILE"), Texts::kLoudnessFiles,
-                                 QStringLiteral("[--loudness FILE...]"));
+                                 QStringLiteral("[--loudness|--probe FILE...]"));
 
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(parser.errorText());
@@ -277,8 +321,8 @@ int RunCommandLine(int argc, char** argv) {
                               QCoreApplication::applicationVersion());
         return kSuccess;
     }
-    // Files are arguments of --loudness only.
-    if (!parser.isSet(loudness) && !parser.positionalArguments().isEmpty())
+    // Files are arguments of --loudness and --probe only.
+    if (!parser.isSet(loudness) && !parser.isSet(probe) && !parser.positionalArguments().isEmpty())
         return usageError(Texts::kExtraArguments.arg(parser.positionalArguments().join(u' ')));
     // Taking the last of two values silently would replace or restore what
     // the user did not mean.
@@ -293,7 +337,7 @@ int RunCommandLine(int argc, char** argv) {
     const int actions = int(parser.isSet(list)) + int(parser.isSet(replace)) +
                         int(parser.isSet(restore)) + int(parser.isSet(restoreAll)) +
                         int(parser.isSet(forget)) + int(parser.isSet(reapply)) +
-                        int(parser.isSet(loudness));
+                        int(parser.isSet(loudness)) + int(parser.isSet(probe));
     if (actions != 1)
         return usageError(Texts::kOneAction);
     if (parser.isSet(replace) != parser.isSet(with))
@@ -309,6 +353,13 @@ int RunCommandLine(int argc, char** argv) {
         if (parser.isSet(gameOption))
             return usageError(Texts::kExtraArguments.arg(QStringLiteral("--game")));
         return measureLoudness(parser.positionalArguments());
+    }
+    if (parser.isSet(probe)) {
+        if (parser.positionalArguments().isEmpty())
+            return usageError(Texts::kProbeWithoutFiles);
+        if (parser.isSet(gameOption))
+            return usageError(Texts::kExtraArguments.arg(QStringLiteral("--game")));
+        return probeSongs(parser.positionalArguments());
     }
     if (!parser.isSet(gameOption))
         return usageError(Texts::kNoGameOption);

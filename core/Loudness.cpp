@@ -6,6 +6,7 @@
 #include "core/FileDigest.h"
 #include "platform/FileIdentity.h"
 #include "platform/Mp3Decoder.h"
+#include "platform/SongDecoder.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,13 +46,58 @@ bool Loudness::silent() const {
     return !std::isfinite(lufs);
 }
 
+namespace {
+Result finishMeasuring(ebur128_state* state, int channels, const QString& path,
+                       Loudness& loudness) {
+    double lufs = 0;
+    if (ebur128_loudness_global(state, &lufs) != EBUR128_SUCCESS)
+        return {Failure::TrackUnreadable, QStringLiteral("ebur128_loudness_global"), path};
+    double peak = 0;
+    for (int channel = 0; channel < channels; ++channel) {
+        double channelPeak = 0;
+        ebur128_sample_peak(state, unsigned(channel), &channelPeak);
+        peak = std::max(peak, channelPeak);
+    }
+    loudness = {lufs, peak};
+    return {};
+}
+
+// A song of another format, read with FFmpeg: mono stays mono, anything with
+// more channels is measured as the stereo it will be written as.
+Result measureOtherFormat(const QString& path, Loudness& loudness,
+                          const std::function<bool()>& keepGoing) {
+    SongFormat format;
+    if (Result probed = SongDecoder::probe(path, format); !probed.ok())
+        return probed;
+    const int channels = format.channels == 1 ? 1 : 2;
+    std::unique_ptr<ebur128_state, StateDeleter> state(
+        ebur128_init(unsigned(channels), unsigned(format.sampleRate),
+                     EBUR128_MODE_I | EBUR128_MODE_SAMPLE_PEAK));
+    if (!state)
+        return {Failure::TrackUnreadable, QStringLiteral("ebur128_init"), path};
+    if (channels == 1)
+        ebur128_set_channel(state.get(), 0, EBUR128_DUAL_MONO);
+    const Result decoded = SongDecoder::decode(
+        path, format.sampleRate, channels,
+        [&](const float* samples, int frames) {
+            ebur128_add_frames_float(state.get(), samples, size_t(frames));
+            return true;
+        },
+        [&](qint64, qint64) { return !keepGoing || keepGoing(); });
+    if (!decoded.ok())
+        return decoded;
+    return finishMeasuring(state.get(), channels, path, loudness);
+}
+} // namespace
+
 Result MeasureLoudness(const QString& path, Loudness& loudness,
                        const std::function<bool()>& keepGoing) {
     if (!QFileInfo(path).isFile() || !QFileInfo(path).isReadable())
         return {Failure::TrackUnreadable, {}, path};
     Mp3Decoder decoder;
     if (!decoder.open(path, Mp3Decoder::Samples::Float32))
-        return {Failure::NotMp3, {}, path};
+        return SongDecoder::available() ? measureOtherFormat(path, loudness, keepGoing)
+                                        : Result{Failure::NotMp3, {}, path};
     const int channels = decoder.channels();
     std::unique_ptr<ebur128_state, StateDeleter> state(
         ebur128_init(unsigned(channels), unsigned(decoder.sampleRate()),
@@ -126,17 +172,7 @@ Result MeasureLoudness(const QString& path, Loudness& loudness,
     meter.join();
     if (cancelled)
         return {Failure::Cancelled, {}, path};
-    double lufs = 0;
-    if (ebur128_loudness_global(state.get(), &lufs) != EBUR128_SUCCESS)
-        return {Failure::TrackUnreadable, QStringLiteral("ebur128_loudness_global"), path};
-    double peak = 0;
-    for (int channel = 0; channel < channels; ++channel) {
-        double channelPeak = 0;
-        ebur128_sample_peak(state.get(), unsigned(channel), &channelPeak);
-        peak = std::max(peak, channelPeak);
-    }
-    loudness = {lufs, peak};
-    return {};
+    return finishMeasuring(state.get(), channels, path, loudness);
 }
 
 void MeasureLoudnessInOrder(const QStringList& files,

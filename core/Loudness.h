@@ -21,10 +21,10 @@ struct Loudness {
     bool silent() const;
 };
 
-// Decodes `path` with libmpg123 and measures it with libebur128. A mono file
-// counts as the same signal on both speakers, as a game plays it. Fails with
-// NotMp3 for a file without MPEG audio, TrackUnreadable when it cannot be
-// read, Cancelled when `keepGoing` says stop (asked between blocks).
+// Decodes `path` with libmpg123 (a song of another format with FFmpeg) and
+// measures it with libebur128. A mono file counts as the same signal on both
+// speakers, as a game plays it. Fails with NotMp3 for a file without audio, TrackUnreadable when it
+// cannot be read, Cancelled when `keepGoing` says stop (asked between blocks).
 Result MeasureLoudness(const QString& path, Loudness& loudness,
                        const std::function<bool()>& keepGoing = {});
 

@@ -21,9 +21,12 @@ packages=(
   libssl-dev
   # Decoding MP3 for previews and loudness, and measuring loudness.
   libmpg123-dev libebur128-dev
+  # Reading songs of any common format (FLAC, Ogg, Opus, WAV, AIFF, M4A) and
+  # writing MP3 in the game track's format, with its LAME tag.
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libmp3lame-dev
   # The tests encode their own signals (sines of known level, every kind of
-  # MPEG audio frame).
-  lame
+  # MPEG audio frame) and songs in the other formats.
+  lame ffmpeg
   # The tests play through a real sound server with a null sink, which keeps
   # time as a sound card does.
   pulseaudio

@@ -123,17 +123,22 @@ inline const QString kNoGameOption = QStringLiteral("请用 --game 指定游戏�
 inline const QString kReapplyOption =
     QStringLiteral("把被游戏更新覆盖的替换重新写回去（不需要原来的MP3文件）。");
 inline const QString kOneAction =
-    QStringLiteral("请在 --list、--replace、--restore、--restore-all、--forget、--reapply 和 "
-                   "--loudness 中选一个，且只选一个。");
+    QStringLiteral("请在 --list、--replace、--restore、--restore-all、--forget、--reapply、"
+                   "--loudness 和 --probe 中选一个，且只选一个。");
 inline const QString kLoudnessOption =
     QStringLiteral("测量MP3文件的响度（EBU R128），每个文件一行：“响度<TAB>文件”。");
 inline const QString kMatchLoudnessOption =
     QStringLiteral("把换上的MP3的音量调整到和原来的音乐一样响，无损（与 --replace 一起用）。");
 inline const QString kMatchWithoutReplace =
     QStringLiteral("--match-loudness 要和 --replace 一起用。");
-inline const QString kLoudnessFiles = QStringLiteral("用 --loudness 时要测量的MP3文件。");
+inline const QString kLoudnessFiles =
+    QStringLiteral("用 --loudness 时要测量的MP3文件，用 --probe 时要查看的音乐文件。");
 inline const QString kLoudnessWithoutFiles =
     QStringLiteral("请在 --loudness 后面写出要测量的MP3文件。");
+inline const QString kProbeOption = QStringLiteral(
+    "查看音乐文件（MP3、FLAC、OGG、Opus、WAV、AIFF、M4A）的格式和响度，每个文件一行："
+    "“采样率<TAB>声道<TAB>比特率<TAB>响度<TAB>文件”。");
+inline const QString kProbeWithoutFiles = QStringLiteral("请在 --probe 后面写出要查看的音乐文件。");
 
 // The window's own.
 inline const QString kNoWindowInThisBuild =

@@ -5,6 +5,7 @@
 // or a Steam launch option runs it: no display, exit codes and texts checked.
 #include "core/FileDigest.h"
 #include "core/Loudness.h"
+#include "platform/SongDecoder.h"
 #include "support/EncodedSignal.h"
 #include "support/GameFixture.h"
 
@@ -51,6 +52,7 @@ private slots:
     void unreadableSongIsNamedAsSuch();
     void reapplyAfterAGameUpdate();
     void loudnessIsMeasuredAndMatched();
+    void probeSaysWhatEachFileHolds();
     void storeLosesNothing_data();
     void storeLosesNothing();
     void twoRestoreAllsAtOnceBothSucceed();
@@ -299,7 +301,8 @@ void CommandLineTest::helpAndVersionNeedNoDisplay() {
     QVERIFY(!help.out.contains(QStringLiteral("--help-all")));
     QVERIFY2(!help.out.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}）],"))),
              qPrintable(help.out));
-    QVERIFY2(help.out.contains(QStringLiteral("[--loudness FILE...]")), qPrintable(help.out));
+    QVERIFY2(help.out.contains(QStringLiteral("[--loudness|--probe FILE...]")),
+             qPrintable(help.out));
     const Run stray = run({QStringLiteral("--list"), QStringLiteral("stray")});
     QCOMPARE(stray.code, 2);
     QCOMPARE(stray.err, QStringLiteral("多余的参数：stray。用 --help 查看用法。\n"));
@@ -589,6 +592,60 @@ void CommandLineTest::reapplyAfterAGameUpdate() {
              QStringList{});
 }
 
+// One line a file, in the order given: an MP3's format from its frames (a
+// constant rate and a variable one), a FLAC's from its container; a file that
+// is no music is named on stderr and makes the exit code 1.
+void CommandLineTest::probeSaysWhatEachFileHolds() {
+    const QString cbr = m_root->filePath(QStringLiteral("songs/cbr.mp3"));
+    const QString vbr = m_root->filePath(QStringLiteral("songs/vbr.mp3"));
+    QString error = encode(Signal{.levelDbfs = -14, .seconds = 4}, cbr,
+                           {QStringLiteral("-b"), QStringLiteral("192")});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    error = encode(Signal{.levelDbfs = -14, .seconds = 4, .sampleRate = 22050, .stereo = false},
+                   vbr, {QStringLiteral("-V"), QStringLiteral("2")});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    Run probed = run({QStringLiteral("--probe"), cbr, QStringLiteral("{songs}/notes.mp3"), vbr});
+    QCOMPARE(probed.code, 1);
+    const QStringList lines = probed.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    // The loudness as --loudness gives it.
+    const auto lufs = [](const QString& file) {
+        Loudness loudness;
+        return MeasureLoudness(file, loudness).ok() ? QString::number(loudness.lufs, 'f', 1)
+                                                    : QString();
+    };
+    QCOMPARE(lines[0],
+             QStringLiteral("44100 Hz\t2 ch\t192 kbit/s CBR\t%1 LUFS\t%2").arg(lufs(cbr), cbr));
+    QVERIFY2(lines[1].startsWith(QStringLiteral("22050 Hz\t1 ch\t")) &&
+                 lines[1].endsWith(QStringLiteral(" kbit/s VBR\t%1 LUFS\t%2").arg(lufs(vbr), vbr)),
+             qPrintable(lines[1]));
+    QVERIFY2(probed.err.contains(QStringLiteral("notes.mp3：所选的文件不是有效的MP3音乐。")),
+             qPrintable(probed.err));
+    QCOMPARE(run({QStringLiteral("--probe")}).code, 2);
+    QCOMPARE(
+        run({QStringLiteral("--probe"), cbr, QStringLiteral("--game"), QStringLiteral("{game}")})
+            .code,
+        2);
+
+    if (!SongDecoder::available())
+        QSKIP("this build reads MP3 only");
+    const QString flac = m_root->filePath(QStringLiteral("songs/song.flac"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+                  QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("sine=frequency=440:duration=2:sample_rate=48000"),
+                  QStringLiteral("-ac"), QStringLiteral("2"), flac});
+    QVERIFY2(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0,
+             "ffmpeg is not installed (scripts/install-deps.sh)");
+    probed = run({QStringLiteral("--probe"), flac});
+    QCOMPARE(probed.code, 0);
+    QVERIFY2(probed.out.startsWith(QStringLiteral("48000 Hz\t2 ch\t")) &&
+                 probed.out.contains(QStringLiteral(" kbit/s FLAC\t")) &&
+                 probed.out.endsWith(QStringLiteral(" LUFS\t") + flac + u'\n'),
+             qPrintable(probed.out));
+}
+
 // A quiet game track, a loud song: measured, then written at the track's
 // level without touching the song, twice (the second time measured against
 // the kept original, not the loud replacement), then restored byte for byte.
@@ -619,8 +676,7 @@ void CommandLineTest::loudnessIsMeasuredAndMatched() {
     const QStringList lines = measured.out.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 4);
     for (int i = 0; i < lines.size(); ++i)
-        QVERIFY2(lines[i].endsWith(u'\t' + (i % 2 == 0 ? longer : loud)),
-                 qPrintable(measured.out));
+        QVERIFY2(lines[i].endsWith(u'\t' + (i % 2 == 0 ? longer : loud)), qPrintable(measured.out));
     QCOMPARE(lines[0], lines[2]);
     QVERIFY2(lines[1].startsWith(QStringLiteral("-14.0 LUFS")), qPrintable(lines[1]));
     QCOMPARE(run({QStringLiteral("--game"), QStringLiteral("{game}"), QStringLiteral("--list"),

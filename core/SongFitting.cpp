@@ -1,0 +1,108 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "core/SongFitting.h"
+
+#include "platform/MpegFrames.h"
+
+#include <QFile>
+#include <QFileDevice>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+// Frames looked at for a bit rate that changes: a variable-rate file without
+// a header shows it within the first second or so.
+constexpr int kFramesLooked = 64;
+constexpr qint64 kBytesRead = 512 * 1024;
+} // namespace
+
+Result ReadMp3Format(const QString& path, Mp3Format& format) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {Failure::SourceUnreadable, file.errorString(), path};
+    const std::optional<MpegStreamStart> start = FindMpegStream(file);
+    if (!start || start->layer != 3)
+        return {Failure::NotMp3, QStringLiteral("no MPEG audio Layer III frames"), path};
+    if (!file.seek(start->offset))
+        return {Failure::SourceUnreadable, file.errorString(), path};
+    const QByteArray bytes = file.read(kBytesRead);
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qint64 size = bytes.size();
+    const std::optional<MpegFrameHeader> first =
+        size >= 4 ? ParseMpegFrameHeader(data) : std::nullopt;
+    if (!first)
+        return {Failure::NotMp3, QStringLiteral("no frame where the stream starts"), path};
+    format = {first->sampleRate, first->mono ? 1 : 2, first->bitrateKbps, false};
+    qint64 at = 0;
+    if (IsMpegInfoFrame(data, size, *first)) {
+        // "Xing" marks a variable rate, "Info" a constant one, VBRI variable.
+        const qint64 tag = first->sideInfoOffset() + first->sideInfoBytes();
+        format.variable = !(tag + 4 <= size && std::memcmp(data + tag, "Info", 4) == 0);
+        at = first->length;
+    }
+    qint64 bits = 0;
+    int frames = 0;
+    for (; frames < kFramesLooked && at + 4 <= size; ++frames) {
+        const std::optional<MpegFrameHeader> header = ParseMpegFrameHeader(data + at);
+        if (!header || header->length <= 0)
+            break;
+        if (frames > 0 && header->bitrateKbps != format.bitrateKbps && !format.variable)
+            format.variable = true;
+        if (frames == 0)
+            format.bitrateKbps = header->bitrateKbps;
+        bits += header->bitrateKbps;
+        at += header->length;
+    }
+    if (format.variable && frames > 0)
+        format.bitrateKbps = int(bits / frames);
+    return {};
+}
+
+Mp3Target TargetOf(const Mp3Format& track) {
+    return {track.sampleRate, track.channels, track.variable ? 0 : track.bitrateKbps};
+}
+
+Result CheckSongFit(const QString& song, const Mp3Target& target, SongFit& fit) {
+    fit = {};
+    Mp3Format mp3;
+    const Result readAsMp3 = ReadMp3Format(song, mp3);
+    if (readAsMp3.ok()) {
+        fit.isMp3 = true;
+        fit.song = {QStringLiteral("mp3"), mp3.sampleRate, mp3.channels, mp3.bitrateKbps, 0};
+        fit.matches = mp3.sampleRate == target.sampleRate && mp3.channels == target.channels;
+        return {};
+    }
+    if (readAsMp3.failure != Failure::NotMp3)
+        return readAsMp3;
+    return SongDecoder::probe(song, fit.song);
+}
+
+Result ConvertSong(const QString& song, const Mp3Target& target, double gain, QFileDevice& out,
+                   const SongDecoder::Progress& keepGoing) {
+    Mp3Encoder encoder;
+    if (Result started = encoder.start(target, out); !started.ok())
+        return started;
+    Result written;
+    std::vector<float> scaled;
+    const Result decoded = SongDecoder::decode(
+        song, target.sampleRate, target.channels,
+        [&](const float* samples, int frames) {
+            const float* block = samples;
+            if (gain != 1.0) {
+                scaled.assign(samples, samples + size_t(frames) * size_t(target.channels));
+                for (float& sample : scaled)
+                    sample = float(sample * gain);
+                block = scaled.data();
+            }
+            written = encoder.add(block, frames);
+            return written.ok();
+        },
+        keepGoing);
+    if (!written.ok())
+        return written;
+    if (!decoded.ok())
+        return decoded;
+    return encoder.finish();
+}

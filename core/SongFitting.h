@@ -1,0 +1,44 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include "platform/Failure.h"
+#include "platform/Mp3Encoder.h"
+#include "platform/SongDecoder.h"
+
+#include <QString>
+
+#include <functional>
+
+class QFileDevice;
+
+// An MP3's format as its frames say: what a game reads before it plays.
+struct Mp3Format {
+    int sampleRate = 0;
+    int channels = 0;
+    int bitrateKbps = 0;   // the constant rate, or the first frames' average
+    bool variable = false; // a Xing or VBRI header, or frames of several rates
+};
+
+// Reads the format of the MP3 at `path` from its first frames (at most the
+// ID3v2 tag and 512 KiB are read). NotMp3 when it holds no MPEG audio Layer III.
+Result ReadMp3Format(const QString& path, Mp3Format& format);
+
+// What the game's track asks of a song written over it: its rate, its
+// channels, and its constant bit rate, or LAME's -V 2 for a track that varies.
+Mp3Target TargetOf(const Mp3Format& track);
+
+// How a song stands against the format a game's track asks for.
+struct SongFit {
+    SongFormat song;      // what the song holds (for an MP3, from its frames)
+    bool isMp3 = false;   // MPEG audio Layer III, written byte for byte when it matches
+    bool matches = false; // an MP3 of the target's rate and channels
+};
+Result CheckSongFit(const QString& song, const Mp3Target& target, SongFit& fit);
+
+// Decodes `song` (any format the decoder reads), multiplies every sample by
+// `gain` (linear; 1 leaves it), and encodes it into `out` as `target`, with
+// LAME's Info tag. `keepGoing` gets the song's bytes read and its size.
+Result ConvertSong(const QString& song, const Mp3Target& target, double gain, QFileDevice& out,
+                   const SongDecoder::Progress& keepGoing = {});

@@ -1,0 +1,44 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include "platform/Failure.h"
+
+#include <QString>
+
+#include <memory>
+
+class QFileDevice;
+
+// The MP3 a game expects: its sample rate, its channels, and its bit rate
+// (a constant one, or LAME's -V 2 where the game's track varies).
+struct Mp3Target {
+    int sampleRate = 44100;
+    int channels = 2;
+    int cbrKbps = 192; // 0 for variable (-V 2)
+};
+
+// Encodes interleaved float samples (full scale ±1) to MP3 with LAME, into a
+// file opened for writing and reading. The first frame is LAME's Info tag,
+// written last: it says how many samples the encoder added before and after
+// the music, so players and games that read it loop without a gap.
+class Mp3Encoder {
+public:
+    Mp3Encoder();
+    ~Mp3Encoder();
+    Mp3Encoder(const Mp3Encoder&) = delete;
+    Mp3Encoder& operator=(const Mp3Encoder&) = delete;
+
+    // Whether this build can encode at all.
+    static bool available();
+
+    Result start(const Mp3Target& target, QFileDevice& out);
+    Result add(const float* interleaved, int frames);
+    // Flushes the encoder and puts the Info tag in the first frame's place.
+    Result finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};

@@ -1,0 +1,259 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "platform/SongDecoder.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#ifdef TESSAROON_HAVE_FFMPEG
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
+#include <libavutil/log.h>
+#include <libswresample/swresample.h>
+}
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+QString ffmpegWords(int error) {
+    char words[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(error, words, sizeof words);
+    return QString::fromUtf8(words);
+}
+
+struct FormatCloser {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+struct CodecCloser {
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct PacketFreer {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct FrameFreer {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct ResamplerFreer {
+    void operator()(SwrContext* context) const { swr_free(&context); }
+};
+
+// The song opened, its best audio stream found and its decoder ready.
+struct OpenSong {
+    std::unique_ptr<AVFormatContext, FormatCloser> format;
+    std::unique_ptr<AVCodecContext, CodecCloser> codec;
+    int stream = -1;
+    // Asked by FFmpeg while it waits on the file: a stop is honoured there too.
+    const SongDecoder::Progress* keepGoing = nullptr;
+    qint64 size = 0;
+};
+
+int interrupted(void* opaque) {
+    const auto* song = static_cast<const OpenSong*>(opaque);
+    if (!song->keepGoing || !*song->keepGoing || !song->format || !song->format->pb)
+        return 0;
+    return (*song->keepGoing)(avio_tell(song->format->pb), song->size) ? 0 : 1;
+}
+
+Result open(const QString& path, OpenSong& song, const SongDecoder::Progress* keepGoing) {
+    // FFmpeg's own messages would reach the user's terminal in English; what
+    // went wrong comes back in the result instead.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return {Failure::SourceUnreadable, file.errorString(), path};
+    song.size = file.size();
+    file.close();
+    song.keepGoing = keepGoing;
+    AVFormatContext* format = avformat_alloc_context();
+    if (!format)
+        return {Failure::SourceUnreadable, QStringLiteral("out of memory"), path};
+    format->interrupt_callback = {interrupted, &song};
+    // FFmpeg takes UTF-8 names on every system (it widens them on Windows).
+    if (const int opened =
+            avformat_open_input(&format, path.toUtf8().constData(), nullptr, nullptr);
+        opened < 0) {
+        // avformat_open_input frees the context when it fails. The file
+        // could be read: FFmpeg knows no format in it.
+        return {Failure::NotMp3, ffmpegWords(opened), path};
+    }
+    song.format.reset(format);
+    if (const int found = avformat_find_stream_info(format, nullptr); found < 0)
+        return {Failure::NotMp3, ffmpegWords(found), path};
+    const AVCodec* decoder = nullptr;
+    song.stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    if (song.stream < 0 || !decoder)
+        return {Failure::NotMp3, QStringLiteral("no audio stream FFmpeg can decode"), path};
+    song.codec.reset(avcodec_alloc_context3(decoder));
+    if (!song.codec)
+        return {Failure::SourceUnreadable, QStringLiteral("out of memory"), path};
+    if (const int copied =
+            avcodec_parameters_to_context(song.codec.get(), format->streams[song.stream]->codecpar);
+        copied < 0)
+        return {Failure::NotMp3, ffmpegWords(copied), path};
+    if (const int opened = avcodec_open2(song.codec.get(), decoder, nullptr); opened < 0)
+        return {Failure::NotMp3, ffmpegWords(opened), path};
+    if (song.codec->sample_rate <= 0 || song.codec->ch_layout.nb_channels <= 0)
+        return {Failure::NotMp3, QStringLiteral("no sample rate or channels"), path};
+    return {};
+}
+
+} // namespace
+
+bool SongDecoder::available() {
+    return true;
+}
+
+Result SongDecoder::probe(const QString& path, SongFormat& format) {
+    OpenSong song;
+    if (Result opened = open(path, song, nullptr); !opened.ok())
+        return opened;
+    const AVStream* stream = song.format->streams[song.stream];
+    format.codec = QString::fromLatin1(avcodec_get_name(song.codec->codec_id));
+    format.sampleRate = song.codec->sample_rate;
+    format.channels = song.codec->ch_layout.nb_channels;
+    const int64_t bitRate =
+        stream->codecpar->bit_rate > 0 ? stream->codecpar->bit_rate : song.format->bit_rate;
+    format.bitrateKbps = bitRate > 0 ? int((bitRate + 500) / 1000) : 0;
+    format.durationMs = song.format->duration > 0 ? song.format->duration / 1000 : 0;
+    return {};
+}
+
+Result SongDecoder::decode(const QString& path, int sampleRate, int channels,
+                           const SampleSink& take, const Progress& keepGoing) {
+    if (sampleRate <= 0 || channels < 1 || channels > 2)
+        return {Failure::WriteFailed, QStringLiteral("no such output format"), path};
+    OpenSong song;
+    if (Result opened = open(path, song, &keepGoing); !opened.ok())
+        return opened;
+    AVChannelLayout outLayout;
+    av_channel_layout_default(&outLayout, channels);
+    SwrContext* made = nullptr;
+    if (const int set = swr_alloc_set_opts2(&made, &outLayout, AV_SAMPLE_FMT_FLT, sampleRate,
+                                            &song.codec->ch_layout, song.codec->sample_fmt,
+                                            song.codec->sample_rate, 0, nullptr);
+        set < 0)
+        return {Failure::NotMp3, ffmpegWords(set), path};
+    const std::unique_ptr<SwrContext, ResamplerFreer> resampler(made);
+    // A game plays a mono track on both speakers at full level: a mono song
+    // goes to both channels whole, and a stereo song becomes mono as the
+    // average of its channels, so that either sounds as loud as before.
+    // (FFmpeg's own mixing is 3 dB down each way, as for a centre speaker.)
+    const int inChannels = song.codec->ch_layout.nb_channels;
+    if (inChannels == 1 && channels == 2) {
+        const double both[] = {1.0, 1.0};
+        swr_set_matrix(resampler.get(), both, 1);
+    } else if (inChannels == 2 && channels == 1) {
+        const double average[] = {0.5, 0.5};
+        swr_set_matrix(resampler.get(), average, 2);
+    }
+    if (const int ready = swr_init(resampler.get()); ready < 0)
+        return {Failure::NotMp3, ffmpegWords(ready), path};
+
+    const std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+    const std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+    if (!packet || !frame)
+        return {Failure::SourceUnreadable, QStringLiteral("out of memory"), path};
+    std::vector<float> out;
+    bool stopped = false;
+    // Hands what the resampler gives for `frame` (or what it still holds,
+    // for none) to `take`.
+    const auto deliver = [&](const AVFrame* decoded) -> bool {
+        const int inFrames = decoded ? decoded->nb_samples : 0;
+        const int room = swr_get_out_samples(resampler.get(), inFrames);
+        if (room <= 0)
+            return true;
+        out.resize(size_t(room) * size_t(channels));
+        auto* target = reinterpret_cast<uint8_t*>(out.data());
+        const int got = swr_convert(
+            resampler.get(), &target, room,
+            decoded ? const_cast<const uint8_t**>(decoded->extended_data) : nullptr, inFrames);
+        if (got < 0)
+            return false;
+        if (got > 0 && !take(out.data(), got)) {
+            stopped = true;
+            return false;
+        }
+        return true;
+    };
+    // Everything the decoder has ready, handed on.
+    const auto drain = [&]() -> Result {
+        for (;;) {
+            const int received = avcodec_receive_frame(song.codec.get(), frame.get());
+            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
+                return {};
+            if (received < 0)
+                return {Failure::NotMp3, ffmpegWords(received), path};
+            const bool delivered = deliver(frame.get());
+            av_frame_unref(frame.get());
+            if (!delivered)
+                return stopped ? Result{Failure::Cancelled, {}, path}
+                               : Result{Failure::NotMp3, QStringLiteral("cannot resample"), path};
+        }
+    };
+
+    for (;;) {
+        if (keepGoing && !keepGoing(avio_tell(song.format->pb), song.size))
+            return {Failure::Cancelled, {}, path};
+        const int read = av_read_frame(song.format.get(), packet.get());
+        if (read == AVERROR_EOF)
+            break;
+        if (read == AVERROR_EXIT)
+            return {Failure::Cancelled, {}, path};
+        if (read < 0)
+            return {read == AVERROR(EIO) ? Failure::SourceUnreadable : Failure::NotMp3,
+                    ffmpegWords(read), path};
+        if (packet->stream_index != song.stream) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        int sent = avcodec_send_packet(song.codec.get(), packet.get());
+        if (sent == AVERROR(EAGAIN)) {
+            // The decoder is full: what it holds goes first.
+            if (Result drained = drain(); !drained.ok())
+                return drained;
+            sent = avcodec_send_packet(song.codec.get(), packet.get());
+        }
+        av_packet_unref(packet.get());
+        // A damaged packet is the file's fault, not ours: the song is refused
+        // rather than written with a gap or a click.
+        if (sent < 0)
+            return {Failure::NotMp3, ffmpegWords(sent), path};
+        if (Result drained = drain(); !drained.ok())
+            return drained;
+    }
+    avcodec_send_packet(song.codec.get(), nullptr);
+    if (Result drained = drain(); !drained.ok())
+        return drained;
+    if (!deliver(nullptr))
+        return stopped ? Result{Failure::Cancelled, {}, path}
+                       : Result{Failure::NotMp3, QStringLiteral("cannot resample"), path};
+    if (keepGoing && !keepGoing(song.size, song.size))
+        return {Failure::Cancelled, {}, path};
+    return {};
+}
+
+#else
+
+// Built without FFmpeg's libraries (a Windows build whose libraries do not
+// include them yet): only MP3 can be read, by the rest of the program.
+bool SongDecoder::available() {
+    return false;
+}
+
+Result SongDecoder::probe(const QString& path, SongFormat&) {
+    return {Failure::NotMp3, QStringLiteral("built without FFmpeg"), path};
+}
+
+Result SongDecoder::decode(const QString& path, int, int, const SampleSink&, const Progress&) {
+    return {Failure::NotMp3, QStringLiteral("built without FFmpeg"), path};
+}
+
+#endif

@@ -1,0 +1,248 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Songs of any format fitted to a game track's format: what a file holds as
+// read from its frames or its container, and the MP3 written from it.
+#include "core/Loudness.h"
+#include "core/SongFitting.h"
+#include "platform/SongDecoder.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <utility>
+
+namespace {
+constexpr double kSeconds = 4.0;
+
+// A 440 Hz sine with a softer 660 Hz one beside it, made by ffmpeg into
+// `name` with `codec` options; an empty result means it was made.
+QString makeSong(const QString& path, int rate, int channels, const QStringList& codec) {
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty())
+        return QStringLiteral("ffmpeg is not installed (scripts/install-deps.sh)");
+    QProcess process;
+    QStringList args{QStringLiteral("-loglevel"),
+                     QStringLiteral("error"),
+                     QStringLiteral("-y"),
+                     QStringLiteral("-f"),
+                     QStringLiteral("lavfi"),
+                     QStringLiteral("-i"),
+                     QStringLiteral("aevalsrc=0.3*sin(440*2*PI*t)+0.1*sin(660*2*PI*t):s=%1:d=%2")
+                         .arg(rate)
+                         .arg(kSeconds),
+                     QStringLiteral("-ac"),
+                     QString::number(channels)};
+    args << codec << path;
+    process.start(ffmpeg, args);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return QStringLiteral("ffmpeg failed: ") +
+               QString::fromLocal8Bit(process.readAllStandardError());
+    return {};
+}
+
+// Sample frames per channel the decoder gives for `path` at `rate`.
+qint64 decodedFrames(const QString& path, int rate, int channels) {
+    qint64 frames = 0;
+    const Result decoded = SongDecoder::decode(path, rate, channels, [&](const float*, int n) {
+        frames += n;
+        return true;
+    });
+    return decoded.ok() ? frames : -1;
+}
+} // namespace
+
+class SongFittingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        if (!SongDecoder::available() || !Mp3Encoder::available())
+            QSKIP("this build reads and writes MP3 only");
+    }
+
+    // What the probe says of each kind of file: an MP3 from its frames (a
+    // constant or a variable rate), anything else from its container.
+    void readsWhatEachSongHolds_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<QStringList>("codec");
+        QTest::addColumn<bool>("isMp3");
+        QTest::addColumn<QString>("mode"); // CBR, VBR or the codec's name
+        const QStringList mp3{QStringLiteral("-c:a"), QStringLiteral("libmp3lame")};
+        QTest::newRow("FLAC 48 kHz")
+            << "song.flac" << 48000 << 2 << QStringList{} << false << "flac";
+        QTest::newRow("WAV mono 22 kHz")
+            << "song.wav" << 22050 << 1 << QStringList{} << false << "pcm_s16le";
+        QTest::newRow("Ogg Vorbis")
+            << "song.ogg" << 44100 << 2
+            << QStringList{QStringLiteral("-c:a"), QStringLiteral("libvorbis")} << false
+            << "vorbis";
+        QTest::newRow("Opus") << "song.opus" << 48000 << 2 << QStringList{} << false << "opus";
+        QTest::newRow("M4A AAC") << "song.m4a" << 44100 << 2 << QStringList{} << false << "aac";
+        QTest::newRow("AIFF") << "song.aiff" << 44100 << 2 << QStringList{} << false << "pcm_s16be";
+        QTest::newRow("MP3 CBR 48 kHz")
+            << "cbr.mp3" << 48000 << 2
+            << (mp3 + QStringList{QStringLiteral("-b:a"), QStringLiteral("160k")}) << true << "CBR";
+        QTest::newRow("MP3 VBR mono")
+            << "vbr.mp3" << 44100 << 1
+            << (mp3 + QStringList{QStringLiteral("-q:a"), QStringLiteral("2")}) << true << "VBR";
+    }
+    void readsWhatEachSongHolds() {
+        QFETCH(QString, name);
+        QFETCH(int, rate);
+        QFETCH(int, channels);
+        QFETCH(QStringList, codec);
+        QFETCH(bool, isMp3);
+        QFETCH(QString, mode);
+        QTemporaryDir dir;
+        const QString song = dir.filePath(name);
+        const QString made = makeSong(song, rate, channels, codec);
+        QVERIFY2(made.isEmpty(), qPrintable(made));
+
+        SongFit fit;
+        const Result checked = CheckSongFit(song, {44100, 2, 192}, fit);
+        QVERIFY2(checked.ok(), qPrintable(checked.detail));
+        QCOMPARE(fit.isMp3, isMp3);
+        QCOMPARE(fit.song.sampleRate, rate);
+        QCOMPARE(fit.song.channels, channels);
+        QCOMPARE(fit.matches, isMp3 && rate == 44100 && channels == 2);
+        if (isMp3) {
+            Mp3Format format;
+            QVERIFY(ReadMp3Format(song, format).ok());
+            QCOMPARE(format.variable ? QStringLiteral("VBR") : QStringLiteral("CBR"), mode);
+            if (!format.variable)
+                QCOMPARE(format.bitrateKbps, 160);
+        } else {
+            QCOMPARE(fit.song.codec, mode);
+            Mp3Format format;
+            QCOMPARE(ReadMp3Format(song, format).failure, Failure::NotMp3);
+        }
+    }
+
+    // Each format fitted to a track of another rate and layout: the MP3
+    // written has the track's format, the song's length (LAME's tag says what
+    // the encoder added, so decoders trim it) and the song's loudness.
+    void convertsToTheTracksFormat_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("targetRate");
+        QTest::addColumn<int>("targetChannels");
+        QTest::addColumn<int>("targetKbps");
+        QTest::newRow("FLAC 48 kHz to 44.1 kHz CBR") << "a.flac" << 48000 << 2 << 44100 << 2 << 192;
+        QTest::newRow("WAV mono to stereo") << "b.wav" << 22050 << 1 << 44100 << 2 << 128;
+        QTest::newRow("Ogg to mono VBR") << "c.ogg" << 44100 << 2 << 44100 << 1 << 0;
+        QTest::newRow("M4A to 48 kHz") << "d.m4a" << 44100 << 2 << 48000 << 2 << 256;
+        QTest::newRow("Opus to 44.1 kHz VBR") << "e.opus" << 48000 << 2 << 44100 << 2 << 0;
+    }
+    void convertsToTheTracksFormat() {
+        QFETCH(QString, name);
+        QFETCH(int, rate);
+        QFETCH(int, channels);
+        QFETCH(int, targetRate);
+        QFETCH(int, targetChannels);
+        QFETCH(int, targetKbps);
+        QTemporaryDir dir;
+        const QString song = dir.filePath(name);
+        const QStringList codec =
+            name.endsWith(QStringLiteral(".ogg"))
+                ? QStringList{QStringLiteral("-c:a"), QStringLiteral("libvorbis")}
+                : QStringList{};
+        const QString made = makeSong(song, rate, channels, codec);
+        QVERIFY2(made.isEmpty(), qPrintable(made));
+        const QString written = dir.filePath(QStringLiteral("out.mp3"));
+        QFile out(written);
+        QVERIFY(out.open(QIODevice::ReadWrite));
+        const Result converted =
+            ConvertSong(song, {targetRate, targetChannels, targetKbps}, 1.0, out);
+        out.close();
+        QVERIFY2(converted.ok(), qPrintable(converted.detail));
+
+        Mp3Format format;
+        QVERIFY(ReadMp3Format(written, format).ok());
+        QCOMPARE(format.sampleRate, targetRate);
+        QCOMPARE(format.channels, targetChannels);
+        QCOMPARE(format.variable, targetKbps == 0);
+        if (targetKbps > 0)
+            QCOMPARE(format.bitrateKbps, targetKbps);
+        // Within one MP3 frame of the song's length.
+        const qint64 frames = decodedFrames(written, targetRate, targetChannels);
+        const qint64 expected = qint64(std::llround(kSeconds * targetRate));
+        QVERIFY2(std::llabs(frames - expected) <= 1152,
+                 qPrintable(QStringLiteral("%1 frames, %2 expected").arg(frames).arg(expected)));
+        Loudness before, after;
+        QVERIFY(MeasureLoudness(song, before).ok());
+        QVERIFY(MeasureLoudness(written, after).ok());
+        QVERIFY2(std::abs(before.lufs - after.lufs) < 0.5,
+                 qPrintable(QStringLiteral("%1 LUFS became %2").arg(before.lufs).arg(after.lufs)));
+    }
+
+    // A gain is applied to the samples exactly, not in the MP3's 1.5 dB
+    // steps: the same song written with and without it differs by the gain.
+    void gainIsAppliedToTheSamples() {
+        QTemporaryDir dir;
+        const QString song = dir.filePath(QStringLiteral("song.flac"));
+        const QString made = makeSong(song, 44100, 2, {});
+        QVERIFY2(made.isEmpty(), qPrintable(made));
+        const double gainDb = -4.2;
+        Loudness plain, quieter;
+        for (const auto& [gain, loudness] :
+             {std::pair{1.0, &plain}, std::pair{std::pow(10.0, gainDb / 20), &quieter}}) {
+            const QString written = dir.filePath(QStringLiteral("out%1.mp3").arg(gain));
+            QFile out(written);
+            QVERIFY(out.open(QIODevice::ReadWrite));
+            QVERIFY(ConvertSong(song, {44100, 2, 192}, gain, out).ok());
+            out.close();
+            QVERIFY(MeasureLoudness(written, *loudness).ok());
+        }
+        QVERIFY2(std::abs(quieter.lufs - plain.lufs - gainDb) < 0.1,
+                 qPrintable(QStringLiteral("%1 LUFS became %2").arg(plain.lufs).arg(quieter.lufs)));
+    }
+
+    // A damaged song is refused, not written with a gap; a stop is a stop.
+    void damagedOrStoppedConversionFails() {
+        QTemporaryDir dir;
+        const QString song = dir.filePath(QStringLiteral("song.flac"));
+        const QString made = makeSong(song, 44100, 2, {});
+        QVERIFY2(made.isEmpty(), qPrintable(made));
+        const QString written = dir.filePath(QStringLiteral("out.mp3"));
+
+        QFile out(written);
+        QVERIFY(out.open(QIODevice::ReadWrite));
+        int asked = 0;
+        const Result stopped = ConvertSong(song, {44100, 2, 192}, 1.0, out,
+                                           [&](qint64, qint64) { return ++asked < 3; });
+        QCOMPARE(stopped.failure, Failure::Cancelled);
+        out.close();
+
+        QFile damaged(song);
+        QVERIFY(damaged.open(QIODevice::ReadWrite));
+        const qint64 size = damaged.size();
+        QVERIFY(damaged.seek(size / 3));
+        damaged.write(QByteArray(int(size / 3), '\x5a'));
+        damaged.close();
+        QFile again(written);
+        QVERIFY(again.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        const Result refused = ConvertSong(song, {44100, 2, 192}, 1.0, again);
+        QCOMPARE(refused.failure, Failure::NotMp3);
+
+        const QString junk = dir.filePath(QStringLiteral("junk.ogg"));
+        QFile noise(junk);
+        QVERIFY(noise.open(QIODevice::WriteOnly));
+        noise.write(QByteArray(20000, '\x13'));
+        noise.close();
+        SongFormat format;
+        QCOMPARE(SongDecoder::probe(junk, format).failure, Failure::NotMp3);
+        QCOMPARE(SongDecoder::probe(dir.filePath(QStringLiteral("missing.ogg")), format).failure,
+                 Failure::SourceUnreadable);
+    }
+};
+
+QTEST_GUILESS_MAIN(SongFittingTest)
+#include "test_song_fitting.moc"
