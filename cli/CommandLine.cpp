@@ -147,8 +147,22 @@ int replaceTrack(GameSession& game, const QString& trackName, const QString& sou
     return code;
 }
 
-// One line a file, "-14.2 LUFS<TAB>FILE" ("-inf LUFS" for silence, so a
-// script reads a number either way); a file that cannot be measured is
+// "-14.2 LUFS", or "-inf LUFS" for silence, so a script reads a number either way.
+QString lufsText(const Loudness& loudness) {
+    return (loudness.silent() ? QStringLiteral("-inf") : QString::number(loudness.lufs, 'f', 1)) +
+           QStringLiteral(" LUFS");
+}
+
+// A file of the user's that could not be read or measured, on stderr.
+int refuseFile(const QString& file, Result why) {
+    // The file is the user's song here, not a game track.
+    if (why.failure == Failure::TrackUnreadable)
+        why.failure = Failure::SourceUnreadable;
+    printLine(stderr, Texts::trackLine(file, Texts::reason(why)));
+    return kRefused;
+}
+
+// One line a file, "-14.2 LUFS<TAB>FILE"; a file that cannot be measured is
 // reported on stderr and makes the exit code 1.
 // Files are measured several at once, and written in the order given.
 int measureLoudness(const QStringList& files) {
@@ -156,16 +170,10 @@ int measureLoudness(const QStringList& files) {
     MeasureLoudnessInOrder(files, [&](qsizetype index, Result measured, const Loudness& loudness) {
         const QString& file = files[index];
         if (!measured.ok()) {
-            // The file is the user's song here, not a game track.
-            if (measured.failure == Failure::TrackUnreadable)
-                measured.failure = Failure::SourceUnreadable;
-            printLine(stderr, Texts::trackLine(file, Texts::reason(measured)));
-            code = kRefused;
+            code = refuseFile(file, measured);
             return;
         }
-        const QString value =
-            loudness.silent() ? QStringLiteral("-inf") : QString::number(loudness.lufs, 'f', 1);
-        printLine(stdout, value + QStringLiteral(" LUFS\t") + file);
+        printLine(stdout, lufsText(loudness) + u'\t' + file);
     });
     return code;
 }
@@ -183,31 +191,24 @@ int probeSongs(const QStringList& files) {
         if (measured.ok())
             measured = CheckSongFit(file, Mp3Target{}, fit);
         if (!measured.ok()) {
-            if (measured.failure == Failure::TrackUnreadable)
-                measured.failure = Failure::SourceUnreadable;
-            printLine(stderr, Texts::trackLine(file, Texts::reason(measured)));
-            code = kRefused;
+            code = refuseFile(file, measured);
             return;
         }
         QString rate;
         if (fit.isMp3) {
-            Mp3Format mp3;
-            ReadMp3Format(file, mp3);
             rate = QStringLiteral("%1 kbit/s %2")
-                       .arg(mp3.bitrateKbps)
-                       .arg(mp3.variable ? QStringLiteral("VBR") : QStringLiteral("CBR"));
+                       .arg(fit.mp3.bitrateKbps)
+                       .arg(fit.mp3.variable ? QStringLiteral("VBR") : QStringLiteral("CBR"));
         } else {
             const QString codec = fit.song.codec.toUpper();
             rate = fit.song.bitrateKbps > 0
                        ? QStringLiteral("%1 kbit/s %2").arg(fit.song.bitrateKbps).arg(codec)
                        : codec;
         }
-        const QString value =
-            loudness.silent() ? QStringLiteral("-inf") : QString::number(loudness.lufs, 'f', 1);
-        printLine(stdout, QStringLiteral("%1 Hz\t%2 ch\t%3\t%4 LUFS\t%5")
+        printLine(stdout, QStringLiteral("%1 Hz\t%2 ch\t%3\t%4\t%5")
                               .arg(fit.song.sampleRate)
                               .arg(fit.song.channels)
-                              .arg(rate, value, file));
+                              .arg(rate, lufsText(loudness), file));
     });
     return code;
 }

@@ -70,6 +70,7 @@ Result CheckSongFit(const QString& song, const Mp3Target& target, SongFit& fit) 
     const Result readAsMp3 = ReadMp3Format(song, mp3);
     if (readAsMp3.ok()) {
         fit.isMp3 = true;
+        fit.mp3 = mp3;
         fit.song = {QStringLiteral("mp3"), mp3.sampleRate, mp3.channels, mp3.bitrateKbps, 0};
         fit.matches = mp3.sampleRate == target.sampleRate && mp3.channels == target.channels;
         return {};

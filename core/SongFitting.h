@@ -32,6 +32,7 @@ Mp3Target TargetOf(const Mp3Format& track);
 // How a song stands against the format a game's track asks for.
 struct SongFit {
     SongFormat song;      // what the song holds (for an MP3, from its frames)
+    Mp3Format mp3;        // for an MP3, its frames' format
     bool isMp3 = false;   // MPEG audio Layer III, written byte for byte when it matches
     bool matches = false; // an MP3 of the target's rate and channels
 };
