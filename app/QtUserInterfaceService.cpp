@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 QString QtUserInterfaceService::browseForFolder(const QString& title, const QString& startFolder) {
     return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, startFolder);
@@ -23,6 +24,24 @@ bool QtUserInterfaceService::confirm(const QString& text, const QString& title) 
                     QApplication::activeWindow());
     box.setDefaultButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;
+}
+
+int QtUserInterfaceService::ask(const QString& text, const QString& title,
+                                const QStringList& answers) {
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    QList<QAbstractButton*> buttons;
+    for (qsizetype i = 0; i < answers.size(); ++i) {
+        // The last answer is the one that changes nothing: Escape and the
+        // title bar's close button give it.
+        const bool last = i + 1 == answers.size() && answers.size() > 1;
+        buttons << box.addButton(answers[i],
+                                 last ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+    }
+    if (!buttons.isEmpty())
+        box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+    box.exec();
+    return int(buttons.indexOf(box.clickedButton()));
 }
 
 void QtUserInterfaceService::processPendingEvents() {

@@ -10,5 +10,6 @@ public:
     QString browseForFolder(const QString& title, const QString& startFolder) override;
     void messageBox(const QString& text, MessageKind kind, const QString& title) override;
     bool confirm(const QString& text, const QString& title) override;
+    int ask(const QString& text, const QString& title, const QStringList& answers) override;
     void processPendingEvents() override;
 };

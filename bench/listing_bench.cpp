@@ -45,6 +45,7 @@ public:
     explicit AnsweringUi(QString folder) : m_folder(std::move(folder)) {}
     QString browseForFolder(const QString&, const QString&) override { return m_folder; }
     bool confirm(const QString&, const QString&) override { return false; }
+    int ask(const QString&, const QString&, const QStringList&) override { return -1; }
     void messageBox(const QString& text, MessageKind, const QString&) override {
         std::fprintf(stderr, "listing_bench: unexpected message: %s\n", qPrintable(text));
         ++messages;

@@ -128,22 +128,26 @@ int listTracks(const GameSession& game, const SettledGame& settled) {
 }
 
 int replaceTrack(GameSession& game, const QString& trackName, const QString& source,
-                 bool matchLoudness, const QString& loudnessFolder) {
+                 const ReplaceOptions& asked, const QString& loudnessFolder) {
     const std::optional<QString> found = findTrack(game, trackName, GameSession::Among::GameTracks);
     if (!found)
         return kRefused;
     const QString sourcePath = QFileInfo(source).absoluteFilePath();
     LoudnessCache loudness;
     loudness.rememberIn(loudnessFolder);
-    Result replacementKept;
+    ReplaceOptions options = asked;
+    options.loudness = &loudness;
+    ReplaceReport report;
     const int code = runOperation(
         Texts::replacingLabel(*found), [] { return Texts::kReplaced; }, Texts::replaceFailure,
-        [&](JobProgress& job) {
-            return game.replace(*found, sourcePath, job, {matchLoudness, &loudness},
-                                &replacementKept);
-        });
-    if (code == kSuccess && !replacementKept.ok())
-        printLine(stderr, Texts::replacementNotKept(replacementKept));
+        [&](JobProgress& job) { return game.replace(*found, sourcePath, job, options, &report); });
+    if (code != kSuccess)
+        return code;
+    // Written as asked: a script that wants it converted says --convert.
+    if (report.mismatched)
+        printLine(stderr, Texts::mismatchWarning(report.song, report.target));
+    for (const QString& line : Texts::replaceDetails(report))
+        printLine(stderr, line);
     return code;
 }
 
@@ -298,9 +302,10 @@ int RunCommandLine(int argc, char** argv) {
                                            Texts::kMatchLoudnessOption);
     const QCommandLineOption loudness(QStringLiteral("loudness"), Texts::kLoudnessOption);
     const QCommandLineOption probe(QStringLiteral("probe"), Texts::kProbeOption);
+    const QCommandLineOption convert(QStringLiteral("convert"), Texts::kConvertOption);
     const QList<QCommandLineOption> options = {
-        helpOption, versionOption, gameOption, list,          replace,  with,      restore,
-        restoreAll, forget,        reapply,    matchLoudness, loudness, overwrite, probe};
+        helpOption, versionOption, gameOption,    list,    replace,  with,      restore, restoreAll,
+        forget,     reapply,       matchLoudness, convert, loudness, overwrite, probe};
     parser.addOptions(options);
     // Files belong to --loudness and --probe alone, and the usage line says so.
     parser.addPositionalArgument(QStringLiteral("FILE"), Texts::kLoudnessFiles,
@@ -345,6 +350,8 @@ int RunCommandLine(int argc, char** argv) {
         return usageError(Texts::kReplaceWithoutWith);
     if (parser.isSet(matchLoudness) && !parser.isSet(replace))
         return usageError(Texts::kMatchWithoutReplace);
+    if (parser.isSet(convert) && !parser.isSet(replace))
+        return usageError(Texts::kConvertWithoutReplace);
     if (parser.isSet(overwrite) && !parser.isSet(restore) && !parser.isSet(restoreAll))
         return usageError(Texts::kOverwriteWithoutRestore);
     // Measuring needs no game.
@@ -380,9 +387,10 @@ int RunCommandLine(int argc, char** argv) {
     if (parser.isSet(list))
         return listTracks(game, settled);
     if (parser.isSet(replace))
-        return replaceTrack(game, parser.value(replace), parser.value(with),
-                            parser.isSet(matchLoudness),
-                            LoudnessCache::folderBeside(services.originals.root()));
+        return replaceTrack(
+            game, parser.value(replace), parser.value(with),
+            {.matchLoudness = parser.isSet(matchLoudness), .fitMismatched = parser.isSet(convert)},
+            LoudnessCache::folderBeside(services.originals.root()));
     if (parser.isSet(restore))
         return restoreTrack(game, parser.value(restore), parser.isSet(overwrite));
     if (parser.isSet(forget))

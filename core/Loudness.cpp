@@ -20,6 +20,7 @@
 
 #include <ebur128.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -333,4 +334,10 @@ int GainStepsToMatch(const Loudness& target, const Loudness& song) {
     while (steps > 0 && song.peak * std::pow(2.0, steps / 4.0) > 1.0)
         --steps;
     return steps;
+}
+
+double GainToMatch(const Loudness& target, const Loudness& song) {
+    if (target.silent() || song.silent() || song.peak <= 0)
+        return 0;
+    return std::min(target.lufs - song.lufs, -20.0 * std::log10(song.peak));
 }

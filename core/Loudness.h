@@ -88,3 +88,8 @@ private:
 // lowered as far as needed to keep every decoded sample within full scale.
 // Zero when either is silent.
 int GainStepsToMatch(const Loudness& target, const Loudness& song);
+
+// The gain in dB that brings `song` exactly to `target`'s loudness, for a song
+// whose samples are scaled before they are encoded; lowered as far as needed
+// to keep its highest sample within full scale. Zero when either is silent.
+double GainToMatch(const Loudness& target, const Loudness& song);

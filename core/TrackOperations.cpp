@@ -7,17 +7,21 @@
 #include "core/FileDigest.h"
 #include "core/Loudness.h"
 #include "core/Mp3GainChange.h"
+#include "core/SongFitting.h"
 #include "core/store/OriginalsStore.h"
 #include "platform/AudioFileInspector.h"
 #include "platform/FileCopyService.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QStringList>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <future>
 #include <utility>
 
@@ -68,17 +72,25 @@ QString TrackOperations::gameLevelSource(const GameTrack& track,
     return track.path();
 }
 
-Result TrackOperations::matchingGain(const GameTrack& track, const QString& source,
-                                     JobProgress& job, LoudnessCache& loudness,
-                                     BytePatches& patches) {
+Result TrackOperations::trackTarget(const GameTrack& track, Mp3Target& target) const {
+    QString reference;
+    if (Result found = gameLevelSource(track, reference); !found.ok())
+        return found;
+    Mp3Format format;
+    if (Result read = ReadMp3Format(reference, format); !read.ok())
+        return read;
+    target = TargetOf(format);
+    return {};
+}
+
+Result TrackOperations::measurePair(const GameTrack& track, const QString& source, JobProgress& job,
+                                    LoudnessCache& loudness, Loudness& target, Loudness& song) {
     QString reference;
     if (Result found = gameLevelSource(track, reference); !found.ok())
         return found;
     // The game's track and the song at the same time, on two cores.
-    Loudness song;
     std::future<Result> songMeasured = std::async(
         std::launch::async, [&] { return loudness.measure(source, song, job.keepGoing()); });
-    Loudness target;
     Result targetMeasured = loudness.measure(reference, target, job.keepGoing());
     Result songResult = songMeasured.get();
     if (!targetMeasured.ok()) {
@@ -91,36 +103,117 @@ Result TrackOperations::matchingGain(const GameTrack& track, const QString& sour
             songResult.failure = Failure::SourceUnreadable;
         return songResult;
     }
-    GainChange change;
-    const Result planned =
-        PlanGainChange(source, GainStepsToMatch(target, song), change, job.keepGoing());
-    patches = std::move(change.patches);
-    return planned;
+    return {};
 }
 
 Result TrackOperations::replace(const GameTrack& track, const QString& source, JobProgress& job,
-                                const ReplaceOptions& options, Result* replacementKept) {
+                                const ReplaceOptions& options, ReplaceReport* report) {
+    ReplaceReport ignored;
+    ReplaceReport& said = report ? *report : ignored;
+    said = {};
     // A song that cannot be read is that, not "not an MP3".
     if (QFile readable(source); !QFileInfo(source).isFile() || !readable.open(QIODevice::ReadOnly))
         return {Failure::SourceUnreadable, {}, source};
     if (Game::sameFile(source, track.path()))
         return {Failure::SameFile, {}, source};
-    // A file that is not music would break the game's music, or the game.
-    if (!m_inspector.inspect(source).isMpegAudio)
+    // What the song is, against what the game's track asks for. MPEG audio
+    // is written as it is unless asked otherwise, as it always was; anything
+    // else is converted where this build reads other formats.
+    const bool mpeg = m_inspector.inspect(source).isMpegAudio;
+    bool convert = false;
+    if (SongDecoder::available() && Mp3Encoder::available()) {
+        const bool trackKnown = trackTarget(track, said.target).ok();
+        SongFit fit;
+        const Result checked = CheckSongFit(source, said.target, fit);
+        if (!checked.ok() && !mpeg)
+            return checked;
+        said.song = fit.song;
+        // A track whose format cannot be read gets MP3s as they are, and
+        // other songs in the usual format of game music.
+        const bool mismatched = checked.ok() && fit.isMp3 && trackKnown && !fit.matches;
+        convert = !(mpeg || fit.isMp3) || (mismatched && options.fitMismatched);
+        said.mismatched = mismatched && !convert;
+    } else if (!mpeg) {
+        // A file that is not music would break the game's music, or the game.
         return {Failure::NotMp3, {}, source};
+    }
     if (Result misplaced = checkTrackPlace(track); !misplaced.ok())
         return misplaced;
-    BytePatches patches;
     // A track the running game holds open is refused before its original is
     // kept, which would fail on it too, with less useful words.
     if (Result replaceable = m_copier.checkReplaceable(track.path()); !replaceable.ok())
         return replaceable;
-    if (options.matchLoudness && options.loudness) {
-        if (Result matched = matchingGain(track, source, job, *options.loudness, patches);
-            !matched.ok())
-            return matched;
+
+    Loudness targetLevel;
+    Loudness songLevel;
+    const bool matching = options.matchLoudness && options.loudness;
+    if (matching) {
+        if (Result measured =
+                measurePair(track, source, job, *options.loudness, targetLevel, songLevel);
+            !measured.ok())
+            return measured;
+        if (!targetLevel.silent() && !songLevel.silent())
+            said.wantedGainDb = targetLevel.lufs - songLevel.lufs;
     }
 
+    if (!convert) {
+        BytePatches patches;
+        if (matching) {
+            const int steps = GainStepsToMatch(targetLevel, songLevel);
+            said.gainDb = steps * 1.5;
+            // Steps of 1.5 dB fall short by up to 0.75 dB without clipping.
+            if (said.wantedGainDb - said.gainDb <= 0.75)
+                said.wantedGainDb = said.gainDb;
+            GainChange change;
+            if (Result planned = PlanGainChange(source, steps, change, job.keepGoing());
+                !planned.ok())
+                return planned;
+            patches = std::move(change.patches);
+        }
+        return writeSong(track, source, job, patches, job.copyRoutine(), {}, &said.replacementKept);
+    }
+
+    // Converting takes far longer than copying: it has nine parts of the bar
+    // and writing the converted song the tenth.
+    const CopyProgressRoutine bar = job.copyRoutine();
+    const std::int64_t songSize = std::max<std::int64_t>(QFileInfo(source).size(), 1);
+    const std::int64_t whole = 10 * songSize;
+    if (bar(whole, 0) != Progress::Continue)
+        return cancelled();
+    if (matching)
+        said.gainDb = GainToMatch(targetLevel, songLevel);
+    QTemporaryFile converted(QDir::tempPath() + QStringLiteral("/tessaroon-XXXXXX.mp3"));
+    converted.setAutoRemove(false);
+    if (!converted.open())
+        return {Failure::StoreUnwritable, converted.errorString(), QDir::tempPath()};
+    const QString convertedPath = converted.fileName();
+    const auto removeConverted = qScopeGuard([&] { QFile::remove(convertedPath); });
+    Result encoded =
+        ConvertSong(source, said.target, std::pow(10.0, said.gainDb / 20.0), converted,
+                    [&](qint64 done, qint64 total) {
+                        const std::int64_t at =
+                            total > 0 ? 9 * songSize * std::min(done, total) / total : 0;
+                        return bar(whole, at) == Progress::Continue;
+                    });
+    converted.close();
+    if (encoded.ok() && converted.error() != QFileDevice::NoError)
+        encoded = {Failure::StoreUnwritable, converted.errorString(), convertedPath};
+    if (job.stopRequested())
+        return cancelled();
+    if (!encoded.ok())
+        return encoded;
+    said.converted = true;
+    const CopyProgressRoutine rest = [&](std::int64_t total, std::int64_t done) {
+        return bar(whole,
+                   9 * songSize + (total > 0 ? songSize * std::min(done, total) / total : 0));
+    };
+    return writeSong(track, convertedPath, job, {}, rest, rest, &said.replacementKept);
+}
+
+Result TrackOperations::writeSong(const GameTrack& track, const QString& source, JobProgress& job,
+                                  const BytePatches& patches, const CopyProgressRoutine& routine,
+                                  const CopyProgressRoutine& fallbackProgress,
+                                  Result* replacementKept) {
     // The song is read once, on a thread of its own while the track's original
     // is kept (two reads on two cores): hashed and written into the store in
     // one pass. The track is then copied from the store's copy, which the
@@ -133,7 +226,6 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
     // copy into the track back by that whole flush.
     const std::int64_t songSize = QFileInfo(source).size();
     const std::int64_t whole = 2 * songSize;
-    const CopyProgressRoutine routine = job.copyRoutine();
     IncomingSong song;
     std::atomic<bool> abandoned = false; // the replacement was refused meanwhile
     std::promise<Result> readPromise;
@@ -214,7 +306,8 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
                 return routine(whole, songSize + done);
             });
     } else {
-        copied = m_copier.copyReplacing(source, track.path(), job.copyRoutine(), patches);
+        copied = m_copier.copyReplacing(
+            source, track.path(), fallbackProgress ? fallbackProgress : job.copyRoutine(), patches);
     }
     // The kept copy is named only once it is on the disk; one that could not
     // be flushed is taken from the written track instead, as before.

@@ -7,6 +7,8 @@
 #include "core/store/GameRecord.h"
 #include "platform/Failure.h"
 #include "platform/FileCopyService.h"
+#include "platform/Mp3Encoder.h"
+#include "platform/SongDecoder.h"
 
 #include <QString>
 
@@ -16,6 +18,7 @@ class AudioFileInspector;
 class FileCopyService;
 class JobProgress;
 class LoudnessCache;
+struct Loudness;
 class OriginalsStore;
 
 struct ReplaceOptions {
@@ -24,6 +27,27 @@ struct ReplaceOptions {
     // file itself is never changed. Measurements go through `loudness`.
     bool matchLoudness = false;
     LoudnessCache* loudness = nullptr;
+    // An MP3 of another sample rate or channel count than the game's track is
+    // encoded anew in the track's format rather than written as it is. A song
+    // of another format always is, where the build reads other formats.
+    bool fitMismatched = false;
+};
+
+// What a replacement did besides writing the track, for the user to be told.
+struct ReplaceReport {
+    // Why the replacement's own bytes could not be kept for re-applying.
+    Result replacementKept;
+    // The song was encoded anew, in the format of `target`.
+    bool converted = false;
+    // An MP3 of another rate or channel count than the track, written as it is.
+    bool mismatched = false;
+    SongFormat song;  // what the song held
+    Mp3Target target; // what the game's track asks for
+    // Matching the loudness: the gain it asked for and the gain applied, in
+    // dB; less was applied when more would have clipped.
+    double wantedGainDb = 0;
+    double gainDb = 0;
+    bool gainLimited() const { return wantedGainDb - gainDb > 0.05; }
 };
 
 // Replacing and restoring game tracks, without any window: the window's
@@ -35,12 +59,19 @@ public:
     TrackOperations(FileCopyService& copier, AudioFileInspector& inspector,
                     OriginalsStore& originals);
 
-    // Checks that `source` is MPEG audio, keeps the track's original, then
-    // replaces the track with a copy of `source`. A replacement whose own
+    // Checks that `source` is music, keeps the track's original, then
+    // replaces the track with a copy of `source`, or with the song encoded in
+    // the track's format (see ReplaceOptions); the store keeps what was
+    // written, so re-applying never converts again. A replacement whose own
     // bytes could not be kept (for re-applying after an update) still
-    // succeeds; `replacementKept` then says why they were not.
+    // succeeds; `report` then says why they were not.
     Result replace(const GameTrack& track, const QString& source, JobProgress& job,
-                   const ReplaceOptions& options = {}, Result* replacementKept = nullptr);
+                   const ReplaceOptions& options = {}, ReplaceReport* report = nullptr);
+
+    // The format the game's track asks a song for, from the game's own
+    // version of it (the kept original while it holds a replacement).
+    // NotMp3 when it is no MP3 whose frames say.
+    Result trackTarget(const GameTrack& track, Mp3Target& target) const;
 
     // What a restore did, when it did not fail.
     enum class Restored {
@@ -83,9 +114,16 @@ private:
     Result restoreOne(const GameTrack& track, JobProgress& job, Restored& how, bool overwrite,
                       bool onlyReplaced);
 
-    // The bytes of `source` that change to bring it to the game track's level.
-    Result matchingGain(const GameTrack& track, const QString& source, JobProgress& job,
-                        LoudnessCache& loudness, BytePatches& patches);
+    // The loudness of the game's own version of the track and of `source`,
+    // measured at the same time.
+    Result measurePair(const GameTrack& track, const QString& source, JobProgress& job,
+                       LoudnessCache& loudness, Loudness& target, Loudness& song);
+
+    // Keeps the original and writes `song` (an MP3, with `patches`) over the
+    // track. `progress` gets (whole, done) for the work of both halves.
+    Result writeSong(const GameTrack& track, const QString& song, JobProgress& job,
+                     const BytePatches& patches, const CopyProgressRoutine& progress,
+                     const CopyProgressRoutine& fallbackProgress, Result* replacementKept);
 
     FileCopyService& m_copier;
     AudioFileInspector& m_inspector;

@@ -81,8 +81,13 @@ Result open(const QString& path, OpenSong& song, const SongDecoder::Progress* ke
             avformat_open_input(&format, path.toUtf8().constData(), nullptr, nullptr);
         opened < 0) {
         // avformat_open_input frees the context when it fails. The file
-        // could be read: FFmpeg knows no format in it.
-        return {Failure::NotMp3, ffmpegWords(opened), path};
+        // could be read: FFmpeg knows no format in it, which its own words
+        // ("Invalid argument" for an empty file) say less plainly.
+        return {Failure::NotMp3,
+                opened == AVERROR(EINVAL) || opened == AVERROR_INVALIDDATA
+                    ? QStringLiteral("no audio format known in it")
+                    : ffmpegWords(opened),
+                path};
     }
     song.format.reset(format);
     if (const int found = avformat_find_stream_info(format, nullptr); found < 0)

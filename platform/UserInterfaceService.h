@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The two kinds of message box, by the flags the system's message box takes.
 enum class MessageKind {
@@ -26,6 +27,10 @@ public:
 
     // Modal, with OK and Cancel; true when the user chose OK.
     virtual bool confirm(const QString& text, const QString& title) = 0;
+
+    // Modal, a question with a button for each of `answers`, the first the
+    // default; the index of the one chosen, or -1 when the box was closed.
+    virtual int ask(const QString& text, const QString& title, const QStringList& answers) = 0;
 
     // Dispatches every window event already waiting before it returns.
     virtual void processPendingEvents() = 0;

@@ -18,8 +18,9 @@ toolchain=$here/cmake/mingw-w64-x86_64.cmake
 host_info=/usr/lib/x86_64-linux-gnu/cmake/Qt6HostInfo
 
 # The source packages, by their Debian names. Their versions go into the stamp.
-# LAME is for the tests, which encode their own signals, as on Linux.
-sources=(qt6-base qt6-shadertools qt6-multimedia taglib mpg123 libebur128 lame)
+# FFmpeg reads songs of other formats and LAME encodes the game's MP3s (and
+# the tests' own signals, as on Linux).
+sources=(qt6-base qt6-shadertools qt6-multimedia taglib mpg123 libebur128 lame ffmpeg)
 
 # A cache that was never finished starts from the prebuilt archive beside the
 # project when there is one (windows-deps-archive.sh checks it first); the
@@ -38,7 +39,7 @@ fi
 
 "$here/scripts/install-deps.sh" \
   g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev \
-  wine wine64 nsis zip xvfb xauth pulseaudio dpkg-dev cmake ninja-build pkg-config \
+  wine wine64 nsis zip xvfb xauth pulseaudio dpkg-dev cmake ninja-build pkg-config nasm \
   qt6-base-dev qt6-base-dev-tools qt6-shadertools-dev qt6-shader-baker qt6-multimedia-dev libutfcpp-dev
 
 # apt-get source needs a deb-src entry for the suites the machine installs from.
@@ -200,6 +201,24 @@ if ! built lame; then
   make -j "$jobs"
   make install
   mark lame
+fi
+
+# FFmpeg's libraries for reading songs: only the containers, decoders and
+# parsers of the formats a song comes in, and the resampler; no programs, no
+# devices, filters or network, nothing found on the build machine by chance.
+if ! built ffmpeg; then
+  mkdir -p "$work/ffmpeg" && cd "$work/ffmpeg"
+  [ -f Makefile ] || "$src/ffmpeg/configure" --prefix="$prefix" --target-os=mingw32 --arch=x86_64 \
+    --cross-prefix=x86_64-w64-mingw32- --pkg-config=pkg-config --enable-shared --disable-static \
+    --disable-programs --disable-doc --disable-autodetect --disable-network --disable-everything \
+    --disable-avdevice --disable-avfilter --disable-swscale --disable-postproc --enable-swresample \
+    --enable-protocol=file \
+    --enable-demuxer=flac,ogg,wav,w64,aiff,mov,mp3,matroska,aac \
+    --enable-decoder=flac,vorbis,opus,aac,alac,mp3,mp3float,mp2,mp2float,pcm_s16le,pcm_s24le,pcm_s32le,pcm_f32le,pcm_f64le,pcm_s16be,pcm_s24be,pcm_s32be,pcm_f32be,pcm_u8,pcm_s8 \
+    --enable-parser=flac,vorbis,opus,aac,mpegaudio
+  make -j "$jobs"
+  make install
+  mark ffmpeg
 fi
 
 new_stamp=$(

@@ -4,6 +4,7 @@
 #include "session/GameSession.h"
 
 #include "core/Game.h"
+#include "core/SongFitting.h"
 #include "core/store/OriginalsStore.h"
 #include "core/store/TrackReconciler.h"
 
@@ -78,8 +79,23 @@ std::optional<QString> GameSession::findTrack(const QString& given, Among among,
 }
 
 Result GameSession::replace(const QString& trackName, const QString& source, JobProgress& job,
-                            const ReplaceOptions& options, Result* replacementKept) {
-    return m_operations.replace(track(trackName), source, job, options, replacementKept);
+                            const ReplaceOptions& options, ReplaceReport* report) {
+    return m_operations.replace(track(trackName), source, job, options, report);
+}
+
+Result GameSession::trackTarget(const QString& trackName, Mp3Target& target) const {
+    return m_operations.trackTarget(track(trackName), target);
+}
+
+bool GameSession::mismatchedMp3(const QString& trackName, const QString& source, SongFormat& song,
+                                Mp3Target& target) const {
+    if (!SongDecoder::available() || !Mp3Encoder::available())
+        return false;
+    SongFit fit;
+    if (!trackTarget(trackName, target).ok() || !CheckSongFit(source, target, fit).ok())
+        return false; // the replacement itself says what is wrong
+    song = fit.song;
+    return fit.isMp3 && !fit.matches;
 }
 
 Result GameSession::restore(const QString& trackName, JobProgress& job, Restored& how,

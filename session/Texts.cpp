@@ -69,7 +69,12 @@ QString reason(const Result& result) {
     case Failure::WriteFailed:
         return QStringLiteral("无法写入游戏的music文件夹（%1）。").arg(result.detail);
     case Failure::NotMp3:
-        return QStringLiteral("所选的文件不是有效的MP3音乐。");
+        // The decoder's own words, where one tried to read it as another format.
+        return result.detail.isEmpty()
+                   ? QStringLiteral("所选的文件不是有效的MP3音乐。")
+                   : QStringLiteral(
+                         "所选的文件不是有效的MP3音乐，也不是能读的其他格式的音乐（%1）。")
+                         .arg(result.detail);
     case Failure::SameFile:
         return QStringLiteral("所选的MP3就是要替换的这首音乐本身,不用替换。");
     case Failure::FramesUnusable:
@@ -270,6 +275,62 @@ QString replacingLabel(const QString& name) {
 
 QString restoringLabel(const QString& name) {
     return QStringLiteral("正在还原 %1").arg(name);
+}
+
+namespace {
+QString channelsText(int channels) {
+    return channels == 1   ? QStringLiteral("单声道")
+           : channels == 2 ? QStringLiteral("立体声")
+                           : QStringLiteral("%1 声道").arg(channels);
+}
+} // namespace
+
+QString targetText(const Mp3Target& target) {
+    const QString channels = channelsText(target.channels);
+    const QString rate = target.cbrKbps > 0 ? QStringLiteral("%1 kbit/s").arg(target.cbrKbps)
+                                            : QStringLiteral("可变比特率");
+    return QStringLiteral("%1 Hz，%2，%3").arg(target.sampleRate).arg(channels, rate);
+}
+
+QString willConvert(const Mp3Target& target) {
+    return QStringLiteral("将转换为MP3：") + targetText(target);
+}
+
+QString formatMismatch(const SongFormat& song, const Mp3Target& target) {
+    QStringList songSide;
+    QStringList trackSide;
+    if (song.sampleRate != target.sampleRate) {
+        songSide << QStringLiteral("采样率 %1 Hz").arg(song.sampleRate);
+        trackSide << QStringLiteral("%1 Hz").arg(target.sampleRate);
+    }
+    if (song.channels != target.channels) {
+        songSide << channelsText(song.channels);
+        trackSide << channelsText(target.channels);
+    }
+    return QStringLiteral("%1，游戏的这首音乐是 %2：有的游戏会放快或放慢")
+        .arg(songSide.join(u'，'), trackSide.join(u'，'));
+}
+
+QString convertQuestion(const SongFormat& song, const Mp3Target& target) {
+    return formatMismatch(song, target) + QStringLiteral("。\n要先转换成游戏的格式（") +
+           targetText(target) + QStringLiteral("）再替换吗？");
+}
+
+QString mismatchWarning(const SongFormat& song, const Mp3Target& target) {
+    return QStringLiteral("注意：") + formatMismatch(song, target) +
+           QStringLiteral("。加上 --convert 会先转换成游戏的格式（") + targetText(target) +
+           QStringLiteral("）。");
+}
+
+QStringList replaceDetails(const ReplaceReport& report) {
+    QStringList lines;
+    if (report.converted)
+        lines << QStringLiteral("已转换为MP3：") + targetText(report.target);
+    if (report.gainLimited())
+        lines << QStringLiteral("只提高了 %1 dB，再高会削波").arg(report.gainDb, 0, 'f', 1);
+    if (!report.replacementKept.ok())
+        lines << replacementNotKept(report.replacementKept);
+    return lines;
 }
 
 } // namespace Texts

@@ -3,7 +3,6 @@
 
 #pragma once
 
-#include "core/TrackOperations.h"
 #include "platform/Failure.h"
 #include "session/GameSession.h"
 
@@ -139,6 +138,30 @@ inline const QString kProbeOption = QStringLiteral(
     "查看音乐文件（MP3、FLAC、OGG、Opus、WAV、AIFF、M4A）的格式和响度，每个文件一行："
     "“采样率<TAB>声道<TAB>比特率<TAB>响度<TAB>文件”。");
 inline const QString kProbeWithoutFiles = QStringLiteral("请在 --probe 后面写出要查看的音乐文件。");
+inline const QString kConvertOption =
+    QStringLiteral("采样率或声道数和游戏的这首音乐不同的MP3，先转换成游戏的格式再替换"
+                   "（与 --replace 一起用；别的格式的音乐总是会转换）。");
+inline const QString kConvertWithoutReplace = QStringLiteral("--convert 要和 --replace 一起用。");
+
+// Fitting a song to the game's format.
+// "44100 Hz，立体声，192 kbit/s": what a game's track asks for.
+QString targetText(const Mp3Target& target);
+// The tooltip of a listed song that is not an MP3.
+QString willConvert(const Mp3Target& target);
+// What is wrong with an MP3 written as it is over a track of another format:
+// "采样率 48000 Hz，游戏的这首音乐是 44100 Hz：有的游戏会放快或放慢".
+QString formatMismatch(const SongFormat& song, const Mp3Target& target);
+// The question before such an MP3 is written, and its three answers.
+QString convertQuestion(const SongFormat& song, const Mp3Target& target);
+inline const QString kConvertTitle = QStringLiteral("格式不同");
+inline const QString kConvertAnswer = QStringLiteral("转换后替换");
+inline const QString kWriteAsIsAnswer = QStringLiteral("直接替换");
+inline const QString kCancelAnswer = QStringLiteral("取消");
+// On the command line, after the replacement of such an MP3.
+QString mismatchWarning(const SongFormat& song, const Mp3Target& target);
+// What a replacement did besides writing the track, one line each, after
+// "替换成功": converted, the gain held back from clipping.
+QStringList replaceDetails(const ReplaceReport& report);
 
 // The window's own.
 inline const QString kNoWindowInThisBuild =

@@ -5,6 +5,7 @@
 // or a Steam launch option runs it: no display, exit codes and texts checked.
 #include "core/FileDigest.h"
 #include "core/Loudness.h"
+#include "core/SongFitting.h"
 #include "platform/SongDecoder.h"
 #include "support/EncodedSignal.h"
 #include "support/GameFixture.h"
@@ -24,8 +25,15 @@
 
 namespace {
 const QString kProgram = QStringLiteral(TESSAROON_PROGRAM);
+// A text file named .mp3: no MP3, and, where the build reads other formats,
+// no format FFmpeg knows either.
+const QString kNotMusic =
+    SongDecoder::available()
+        ? QStringLiteral("所选的文件不是有效的MP3音乐，也不是能读的其他格式的音乐"
+                         "（no audio format known in it）。")
+        : QStringLiteral("所选的文件不是有效的MP3音乐。");
 const QString kNotMp3 =
-    QStringLiteral("替换失败：所选的文件不是有效的MP3音乐。原来的音乐没有改动。\n");
+    QStringLiteral("替换失败：") + kNotMusic + QStringLiteral("原来的音乐没有改动。\n");
 
 struct Run {
     int code = -1;
@@ -53,6 +61,9 @@ private slots:
     void reapplyAfterAGameUpdate();
     void loudnessIsMeasuredAndMatched();
     void probeSaysWhatEachFileHolds();
+    void songsAreFittedToTheTracksFormat_data();
+    void songsAreFittedToTheTracksFormat();
+    void fittingRefusesDamagedSongsAndHoldsBackClippingGain();
     void storeLosesNothing_data();
     void storeLosesNothing();
     void twoRestoreAllsAtOnceBothSucceed();
@@ -592,6 +603,184 @@ void CommandLineTest::reapplyAfterAGameUpdate() {
              QStringList{});
 }
 
+// Any song over a 44.1 kHz stereo 128 kbit/s track: another format is always
+// converted, an MP3 of another rate or layout only with --convert (else it is
+// written as it is, with a warning). What is converted has the track's format,
+// the song's length (LAME's tag trims what the encoder added) and loudness;
+// the store keeps the converted bytes, so re-applying needs neither the song
+// nor another conversion, and restoring gives the game's track back.
+void CommandLineTest::songsAreFittedToTheTracksFormat_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("maker"); // "wav", "lame" or "ffmpeg"
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<bool>("stereo");
+    QTest::addColumn<bool>("convertOption");
+    QTest::addColumn<QString>("outcome"); // "converted", "as is" or "as is, warned"
+    const QStringList none;
+    const QStringList cbr{QStringLiteral("-b"), QStringLiteral("192")};
+    QTest::newRow("WAV mono 22 kHz") << "song.wav"
+                                     << "wav" << none << 22050 << false << false << "converted";
+    QTest::newRow("FLAC 48 kHz") << "song.flac"
+                                 << "ffmpeg" << none << 48000 << true << false << "converted";
+    QTest::newRow("M4A AAC") << "song.m4a"
+                             << "ffmpeg" << none << 44100 << true << false << "converted";
+    QTest::newRow("Ogg Vorbis") << "song.ogg"
+                                << "ffmpeg"
+                                << QStringList{QStringLiteral("-c:a"), QStringLiteral("libvorbis")}
+                                << 44100 << false << false << "converted";
+    QTest::newRow("Opus") << "song.opus"
+                          << "ffmpeg" << none << 48000 << true << false << "converted";
+    QTest::newRow("MP3 48 kHz") << "song.mp3"
+                                << "lame" << cbr << 48000 << true << false << "as is, warned";
+    QTest::newRow("MP3 48 kHz, --convert") << "song.mp3"
+                                           << "lame" << cbr << 48000 << true << true << "converted";
+    QTest::newRow("MP3 mono, --convert") << "song.mp3"
+                                         << "lame" << cbr << 44100 << false << true << "converted";
+    QTest::newRow("MP3 that fits, --convert") << "song.mp3"
+                                              << "lame" << cbr << 44100 << true << true << "as is";
+}
+
+void CommandLineTest::songsAreFittedToTheTracksFormat() {
+    QFETCH(QString, name);
+    QFETCH(QString, maker);
+    QFETCH(QStringList, options);
+    QFETCH(int, rate);
+    QFETCH(bool, stereo);
+    QFETCH(bool, convertOption);
+    QFETCH(QString, outcome);
+    if (!SongDecoder::available() || !Mp3Encoder::available())
+        QSKIP("this build reads and writes MP3 only");
+    constexpr double kSeconds = 3;
+    QString error = encode(Signal{.frequency = 440, .levelDbfs = -20, .seconds = kSeconds},
+                           battle(), {QStringLiteral("-b"), QStringLiteral("128")});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QByteArray original = readFile(battle());
+    const QString song = m_root->filePath(QStringLiteral("songs/") + name);
+    const Signal signal{.frequency = 660,
+                        .levelDbfs = -12,
+                        .seconds = kSeconds,
+                        .sampleRate = rate,
+                        .stereo = stereo};
+    if (maker == QStringLiteral("wav"))
+        QVERIFY(writeWav(signal, song));
+    else if (maker == QStringLiteral("lame"))
+        error = encode(signal, song, options);
+    else if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        QSKIP("no ffmpeg here to make the song with");
+    else
+        error = transcode(signal, song, options);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QByteArray songBytes = readFile(song);
+
+    const QStringList game{QStringLiteral("--game"), QStringLiteral("{game}")};
+    QStringList args = game + QStringList{QStringLiteral("--replace"), QStringLiteral("battle.mp3"),
+                                          QStringLiteral("--with"), song};
+    if (convertOption)
+        args << QStringLiteral("--convert");
+    const Run replaced = run(args);
+    QCOMPARE(replaced.code, 0);
+    QCOMPARE(replaced.out, QStringLiteral("替换成功\n"));
+    const bool converted = outcome == QStringLiteral("converted");
+    QCOMPARE(replaced.err.contains(QStringLiteral("已转换为MP3：44100 Hz，立体声，128 kbit/s")),
+             converted);
+    QCOMPARE(replaced.err.contains(QStringLiteral("加上 --convert 会先转换成游戏的格式")),
+             outcome == QStringLiteral("as is, warned"));
+    if (!converted) {
+        QVERIFY(readFile(battle()) == songBytes);
+        return;
+    }
+    Mp3Format format;
+    QVERIFY(ReadMp3Format(battle(), format).ok());
+    QCOMPARE(format.sampleRate, 44100);
+    QCOMPARE(format.channels, 2);
+    QCOMPARE(format.bitrateKbps, 128);
+    QVERIFY(!format.variable);
+    qint64 frames = 0;
+    QVERIFY(SongDecoder::decode(battle(), 44100, 2, [&](const float*, int n) {
+                frames += n;
+                return true;
+            }).ok());
+    QVERIFY2(std::llabs(frames - qint64(kSeconds * 44100)) <= 1152,
+             qPrintable(QString::number(frames)));
+    Loudness before, after;
+    QVERIFY(MeasureLoudness(song, before).ok());
+    QVERIFY(MeasureLoudness(battle(), after).ok());
+    QVERIFY2(std::abs(before.lufs - after.lufs) < 0.5,
+             qPrintable(QStringLiteral("%1 LUFS became %2").arg(before.lufs).arg(after.lufs)));
+    QVERIFY(readFile(song) == songBytes); // the user's file is only read
+
+    // An update writes over the track, the song is gone: the kept bytes go back.
+    const QByteArray written = readFile(battle());
+    QVERIFY(QFile::remove(song));
+    QVERIFY(writeFile(battle(), mp3Bytes(27000, 'u')));
+    const Run reapplied = run(game + QStringList{QStringLiteral("--reapply")});
+    QCOMPARE(reapplied.code, 0);
+    QVERIFY(readFile(battle()) == written);
+    QCOMPARE(run(game + QStringList{QStringLiteral("--restore-all")}).code, 0);
+    QVERIFY(readFile(battle()) != written);
+    QVERIFY(readFile(battle()) == mp3Bytes(27000, 'u') || readFile(battle()) == original);
+}
+
+// A damaged FLAC is refused before anything is kept or written; --convert
+// belongs to --replace; matching a song's loudness with samples scaled stops
+// where they would clip, and says so.
+void CommandLineTest::fittingRefusesDamagedSongsAndHoldsBackClippingGain() {
+    if (!SongDecoder::available() || !Mp3Encoder::available())
+        QSKIP("this build reads and writes MP3 only");
+    const QStringList game{QStringLiteral("--game"), QStringLiteral("{game}")};
+    QCOMPARE(run(game + QStringList{QStringLiteral("--list"), QStringLiteral("--convert")}).code,
+             2);
+    QString error = encode(Signal{.frequency = 440, .levelDbfs = -6, .seconds = 3}, battle(),
+                           {QStringLiteral("-b"), QStringLiteral("128")});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QByteArray original = readFile(battle());
+
+    if (!QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()) {
+        const QString flac = m_root->filePath(QStringLiteral("songs/damaged.flac"));
+        error = transcode(Signal{.levelDbfs = -12, .seconds = 3}, flac);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QFile damaged(flac);
+        QVERIFY(damaged.open(QIODevice::ReadWrite));
+        QVERIFY(damaged.seek(damaged.size() / 3));
+        damaged.write(QByteArray(int(damaged.size() / 3), '\x5a'));
+        damaged.close();
+        const Run refused =
+            run(game + QStringList{QStringLiteral("--replace"), QStringLiteral("battle.mp3"),
+                                   QStringLiteral("--with"), flac});
+        QCOMPARE(refused.code, 1);
+        QVERIFY2(refused.err.startsWith(QStringLiteral("替换失败：所选的文件不是有效的MP3音乐，")),
+                 qPrintable(refused.err));
+        QVERIFY(readFile(battle()) == original);
+        QCOMPARE(
+            filesUnder(m_root->filePath(QStringLiteral("data/tessaroon/originals/objects"))).size(),
+            0);
+    }
+
+    // Loud for a moment, quiet after: raising it to the track's level would
+    // clip that moment, so it is raised only as far as its peak allows.
+    const QString wav = m_root->filePath(QStringLiteral("songs/quiet.wav"));
+    Signal quiet{.frequency = 440, .levelDbfs = -36, .seconds = 3};
+    QByteArray pcm = pcmOf(quiet);
+    const QByteArray burst = pcmOf(Signal{.frequency = 440, .levelDbfs = -1, .seconds = 0.05});
+    pcm.replace(0, burst.size(), burst);
+    QVERIFY(writeWav(quiet, wav));
+    QFile file(wav);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(44));
+    QCOMPARE(file.write(pcm), pcm.size());
+    file.close();
+    const Run raised =
+        run(game + QStringList{QStringLiteral("--replace"), QStringLiteral("battle.mp3"),
+                               QStringLiteral("--with"), wav, QStringLiteral("--match-loudness")});
+    QCOMPARE(raised.code, 0);
+    QVERIFY2(raised.err.contains(QStringLiteral("只提高了 1.0 dB，再高会削波")),
+             qPrintable(raised.err));
+    Loudness written;
+    QVERIFY(MeasureLoudness(battle(), written).ok());
+    QVERIFY2(written.peak <= 1.02, qPrintable(QString::number(written.peak)));
+}
+
 // One line a file, in the order given: an MP3's format from its frames (a
 // constant rate and a variable one), a FLAC's from its container; a file that
 // is no music is named on stderr and makes the exit code 1.
@@ -619,7 +808,7 @@ void CommandLineTest::probeSaysWhatEachFileHolds() {
     QVERIFY2(lines[1].startsWith(QStringLiteral("22050 Hz\t1 ch\t")) &&
                  lines[1].endsWith(QStringLiteral(" kbit/s VBR\t%1 LUFS\t%2").arg(lufs(vbr), vbr)),
              qPrintable(lines[1]));
-    QVERIFY2(probed.err.contains(QStringLiteral("notes.mp3：所选的文件不是有效的MP3音乐。")),
+    QVERIFY2(probed.err.contains(QStringLiteral("notes.mp3：") + kNotMusic),
              qPrintable(probed.err));
     QCOMPARE(run({QStringLiteral("--probe")}).code, 2);
     QCOMPARE(
@@ -663,7 +852,7 @@ void CommandLineTest::loudnessIsMeasuredAndMatched() {
     Run measured = run({QStringLiteral("--loudness"), loud, QStringLiteral("{songs}/notes.mp3")});
     QCOMPARE(measured.code, 1);
     QCOMPARE(measured.out, QStringLiteral("-14.0 LUFS\t") + loud + u'\n');
-    QVERIFY2(measured.err.contains(QStringLiteral("notes.mp3：所选的文件不是有效的MP3音乐。")),
+    QVERIFY2(measured.err.contains(QStringLiteral("notes.mp3：") + kNotMusic),
              qPrintable(measured.err));
     QCOMPARE(run({QStringLiteral("--loudness")}).code, 2);
     // Several files are measured at once: a long one first, a short one

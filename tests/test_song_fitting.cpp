@@ -3,9 +3,17 @@
 
 // Songs of any format fitted to a game track's format: what a file holds as
 // read from its frames or its container, and the MP3 written from it.
+#include "core/BackgroundJob.h"
 #include "core/Loudness.h"
 #include "core/SongFitting.h"
+#include "core/TrackOperations.h"
+#include "core/store/OriginalsStore.h"
+#include "platform/SafeFileCopier.h"
 #include "platform/SongDecoder.h"
+#include "platform/TagLibAudioInspector.h"
+#include "support/EncodedSignal.h"
+#include "support/GameFixture.h"
+#include "support/StoreQueries.h"
 
 #include <QFile>
 #include <QProcess>
@@ -13,7 +21,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -44,6 +54,15 @@ QString makeSong(const QString& path, int rate, int channels, const QStringList&
                QString::fromLocal8Bit(process.readAllStandardError());
     return {};
 }
+
+// Makes a song with ffmpeg, or skips the test where there is none (Windows).
+#define MAKE_SONG(...)                                                                             \
+    do {                                                                                           \
+        if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())                    \
+            QSKIP("no ffmpeg here to make songs with");                                            \
+        const QString made = makeSong(__VA_ARGS__);                                                \
+        QVERIFY2(made.isEmpty(), qPrintable(made));                                                \
+    } while (false)
 
 // Sample frames per channel the decoder gives for `path` at `rate`.
 qint64 decodedFrames(const QString& path, int rate, int channels) {
@@ -102,8 +121,7 @@ private slots:
         QFETCH(QString, mode);
         QTemporaryDir dir;
         const QString song = dir.filePath(name);
-        const QString made = makeSong(song, rate, channels, codec);
-        QVERIFY2(made.isEmpty(), qPrintable(made));
+        MAKE_SONG(song, rate, channels, codec);
 
         SongFit fit;
         const Result checked = CheckSongFit(song, {44100, 2, 192}, fit);
@@ -154,8 +172,7 @@ private slots:
             name.endsWith(QStringLiteral(".ogg"))
                 ? QStringList{QStringLiteral("-c:a"), QStringLiteral("libvorbis")}
                 : QStringList{};
-        const QString made = makeSong(song, rate, channels, codec);
-        QVERIFY2(made.isEmpty(), qPrintable(made));
+        MAKE_SONG(song, rate, channels, codec);
         const QString written = dir.filePath(QStringLiteral("out.mp3"));
         QFile out(written);
         QVERIFY(out.open(QIODevice::ReadWrite));
@@ -188,8 +205,7 @@ private slots:
     void gainIsAppliedToTheSamples() {
         QTemporaryDir dir;
         const QString song = dir.filePath(QStringLiteral("song.flac"));
-        const QString made = makeSong(song, 44100, 2, {});
-        QVERIFY2(made.isEmpty(), qPrintable(made));
+        MAKE_SONG(song, 44100, 2, {});
         const double gainDb = -4.2;
         Loudness plain, quieter;
         for (const auto& [gain, loudness] :
@@ -209,8 +225,7 @@ private slots:
     void damagedOrStoppedConversionFails() {
         QTemporaryDir dir;
         const QString song = dir.filePath(QStringLiteral("song.flac"));
-        const QString made = makeSong(song, 44100, 2, {});
-        QVERIFY2(made.isEmpty(), qPrintable(made));
+        MAKE_SONG(song, 44100, 2, {});
         const QString written = dir.filePath(QStringLiteral("out.mp3"));
 
         QFile out(written);
@@ -241,6 +256,46 @@ private slots:
         QCOMPARE(SongDecoder::probe(junk, format).failure, Failure::NotMp3);
         QCOMPARE(SongDecoder::probe(dir.filePath(QStringLiteral("missing.ogg")), format).failure,
                  Failure::SourceUnreadable);
+    }
+
+    // A replacement stopped while the song is being converted leaves the
+    // track as it was, keeps nothing, and leaves no converted file behind.
+    void replacementStoppedWhileConvertingLeavesTheTrack() {
+        GameFixture fixture;
+        fixture.makeGame(QStringLiteral("orvendel"), {{QStringLiteral("battle.mp3"), mp3Bytes()}});
+        const QByteArray original = readFile(fixture.track());
+        const QString temporary = fixture.path(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(temporary));
+        const QByteArray oldTemporary = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temporary));
+        const auto restoreTemporary = qScopeGuard([&] { qputenv("TMPDIR", oldTemporary); });
+        // Long enough that the stop comes well before the end.
+        const QString song = fixture.path(QStringLiteral("songs/long.wav"));
+        QVERIFY(QDir().mkpath(fixture.path(QStringLiteral("songs"))));
+        QVERIFY(writeWav(Signal{.levelDbfs = -12, .seconds = 90, .sampleRate = 48000}, song));
+
+        OriginalsStore store(fixture.path(QStringLiteral("data/originals")));
+        SafeFileCopier copier;
+        TagLibAudioInspector inspector;
+        TrackOperations operations(copier, inspector, store);
+        JobProgress job;
+        std::atomic<bool> done = false;
+        std::thread stopper([&] {
+            while (!done && job.latest().copied == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            job.requestStop();
+        });
+        ReplaceReport report;
+        const Result stopped =
+            operations.replace({fixture.game(), fixture.music(), QStringLiteral("battle.mp3")},
+                               song, job, {}, &report);
+        done = true;
+        stopper.join();
+        QCOMPARE(stopped.failure, Failure::Cancelled);
+        QVERIFY(!report.converted);
+        QVERIFY(readFile(fixture.track()) == original);
+        QVERIFY(KeptTracksOf(store, fixture.game()).isEmpty());
+        QCOMPARE(QDir(temporary).entryList(QDir::Files | QDir::Hidden), QStringList{});
     }
 };
 

@@ -3,8 +3,12 @@
 
 #include "core/BackgroundJob.h"
 #include "core/FileDigest.h"
+#include "core/SongFitting.h"
+#include "platform/Mp3Encoder.h"
 #include "platform/SafeFileCopier.h"
+#include "platform/SongDecoder.h"
 #include "session/Texts.h"
+#include "support/EncodedSignal.h"
 #include "support/StoreQueries.h"
 #include "support/TestWindow.h"
 #include "workflow/TrackWork.h"
@@ -79,6 +83,8 @@ private slots:
     void replacesALinkedTrackByName();
     void readOnlyAndOverlongFailuresNameTheCause();
     void clickRunsReplaceTrack();
+    void songsOfAnotherFormatAreFitted_data();
+    void songsOfAnotherFormatAreFitted();
 };
 
 void TrackReplacementTest::refusalsTouchNothing_data() {
@@ -177,14 +183,17 @@ void TrackReplacementTest::replacesTheTrackWithProgress() {
 
 void TrackReplacementTest::refusesSourcesThatAreNotMp3_data() {
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("decoderSays"); // where the build reads other formats
     const QByteArray jpeg = jpegBytes();
-    QTest::newRow("0 bytes") << QByteArray();
-    QTest::newRow("text") << QByteArray("lyrics, not music\n").repeated(100);
-    QTest::newRow("JPEG") << jpeg;
+    const QString unknown = QStringLiteral("no audio format known in it");
+    QTest::newRow("0 bytes") << QByteArray() << unknown;
+    QTest::newRow("text") << QByteArray("lyrics, not music\n").repeated(100) << unknown;
+    QTest::newRow("JPEG") << jpeg << QStringLiteral("no audio stream FFmpeg can decode");
 }
 
 void TrackReplacementTest::refusesSourcesThatAreNotMp3() {
     QFETCH(QByteArray, bytes);
+    QFETCH(QString, decoderSays);
     Scene scene;
     writeFile(scene.songPath("fake.mp3"), bytes);
     UnusedCopier copier;
@@ -192,8 +201,12 @@ void TrackReplacementTest::refusesSourcesThatAreNotMp3() {
     prepare(test, scene, {scene.songPath("fake.mp3")});
     ReplaceTrack(test.context());
     QCOMPARE(test.ui.messages.size(), size_t(1));
-    QCOMPARE(test.ui.messages[0].text,
-             QStringLiteral("替换失败：所选的文件不是有效的MP3音乐。原来的音乐没有改动。"));
+    const QString why = SongDecoder::available()
+                            ? QStringLiteral("，也不是能读的其他格式的音乐（%1）").arg(decoderSays)
+                            : QString();
+    QCOMPARE(
+        test.ui.messages[0].text,
+        QStringLiteral("替换失败：所选的文件不是有效的MP3音乐%1。原来的音乐没有改动。").arg(why));
     QCOMPARE(test.ui.messages[0].flags, 16);
     QCOMPARE(test.ui.messages[0].title, kRefusalTitle);
     QCOMPARE(copier.calls, 0);
@@ -608,6 +621,79 @@ void TrackReplacementTest::clickRunsReplaceTrack() {
     QTest::mouseClick(test.button(4), Qt::LeftButton);
     QCOMPARE(test.ui.messages.size(), size_t(1));
     QCOMPARE(test.ui.messages[0].text, kNoRow);
+}
+
+// An MP3 of another rate than the track's asks first: converted, written as
+// it is, or nothing at all; a song of another format is converted without a
+// question. The message says what was done.
+void TrackReplacementTest::songsOfAnotherFormatAreFitted_data() {
+    QTest::addColumn<QString>("song");    // "mp3 48 kHz", "wav"
+    QTest::addColumn<int>("answer");      // the button chosen, -1 the box closed
+    QTest::addColumn<QString>("written"); // "converted", "as is", "nothing"
+    QTest::newRow("MP3, converted") << "mp3 48 kHz" << 0 << "converted";
+    QTest::newRow("MP3, as it is") << "mp3 48 kHz" << 1 << "as is";
+    QTest::newRow("MP3, cancelled") << "mp3 48 kHz" << 2 << "nothing";
+    QTest::newRow("MP3, box closed") << "mp3 48 kHz" << -1 << "nothing";
+    QTest::newRow("WAV, never asked") << "wav" << 2 << "converted";
+}
+
+void TrackReplacementTest::songsOfAnotherFormatAreFitted() {
+    QFETCH(QString, song);
+    QFETCH(int, answer);
+    QFETCH(QString, written);
+    if (!SongDecoder::available() || !Mp3Encoder::available())
+        QSKIP("this build reads and writes MP3 only");
+    Scene scene;
+    QString error = encode(Signal{.levelDbfs = -14, .seconds = 2}, scene.track(),
+                           {QStringLiteral("-b"), QStringLiteral("160")});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QByteArray original = readFile(scene.track());
+    const Signal signal{.frequency = 660, .levelDbfs = -14, .seconds = 2, .sampleRate = 48000};
+    const bool mp3 = song.startsWith(QStringLiteral("mp3"));
+    const QString path = scene.songPath(mp3 ? "song.mp3" : "song.wav");
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    if (mp3)
+        error = encode(signal, path, {QStringLiteral("-b"), QStringLiteral("192")});
+    else
+        QVERIFY(writeWav(signal, path));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QByteArray songBytes = readFile(path);
+
+    SafeFileCopier copier;
+    TestWindow test(copier);
+    test.ui.askAnswer = answer;
+    prepare(test, scene, {path});
+    ReplaceTrack(test.context());
+
+    if (mp3) {
+        QCOMPARE(test.ui.questions.size(), size_t(1));
+        QCOMPARE(
+            test.ui.questions[0].text,
+            QStringLiteral("采样率 48000 Hz，游戏的这首音乐是 44100 Hz：有的游戏会放快或放慢。"
+                           "\n要先转换成游戏的格式（44100 Hz，立体声，160 kbit/s）再替换吗？"));
+        QCOMPARE(test.ui.questions[0].answers,
+                 (QStringList{QStringLiteral("转换后替换"), QStringLiteral("直接替换"),
+                              QStringLiteral("取消")}));
+    } else {
+        QCOMPARE(test.ui.questions.size(), size_t(0));
+    }
+    if (written == QStringLiteral("nothing")) {
+        QCOMPARE(test.ui.messages.size(), size_t(0));
+        QVERIFY(readFile(scene.track()) == original);
+        QVERIFY(KeptTracksOf(test.originals, scene.game()).isEmpty());
+        return;
+    }
+    QCOMPARE(test.ui.messages.size(), size_t(1));
+    const bool converted = written == QStringLiteral("converted");
+    QCOMPARE(test.ui.messages[0].text,
+             converted ? QStringLiteral("替换成功\n已转换为MP3：44100 Hz，立体声，160 kbit/s")
+                       : QStringLiteral("替换成功"));
+    Mp3Format format;
+    QVERIFY(ReadMp3Format(scene.track(), format).ok());
+    QCOMPARE(format.sampleRate, converted ? 44100 : 48000);
+    if (!converted)
+        QVERIFY(readFile(scene.track()) == songBytes);
+    QCOMPARE(test.progress()->value(), 0);
 }
 
 QTEST_MAIN(TrackReplacementTest)

@@ -43,20 +43,32 @@ void ReplaceTrack(const WorkflowContext& context) {
 
     GameSession game = CurrentGame(context);
     const QString source = controls.mp3RowText(row);
-    Result replacementKept;
+    ReplaceOptions options{.matchLoudness = context.services.preferences.matchLoudness(),
+                           .loudness = &context.session.loudness};
+    // An MP3 of another rate or channel count than the track would play too
+    // fast or too slow in some games: the user decides before anything is
+    // written. Other formats are always converted, without asking.
+    SongFormat song;
+    Mp3Target target;
+    if (game.mismatchedMp3(trackName, source, song, target)) {
+        const int answer =
+            ui.ask(Texts::convertQuestion(song, target), Texts::kConvertTitle,
+                   {Texts::kConvertAnswer, Texts::kWriteAsIsAnswer, Texts::kCancelAnswer});
+        if (answer != 0 && answer != 1)
+            return;
+        options.fitMismatched = answer == 0;
+    }
+    ReplaceReport report;
     const Result outcome = RunTrackWork(context, [&](JobProgress& job) {
-        return game.replace(
-            trackName, source, job,
-            {context.services.preferences.matchLoudness(), &context.session.loudness},
-            &replacementKept);
+        return game.replace(trackName, source, job, options, &report);
     });
 
-    if (outcome.ok() && replacementKept.ok())
-        ui.messageBox(Texts::kReplaced, MessageKind::Notice, Texts::kNoticeTitle);
-    else if (outcome.ok())
-        ui.messageBox(Texts::kReplaced + u'\n' + Texts::replacementNotKept(replacementKept),
+    if (outcome.ok()) {
+        const QStringList details = Texts::replaceDetails(report);
+        ui.messageBox(details.isEmpty() ? Texts::kReplaced
+                                        : Texts::kReplaced + u'\n' + details.join(u'\n'),
                       MessageKind::Notice, Texts::kNoticeTitle);
-    else if (!outcome.cancelled())
+    } else if (!outcome.cancelled())
         ui.messageBox(Texts::replaceFailure(outcome), MessageKind::Error, Texts::kRefusalTitle);
     // Cancelled: the window is closing and nobody is there to tell.
     EndTrackWork(context);

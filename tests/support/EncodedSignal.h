@@ -69,3 +69,55 @@ inline QString encode(const Signal& signal, const QString& mp3, const QStringLis
         return QStringLiteral("lame failed: ") + QString::fromLocal8Bit(process.readAll());
     return {};
 }
+
+// Writes `signal` as a 16-bit WAV file; false when it cannot.
+inline bool writeWav(const Signal& signal, const QString& path) {
+    const QByteArray pcm = pcmOf(signal);
+    const int channels = signal.stereo ? 2 : 1;
+    QByteArray header;
+    const auto u32 = [&header](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            header += char((v >> (8 * i)) & 0xff);
+    };
+    const auto u16 = [&header](quint16 v) {
+        header += char(v & 0xff);
+        header += char(v >> 8);
+    };
+    header += "RIFF";
+    u32(quint32(36 + pcm.size()));
+    header += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(quint16(channels));
+    u32(quint32(signal.sampleRate));
+    u32(quint32(signal.sampleRate * channels * 2));
+    u16(quint16(channels * 2));
+    u16(16);
+    header += "data";
+    u32(quint32(pcm.size()));
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(header + pcm) == header.size() + pcm.size();
+}
+
+// Writes `signal` into `path` with ffmpeg and its `options` (the format
+// follows the file's ending). Returns ffmpeg's complaint, empty on success.
+inline QString transcode(const Signal& signal, const QString& path,
+                         const QStringList& options = {}) {
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty())
+        return QStringLiteral("ffmpeg is not installed (scripts/install-deps.sh)");
+    const QString wav = path + QStringLiteral(".wav");
+    if (!writeWav(signal, wav))
+        return QStringLiteral("cannot write ") + wav;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(ffmpeg, QStringList{QStringLiteral("-loglevel"), QStringLiteral("error"),
+                                      QStringLiteral("-y"), QStringLiteral("-i"), wav} +
+                              options + QStringList{path});
+    const bool done = process.waitForFinished(60000);
+    QFile::remove(wav);
+    if (!done || process.exitCode() != 0)
+        return QStringLiteral("ffmpeg failed: ") + QString::fromLocal8Bit(process.readAll());
+    return {};
+}

@@ -59,6 +59,20 @@ public:
         confirmations << text;
         return confirmAnswer;
     }
+    // What questions answer (the index of a button, -1 closed), and what they
+    // asked. By default the second button: for the format question, writing
+    // the song as it is, as the window did before it asked.
+    int askAnswer = 1;
+    struct Question {
+        QString text;
+        QString title;
+        QStringList answers;
+    };
+    std::vector<Question> questions;
+    int ask(const QString& text, const QString& title, const QStringList& answers) override {
+        questions.push_back({text, title, answers});
+        return askAnswer;
+    }
     void processPendingEvents() override {
         const int turn = ++eventTurns;
         if (onEvents)
