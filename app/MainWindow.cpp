@@ -9,12 +9,15 @@
 #include "session/Texts.h"
 #include "ui_MainWindow.h"
 #include "workflow/GameFolderSelection.h"
+#include "workflow/GlobalTexts.h"
 #include "workflow/LoudnessTips.h"
 #include "workflow/Mp3ListBuilding.h"
 #include "workflow/PreviewPlayback.h"
+#include "workflow/SongFitNotes.h"
 #include "workflow/TrackReapplying.h"
 #include "workflow/TrackReplacement.h"
 #include "workflow/TrackRestoring.h"
+#include "workflow/TrackWork.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -89,8 +92,11 @@ MainWindow::MainWindow(GlobalTexts& globals, const Services& services, Originals
     m_loudnessRefresh.setInterval(0);
     m_tipsRefresh.setSingleShot(true);
     m_tipsRefresh.setInterval(200);
-    m_ui->超级列表框1->setExtraTip(
-        [this](const QString& path) { return Mp3LoudnessTip(m_context, path); });
+    m_ui->超级列表框1->setExtraTip([this](const QString& path) {
+        QStringList lines{songFitTip(path), Mp3LoudnessTip(m_context, path)};
+        lines.removeAll(QString());
+        return lines.join(u'\n');
+    });
 
     bindEvents();
 }
@@ -104,6 +110,7 @@ MainWindow::~MainWindow() {
 
 void MainWindow::refreshLoudness() {
     updateTrackTips();
+    refreshSongFits();
     if (*m_readingPaused)
         return; // measured once the tracks are written
     QStringList names;
@@ -147,6 +154,74 @@ void MainWindow::refreshLoudness() {
             });
         }
     });
+}
+
+void MainWindow::refreshSongFits() {
+    if (*m_readingPaused)
+        return; // read once the tracks are written
+    QStringList batch;
+    for (int row = 0;; ++row) {
+        const QString path = mp3RowText(row);
+        if (path.isEmpty())
+            break;
+        if (m_fits.contains(path) || m_fitAsked.contains(path))
+            continue;
+        m_fitAsked.insert(path);
+        batch << path;
+    }
+    if (batch.isEmpty())
+        return;
+    m_loudnessPool.start([this, batch, closing = m_closing, paused = m_readingPaused] {
+        for (const QString& path : batch) {
+            if (*closing)
+                return;
+            SongFit fit;
+            const bool stopped = *paused;
+            // A song that cannot be read stays unmarked; replacing it says why.
+            if (!stopped && !CheckSongFit(path, Mp3Target{}, fit).ok())
+                fit = {};
+            QMetaObject::invokeMethod(this, [this, path, fit, stopped] {
+                m_fitAsked.remove(path);
+                if (stopped)
+                    return; // read again once the work is done
+                m_fits.insert(path, fit);
+                if (m_fitAsked.isEmpty())
+                    updateSongMarks();
+            });
+        }
+    });
+}
+
+std::optional<Mp3Target> MainWindow::chosenTrackTarget() {
+    const QString track = chosenTrack();
+    if (!m_target || m_targetTrack != track) {
+        m_targetTrack = track;
+        Mp3Target target;
+        m_target = !m_context.globals.GameFolder.isEmpty() && !track.isEmpty() &&
+                           CurrentGame(m_context).trackTarget(track, target).ok()
+                       ? std::optional<Mp3Target>(target)
+                       : std::nullopt;
+    }
+    return *m_target;
+}
+
+QString MainWindow::songFitTip(const QString& path) {
+    const auto fit = m_fits.constFind(path);
+    return fit == m_fits.cend() ? QString() : NoteSongFit(*fit, chosenTrackTarget()).tip;
+}
+
+void MainWindow::updateSongMarks() {
+    auto* list = m_ui->超级列表框1;
+    const std::optional<Mp3Target> target = chosenTrackTarget();
+    const QIcon warning = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        QTreeWidgetItem* item = list->topLevelItem(row);
+        const auto fit = m_fits.constFind(item->text(0));
+        const bool warn = fit != m_fits.cend() && NoteSongFit(*fit, target).warning;
+        // Each change is a signal to the list's view: only real ones.
+        if (warn != !item->icon(0).isNull())
+            item->setIcon(0, warn ? warning : QIcon());
+    }
 }
 
 void MainWindow::updateTrackTips() {
@@ -206,6 +281,8 @@ void MainWindow::bindEvents() {
             qOverload<>(&QTimer::start));
     connect(m_ui->超级列表框1->model(), &QAbstractItemModel::dataChanged, &m_loudnessRefresh,
             qOverload<>(&QTimer::start));
+    // A song fits one track and not another: the marks follow the choice.
+    connect(m_ui->组合框1, &QComboBox::currentTextChanged, this, &MainWindow::updateSongMarks);
     connect(m_ui->超级链接框1, &QLabel::linkActivated, this, &MainWindow::showUsageGuide);
 }
 
@@ -342,8 +419,13 @@ void MainWindow::setWorking(bool working) {
     // under way stops at its next block and is waited for; what it left
     // unmeasured is measured once the work is done.
     *m_readingPaused = working;
-    if (working)
+    if (working) {
         m_loudnessPool.waitForDone();
-    else
+    } else {
+        // A replacement may have changed the track's format as read; its
+        // game's own version is read again.
+        m_target.reset();
+        updateSongMarks();
         m_loudnessRefresh.start();
+    }
 }

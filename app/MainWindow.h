@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "core/SongFitting.h"
 #include "workflow/WindowControls.h"
 #include "workflow/WorkSession.h"
 #include "workflow/WorkflowContext.h"
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class MainWindow;
@@ -60,6 +62,8 @@ public:
     void refreshLoudness();
     // Whether measurements are still under way (for tests).
     bool measuringLoudness() const { return m_loudnessRunning > 0; }
+    // Whether listed songs' formats are still being read (for tests).
+    bool readingSongFormats() const { return !m_fitAsked.isEmpty(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -69,6 +73,15 @@ private:
     void showUsageGuide();
     void showTrackMenu(const QPoint& position);
     void updateTrackTips();
+    // Reads the format of each listed song not read yet, in the background,
+    // then marks the rows (see updateSongMarks).
+    void refreshSongFits();
+    // A warning icon on each listed MP3 whose rate or channels differ from
+    // the chosen track's, and on no other row.
+    void updateSongMarks();
+    // The chosen track's format, read once a track is chosen.
+    std::optional<Mp3Target> chosenTrackTarget();
+    QString songFitTip(const QString& path);
 
     std::unique_ptr<Ui::MainWindow> m_ui;
     WorkSession m_session;
@@ -97,4 +110,10 @@ private:
     QAction* m_restoreAll = nullptr;
     QAction* m_forgetTrack = nullptr;
     QAction* m_reapply = nullptr;
+    // Each listed song's format, by path, once read; and those being read.
+    QHash<QString, SongFit> m_fits;
+    QSet<QString> m_fitAsked;
+    // The format of the track named `m_targetTrack`, while it is chosen.
+    QString m_targetTrack;
+    std::optional<std::optional<Mp3Target>> m_target;
 };

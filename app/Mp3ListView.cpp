@@ -5,6 +5,7 @@
 
 #include "platform/AudioFileInspector.h"
 #include "workflow/Mp3ListBuilding.h"
+#include "workflow/SongFitNotes.h"
 
 #include <QHelpEvent>
 
@@ -18,8 +19,12 @@ QString Mp3ListView::rowToolTip(int row) {
     if (!item || !m_inspector)
         return {};
     auto described = m_described.find(item);
-    if (described == m_described.end())
-        described = m_described.insert(item, DescribeMp3(m_inspector->inspect(item->text(0))));
+    if (described == m_described.end()) {
+        // A song of another format is described from its container.
+        const AudioFileFacts facts = m_inspector->inspect(item->text(0));
+        described = m_described.insert(item, facts.isMpegAudio ? DescribeMp3(facts)
+                                                               : DescribeOtherSong(item->text(0)));
+    }
     QString tip = *described;
     if (m_extraTip) {
         if (const QString extra = m_extraTip(item->text(0)); !extra.isEmpty())

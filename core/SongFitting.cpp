@@ -8,7 +8,11 @@
 #include <QFile>
 #include <QFileDevice>
 
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -60,6 +64,12 @@ Result ReadMp3Format(const QString& path, Mp3Format& format) {
     return {};
 }
 
+QString SongWildcards() {
+    if (!SongDecoder::available() || !Mp3Encoder::available())
+        return QStringLiteral("*.mp3");
+    return QStringLiteral("*.mp3;*.flac;*.ogg;*.oga;*.opus;*.wav;*.aif;*.aiff;*.m4a;*.aac");
+}
+
 Mp3Target TargetOf(const Mp3Format& track) {
     return {track.sampleRate, track.channels, track.variable ? 0 : track.bitrateKbps};
 }
@@ -85,22 +95,67 @@ Result ConvertSong(const QString& song, const Mp3Target& target, double gain, QF
     Mp3Encoder encoder;
     if (Result started = encoder.start(target, out); !started.ok())
         return started;
+    // Decoding (and resampling) on a thread of its own while this one
+    // encodes: LAME takes most of the time, the decoder the rest, and two
+    // cores finish sooner than one. The queue between them is short, so a
+    // song of any length takes little memory.
+    struct Block {
+        std::vector<float> samples;
+        int frames = 0;
+    };
+    constexpr size_t kQueued = 16;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Block> queue;
+    bool decodingEnded = false;
+    bool encodingStopped = false;
+    Result decoded;
+    std::thread decoder([&] {
+        const size_t channels = size_t(target.channels);
+        decoded = SongDecoder::decode(
+            song, target.sampleRate, target.channels,
+            [&](const float* samples, int frames) {
+                Block block;
+                block.samples.assign(samples, samples + size_t(frames) * channels);
+                block.frames = frames;
+                if (gain != 1.0) {
+                    for (float& sample : block.samples)
+                        sample = float(sample * gain);
+                }
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return queue.size() < kQueued || encodingStopped; });
+                if (encodingStopped)
+                    return false;
+                queue.push_back(std::move(block));
+                changed.notify_all();
+                return true;
+            },
+            keepGoing);
+        const std::lock_guard lock(mutex);
+        decodingEnded = true;
+        changed.notify_all();
+    });
     Result written;
-    std::vector<float> scaled;
-    const Result decoded = SongDecoder::decode(
-        song, target.sampleRate, target.channels,
-        [&](const float* samples, int frames) {
-            const float* block = samples;
-            if (gain != 1.0) {
-                scaled.assign(samples, samples + size_t(frames) * size_t(target.channels));
-                for (float& sample : scaled)
-                    sample = float(sample * gain);
-                block = scaled.data();
-            }
-            written = encoder.add(block, frames);
-            return written.ok();
-        },
-        keepGoing);
+    for (;;) {
+        Block block;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return !queue.empty() || decodingEnded; });
+            if (queue.empty())
+                break;
+            block = std::move(queue.front());
+            queue.pop_front();
+            changed.notify_all();
+        }
+        written = encoder.add(block.samples.data(), block.frames);
+        if (!written.ok()) {
+            const std::lock_guard lock(mutex);
+            encodingStopped = true;
+            changed.notify_all();
+            break;
+        }
+    }
+    decoder.join();
     if (!written.ok())
         return written;
     if (!decoded.ok())

@@ -29,6 +29,10 @@ Result ReadMp3Format(const QString& path, Mp3Format& format);
 // channels, and its constant bit rate, or LAME's -V 2 for a track that varies.
 Mp3Target TargetOf(const Mp3Format& track);
 
+// The songs a folder offers, as a wildcard for FileService::listFiles: MP3s
+// and, where this build reads them, FLAC, Ogg, Opus, WAV, AIFF and M4A.
+QString SongWildcards();
+
 // How a song stands against the format a game's track asks for.
 struct SongFit {
     SongFormat song;      // what the song holds (for an MP3, from its frames)
@@ -40,6 +44,7 @@ Result CheckSongFit(const QString& song, const Mp3Target& target, SongFit& fit);
 
 // Decodes `song` (any format the decoder reads), multiplies every sample by
 // `gain` (linear; 1 leaves it), and encodes it into `out` as `target`, with
-// LAME's Info tag. `keepGoing` gets the song's bytes read and its size.
+// LAME's Info tag. `keepGoing` gets the song's bytes read and its size, on the thread
+// that decodes (not the caller's).
 Result ConvertSong(const QString& song, const Mp3Target& target, double gain, QFileDevice& out,
                    const SongDecoder::Progress& keepGoing = {});

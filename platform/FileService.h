@@ -28,8 +28,7 @@ public:
     virtual QString entryNameIgnoringCase(const QString& folder, const QString& name) = 0;
 
     // The regular files (or links to them) of `folder` whose names match
-    // `wildcard` (such as "*.mp3") in any letter case, hidden ones left out,
-    // ordered as a file manager lists them. Nothing for a folder that cannot
-    // be read.
+    // `wildcard` (such as "*.mp3", or several joined by ';') in any letter case, hidden ones left
+    // out, ordered as a file manager lists them. Nothing for a folder that cannot be read.
     virtual FileListing listFiles(const QString& folder, const QString& wildcard) = 0;
 };

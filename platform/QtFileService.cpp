@@ -79,19 +79,34 @@ QString QtFileService::entryNameIgnoringCase(const QString& folder, const QStrin
 }
 
 FileListing QtFileService::listFiles(const QString& folder, const QString& wildcard) {
-    // "*.mp3" and the like are compared as an ending: listings run on worker
-    // threads too, and on MinGW builds a thread that matched a
-    // QRegularExpression crashes as it ends (Qt's thread-local JIT stack
-    // outlives the thread's storage there).
-    const QString ending = wildcard.mid(1);
-    const bool byEnding = wildcard.startsWith(u'*') && !ending.contains(u'*') &&
-                          !ending.contains(u'?') && !ending.contains(u'[');
-    const QRegularExpression matcher(
-        byEnding ? QString() : QRegularExpression::wildcardToRegularExpression(wildcard),
-        QRegularExpression::CaseInsensitiveOption);
+    // "*.mp3" and the like (several joined by ';') are compared as endings:
+    // listings run on worker threads too, and on MinGW builds a thread that
+    // matched a QRegularExpression crashes as it ends (Qt's thread-local JIT
+    // stack outlives the thread's storage there).
+    const QStringList patterns = wildcard.split(u';', Qt::SkipEmptyParts);
+    QStringList endings;
+    for (const QString& pattern : patterns) {
+        const QString ending = pattern.mid(1);
+        if (pattern.startsWith(u'*') && !ending.contains(u'*') && !ending.contains(u'?') &&
+            !ending.contains(u'['))
+            endings << ending;
+    }
+    const bool byEnding = !patterns.isEmpty() && endings.size() == patterns.size();
+    QStringList expressions;
+    if (!byEnding) {
+        for (const QString& pattern : patterns)
+            expressions << QRegularExpression::wildcardToRegularExpression(pattern);
+    }
+    const QRegularExpression matcher(byEnding ? QString() : expressions.join(u'|'),
+                                     QRegularExpression::CaseInsensitiveOption);
     const auto matches = [&](const QString& name) {
-        return byEnding ? name.endsWith(ending, Qt::CaseInsensitive)
-                        : matcher.match(name).hasMatch();
+        if (!byEnding)
+            return matcher.match(name).hasMatch();
+        for (const QString& ending : endings) {
+            if (name.endsWith(ending, Qt::CaseInsensitive))
+                return true;
+        }
+        return false;
     };
 
     // Regular files (or links to them) only, matched without regard to letter
@@ -124,18 +139,28 @@ FileListing QtFileService::listFiles(const QString& folder, const QString& wildc
     if (!dir)
         return listing;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    // An ASCII ending is compared on the name's bytes: most names in a game's
+    // ASCII endings are compared on the name's bytes: most names in a game's
     // folder are not wanted and are never decoded.
-    const bool asciiEnding = byEnding && QtPrivate::isAscii(ending);
-    const QByteArray endingBytes = asciiEnding ? ending.toLatin1() : QByteArray();
+    bool asciiEndings = byEnding;
+    QList<QByteArray> endingBytes;
+    for (const QString& ending : endings) {
+        asciiEndings = asciiEndings && QtPrivate::isAscii(ending);
+        endingBytes << ending.toLatin1();
+    }
+    const auto endsWell = [&endingBytes](QByteArrayView bytes) {
+        for (const QByteArray& ending : endingBytes) {
+            if (bytes.size() >= ending.size() &&
+                qstrnicmp(bytes.data() + bytes.size() - ending.size(), ending.size(),
+                          ending.constData(), ending.size()) == 0)
+                return true;
+        }
+        return false;
+    };
     while (const dirent* found = ::readdir(dir)) {
         if (found->d_name[0] == '.')
             continue;
         const QByteArrayView bytes(found->d_name);
-        if (asciiEnding &&
-            (bytes.size() < endingBytes.size() ||
-             qstrnicmp(bytes.data() + bytes.size() - endingBytes.size(), endingBytes.size(),
-                       endingBytes.constData(), endingBytes.size()) != 0))
+        if (asciiEndings && !endsWell(bytes))
             continue;
         utf8.resetState(); // an error is kept until then
         const QString text = utf8.decode(bytes);

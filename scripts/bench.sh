@@ -133,6 +133,38 @@ printf '%-34s %10s\n' "matched, measured before" "$known_ms"
 awk -v a="$known_ms" -v b="$plain_ms" 'BEGIN{printf "%-34s %10.2f   (target: at most 1.30) %s\n", "ratio to plain", a/b, (a/b <= 1.30) ? "met" : "NOT MET"}'
 
 echo
+echo "== Converting a 5-minute FLAC to a 44.1 kHz stereo 192 kbit/s MP3 (median of $runs; target:"
+echo "   at most 1.00 of ffmpeg with the same libraries)"
+fit="$(pwd)/bench-convert"
+mkdir -p "$fit"
+# Music-like work for both: a tone over pink noise, changing as it goes.
+ffmpeg -loglevel error -y -f lavfi \
+  -i "aevalsrc=0.2*sin(220*2*PI*t*(1+t/600))|0.2*sin(330*2*PI*t):s=44100:d=300" \
+  -f lavfi -i "anoisesrc=d=300:a=0.1:c=pink:r=44100" -filter_complex amix=inputs=2 -ac 2 \
+  -c:a flac "$fit/song.flac"
+convert_ms() { "$build/bench/convert_bench" "$fit/song.flac" "$fit/ours.mp3"; }
+ffmpeg_convert_ms() {
+  local start end
+  start=$(date +%s%N)
+  ffmpeg -loglevel error -y -i "$fit/song.flac" -c:a libmp3lame -b:a 192k "$fit/theirs.mp3"
+  end=$(date +%s%N)
+  echo $(((end - start) / 1000000))
+}
+# Alternately, so that whatever else the machine does weighs on both alike.
+ours=() theirs=()
+for _ in $(seq "$runs"); do
+  ours+=("$(convert_ms)")
+  theirs+=("$(ffmpeg_convert_ms)")
+done
+convert_med=$(printf '%s\n' "${ours[@]}" | sort -n | awk '{v[NR]=$1} END{print v[int((NR+1)/2)]}')
+ffmpeg_convert_med=$(printf '%s\n' "${theirs[@]}" | sort -n | awk '{v[NR]=$1} END{print v[int((NR+1)/2)]}')
+rm -rf "$fit"
+printf '%-34s %10s\n' "" "ms"
+printf '%-34s %10s\n' "Tessaroon converting" "$convert_med"
+printf '%-34s %10s\n' "ffmpeg -c:a libmp3lame -b:a 192k" "$ffmpeg_convert_med"
+awk -v a="$convert_med" -v b="$ffmpeg_convert_med" 'BEGIN{printf "%-34s %10.2f   (target: at most 1.00) %s\n", "ratio", a/b, (a/b <= 1.00) ? "met" : "NOT MET"}'
+
+echo
 echo "== Listing 20,000 files, every seventh an MP3, against readdir (targets: at most 1.50 each)"
 "$build/bench/listing_bench" "$(pwd)/bench-listing" 2>/dev/null
 

@@ -26,8 +26,9 @@
 #include <vector>
 
 namespace {
-QStringList searchAll(QtFileService& files, const QString& folder) {
-    return files.listFiles(folder, QStringLiteral("*.mp3")).names;
+QStringList searchAll(QtFileService& files, const QString& folder,
+                      const QString& wildcard = QStringLiteral("*.mp3")) {
+    return files.listFiles(folder, wildcard).names;
 }
 
 } // namespace
@@ -51,28 +52,42 @@ private:
 void FileServiceTest::searchListsMp3FilesInFileManagerOrder_data() {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("wildcard");
 
     const QString root = m_dir.path() + QStringLiteral("/search");
     for (const char* name : {"b.mp3", "A.MP3", "track10.mp3", "track2.Mp3", "notes.txt",
-                             "song.mp3.bak", "mp3", ".hidden.mp3"})
+                             "song.mp3.bak", "mp3", ".hidden.mp3", "c.FLAC", "d.ogg.txt"})
         writeFile(root + u'/' + QString::fromLatin1(name), "x");
     QDir().mkpath(root + QStringLiteral("/x.mp3")); // a folder, not a track
     QDir().mkpath(m_dir.path() + QStringLiteral("/empty"));
 
     const QStringList tracks = {QStringLiteral("A.MP3"), QStringLiteral("b.mp3"),
                                 QStringLiteral("track2.Mp3"), QStringLiteral("track10.mp3")};
-    QTest::newRow("mixed folder") << root + u'/' << tracks;
-    QTest::newRow("doubled separator") << root + QStringLiteral("//") << tracks;
-    QTest::newRow("empty folder") << m_dir.path() + QStringLiteral("/empty/") << QStringList();
-    QTest::newRow("missing folder") << m_dir.path() + QStringLiteral("/nowhere/") << QStringList();
-    QTest::newRow("a file, not a folder") << root + QStringLiteral("/notes.txt/") << QStringList();
+    const QString mp3 = QStringLiteral("*.mp3");
+    QTest::newRow("mixed folder") << root + u'/' << tracks << mp3;
+    QTest::newRow("doubled separator") << root + QStringLiteral("//") << tracks << mp3;
+    QTest::newRow("empty folder") << m_dir.path() + QStringLiteral("/empty/") << QStringList()
+                                  << mp3;
+    QTest::newRow("missing folder")
+        << m_dir.path() + QStringLiteral("/nowhere/") << QStringList() << mp3;
+    QTest::newRow("a file, not a folder")
+        << root + QStringLiteral("/notes.txt/") << QStringList() << mp3;
+    QTest::newRow("several endings")
+        << root + u'/'
+        << QStringList{QStringLiteral("A.MP3"), QStringLiteral("b.mp3"), QStringLiteral("c.FLAC"),
+                       QStringLiteral("track2.Mp3"), QStringLiteral("track10.mp3")}
+        << QStringLiteral("*.mp3;*.flac;*.ogg");
+    QTest::newRow("several patterns")
+        << root + u'/' << QStringList{QStringLiteral("c.FLAC"), QStringLiteral("d.ogg.txt")}
+        << QStringLiteral("?.flac;d.*");
 }
 
 void FileServiceTest::searchListsMp3FilesInFileManagerOrder() {
     QFETCH(QString, folder);
     QFETCH(QStringList, expected);
+    QFETCH(QString, wildcard);
     QtFileService files;
-    QCOMPARE(searchAll(files, folder), expected);
+    QCOMPARE(searchAll(files, folder, wildcard), expected);
 }
 
 void FileServiceTest::fileExists_data() {

@@ -6,8 +6,13 @@
 #include "app/MainWindow.h"
 #include "app/Mp3ListView.h"
 #include "app/UsageGuideDialog.h"
+#include "platform/Mp3Encoder.h"
+#include "platform/SongDecoder.h"
+#include "support/EncodedSignal.h"
 #include "support/TestWindow.h"
+#include "workflow/GameFolderSelection.h"
 #include "workflow/GlobalTexts.h"
+#include "workflow/Mp3ListBuilding.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -83,6 +88,7 @@ private slots:
     void textsFitAtDesktopFontSizes();
     void dropDownShowsItsHighlight();
     void listRowsDescribeTheirSong();
+    void listedSongsAreMarkedAgainstTheChosenTrack();
     void pictures();
     void chineseHasGlyphs();
     void hyperlinkOpensUsageGuide();
@@ -272,6 +278,65 @@ void MainWindowTest::listRowsDescribeTheirSong() {
              qPrintable(tip));
     QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral(TESSAROON_FIXTURES "/tagged.mp3"));
     QCOMPARE(list->rowToolTip(1), QStringLiteral("不是有效的MP3音乐"));
+}
+
+// Gathering a folder lists its songs of other formats too; an MP3 of another
+// rate than the chosen track shows a warning, a song of another format says
+// it will be converted, and the marks follow the track chosen.
+void MainWindowTest::listedSongsAreMarkedAgainstTheChosenTrack() {
+    if (!SongDecoder::available() || !Mp3Encoder::available())
+        QSKIP("this build reads and writes MP3 only");
+    GameFixture fixture;
+    fixture.makeGame(QStringLiteral("orvendel"),
+                     {{QStringLiteral("battle.mp3"), {}}, {QStringLiteral("town.mp3"), {}}});
+    const auto mp3 = [](const QString& path, int rate) {
+        return encode(Signal{.seconds = 1, .sampleRate = rate}, path,
+                      {QStringLiteral("-b"), QStringLiteral("128")});
+    };
+    const QString songs = fixture.path(QStringLiteral("songs"));
+    QVERIFY(QDir().mkpath(songs));
+    for (const QString& error : {mp3(fixture.track(QStringLiteral("battle.mp3")), 44100),
+                                 mp3(fixture.track(QStringLiteral("town.mp3")), 48000),
+                                 mp3(songs + QStringLiteral("/a fits.mp3"), 44100),
+                                 mp3(songs + QStringLiteral("/b fast.mp3"), 48000)})
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(writeWav(Signal{.seconds = 1, .sampleRate = 22050, .stereo = false},
+                     songs + QStringLiteral("/c song.wav")));
+    QVERIFY(writeFile(songs + QStringLiteral("/d notes.txt"), "not a song"));
+
+    UnusedCopier copier;
+    TestWindow test(copier);
+    test.ui.folderAnswers << fixture.game() << songs;
+    ChooseGameFolder(test.context());
+    test.tracks()->setCurrentText(QStringLiteral("battle.mp3"));
+    AddMp3sToList(test.context());
+    auto* list = test.control<Mp3ListView>("超级列表框1");
+    QCOMPARE(list->topLevelItemCount(), 3);
+    const auto warned = [list] {
+        QStringList names;
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            if (!list->topLevelItem(row)->icon(0).isNull())
+                names << QFileInfo(list->topLevelItem(row)->text(0)).fileName();
+        }
+        return names;
+    };
+    // Read in the background once the rows are listed.
+    QTRY_COMPARE(warned(), QStringList{QStringLiteral("b fast.mp3")});
+    QVERIFY(!test.window.readingSongFormats());
+    QVERIFY2(list->rowToolTip(1).contains(QStringLiteral(
+                 "采样率 48000 Hz，游戏的这首音乐是 44100 Hz：有的游戏会放快或放慢")),
+             qPrintable(list->rowToolTip(1)));
+    const QString wavTip = list->rowToolTip(2);
+    QVERIFY2(wavTip.contains(QStringLiteral("时长：0:01")) &&
+                 wavTip.contains(QStringLiteral("将转换为MP3：44100 Hz，立体声，128 kbit/s")),
+             qPrintable(wavTip));
+    QVERIFY(!list->rowToolTip(0).contains(QStringLiteral("Hz")));
+
+    test.tracks()->setCurrentText(QStringLiteral("town.mp3"));
+    QCOMPARE(warned(), QStringList{QStringLiteral("a fits.mp3")});
+    QVERIFY2(
+        list->rowToolTip(2).contains(QStringLiteral("将转换为MP3：48000 Hz，立体声，128 kbit/s")),
+        qPrintable(list->rowToolTip(2)));
 }
 
 void MainWindowTest::tabOrderAndBuddies() {

@@ -3,8 +3,8 @@
 
 #include "workflow/Mp3ListBuilding.h"
 
-#include "core/Game.h"
 #include "core/PathText.h"
+#include "core/SongFitting.h"
 #include "platform/AudioFileInspector.h"
 #include "platform/FileService.h"
 #include "platform/UserInterfaceService.h"
@@ -33,8 +33,9 @@ void AddMp3sToList(const WorkflowContext& context) {
     EnsureTrailingBackslash(globals.Mp3Folder);
 
     // Rows are only ever appended, so files of several folders can be gathered.
+    // Songs of other formats too: they are converted when they replace a track.
     const FileListing listing =
-        context.services.files.listFiles(globals.Mp3Folder, Game::kMp3Wildcard);
+        context.services.files.listFiles(globals.Mp3Folder, SongWildcards());
     QStringList rows;
     rows.reserve(listing.names.size());
     for (const QString& name : listing.names)
