@@ -86,6 +86,7 @@ MainWindow::MainWindow(GlobalTexts& globals, const Services& services, Originals
     m_ui->超级列表框1->setContextMenuPolicy(Qt::CustomContextMenu);
 
     m_loudnessPool.setMaxThreadCount(1);
+    m_fitPool.setMaxThreadCount(1);
     // Tooltips can wait; a preview or a replacement on the other core cannot.
     m_loudnessPool.setThreadPriority(QThread::LowestPriority);
     m_loudnessRefresh.setSingleShot(true);
@@ -106,6 +107,8 @@ MainWindow::~MainWindow() {
     *m_closing = true;
     m_loudnessPool.clear();
     m_loudnessPool.waitForDone();
+    m_fitPool.clear();
+    m_fitPool.waitForDone();
 }
 
 void MainWindow::refreshLoudness() {
@@ -169,9 +172,12 @@ void MainWindow::refreshSongFits() {
         m_fitAsked.insert(path);
         batch << path;
     }
-    if (batch.isEmpty())
+    if (batch.isEmpty()) {
+        // The tracks may have changed, or their game: the marks follow.
+        updateSongMarks();
         return;
-    m_loudnessPool.start([this, batch, closing = m_closing, paused = m_readingPaused] {
+    }
+    m_fitPool.start([this, batch, closing = m_closing, paused = m_readingPaused] {
         for (const QString& path : batch) {
             if (*closing)
                 return;
@@ -193,12 +199,14 @@ void MainWindow::refreshSongFits() {
 }
 
 std::optional<Mp3Target> MainWindow::chosenTrackTarget() {
-    const QString track = chosenTrack();
+    // By game and track: the drop-down is filled before the game folder is
+    // settled, and another game may have a track of the same name.
+    const QString track = m_context.globals.GameFolder + u'\n' + chosenTrack();
     if (!m_target || m_targetTrack != track) {
         m_targetTrack = track;
         Mp3Target target;
-        m_target = !m_context.globals.GameFolder.isEmpty() && !track.isEmpty() &&
-                           CurrentGame(m_context).trackTarget(track, target).ok()
+        m_target = !m_context.globals.GameFolder.isEmpty() && !chosenTrack().isEmpty() &&
+                           CurrentGame(m_context).trackTarget(chosenTrack(), target).ok()
                        ? std::optional<Mp3Target>(target)
                        : std::nullopt;
     }
@@ -421,6 +429,7 @@ void MainWindow::setWorking(bool working) {
     *m_readingPaused = working;
     if (working) {
         m_loudnessPool.waitForDone();
+        m_fitPool.waitForDone();
     } else {
         // A replacement may have changed the track's format as read; its
         // game's own version is read again.

@@ -110,10 +110,14 @@ private:
     QAction* m_restoreAll = nullptr;
     QAction* m_forgetTrack = nullptr;
     QAction* m_reapply = nullptr;
-    // Each listed song's format, by path, once read; and those being read.
+    // Each listed song's format, by path, once read; and those being read,
+    // on a thread of their own: a few kilobytes a song, not queued behind
+    // the loudness of a whole game.
+    QThreadPool m_fitPool;
     QHash<QString, SongFit> m_fits;
     QSet<QString> m_fitAsked;
-    // The format of the track named `m_targetTrack`, while it is chosen.
+    // The format of the track `m_targetTrack` names (its game's folder and its
+    // name), while it is chosen.
     QString m_targetTrack;
     std::optional<std::optional<Mp3Target>> m_target;
 };

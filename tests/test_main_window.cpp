@@ -334,6 +334,8 @@ void MainWindowTest::listedSongsAreMarkedAgainstTheChosenTrack() {
 
     test.tracks()->setCurrentText(QStringLiteral("town.mp3"));
     QCOMPARE(warned(), QStringList{QStringLiteral("a fits.mp3")});
+    // The mark is drawn: the list keeps room for it.
+    QVERIFY(list->iconSize().width() >= 8 && list->iconSize().height() >= 8);
     QVERIFY2(
         list->rowToolTip(2).contains(QStringLiteral("将转换为MP3：48000 Hz，立体声，128 kbit/s")),
         qPrintable(list->rowToolTip(2)));
