@@ -221,14 +221,18 @@ QString MainWindow::songFitTip(const QString& path) {
 void MainWindow::updateSongMarks() {
     auto* list = m_ui->超级列表框1;
     const std::optional<Mp3Target> target = chosenTrackTarget();
-    const QIcon warning = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    // The style's icon is made only for a row that shows it.
+    QIcon warning;
     for (int row = 0; row < list->topLevelItemCount(); ++row) {
         QTreeWidgetItem* item = list->topLevelItem(row);
         const auto fit = m_fits.constFind(item->text(0));
         const bool warn = fit != m_fits.cend() && NoteSongFit(*fit, target).warning;
         // Each change is a signal to the list's view: only real ones.
-        if (warn != !item->icon(0).isNull())
-            item->setIcon(0, warn ? warning : QIcon());
+        if (warn == !item->icon(0).isNull())
+            continue;
+        if (warn && warning.isNull())
+            warning = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        item->setIcon(0, warn ? warning : QIcon());
     }
 }
 

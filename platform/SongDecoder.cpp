@@ -7,118 +7,18 @@
 #include <QFileInfo>
 
 #ifdef TESSAROON_HAVE_FFMPEG
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/error.h>
-#include <libavutil/log.h>
-#include <libswresample/swresample.h>
-}
+#include "platform/FfmpegSong.h"
 
 #include <memory>
-#include <mutex>
 #include <vector>
-
-namespace {
-
-QString ffmpegWords(int error) {
-    char words[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(error, words, sizeof words);
-    return QString::fromUtf8(words);
-}
-
-struct FormatCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct CodecCloser {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct ResamplerFreer {
-    void operator()(SwrContext* context) const { swr_free(&context); }
-};
-
-// The song opened, its best audio stream found and its decoder ready.
-struct OpenSong {
-    std::unique_ptr<AVFormatContext, FormatCloser> format;
-    std::unique_ptr<AVCodecContext, CodecCloser> codec;
-    int stream = -1;
-    // Asked by FFmpeg while it waits on the file: a stop is honoured there too.
-    const SongDecoder::Progress* keepGoing = nullptr;
-    qint64 size = 0;
-};
-
-int interrupted(void* opaque) {
-    const auto* song = static_cast<const OpenSong*>(opaque);
-    if (!song->keepGoing || !*song->keepGoing || !song->format || !song->format->pb)
-        return 0;
-    return (*song->keepGoing)(avio_tell(song->format->pb), song->size) ? 0 : 1;
-}
-
-Result open(const QString& path, OpenSong& song, const SongDecoder::Progress* keepGoing) {
-    // FFmpeg's own messages would reach the user's terminal in English; what
-    // went wrong comes back in the result instead.
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return {Failure::SourceUnreadable, file.errorString(), path};
-    song.size = file.size();
-    file.close();
-    song.keepGoing = keepGoing;
-    AVFormatContext* format = avformat_alloc_context();
-    if (!format)
-        return {Failure::SourceUnreadable, QStringLiteral("out of memory"), path};
-    format->interrupt_callback = {interrupted, &song};
-    // FFmpeg takes UTF-8 names on every system (it widens them on Windows).
-    if (const int opened =
-            avformat_open_input(&format, path.toUtf8().constData(), nullptr, nullptr);
-        opened < 0) {
-        // avformat_open_input frees the context when it fails. The file
-        // could be read: FFmpeg knows no format in it, which its own words
-        // ("Invalid argument" for an empty file) say less plainly.
-        return {Failure::NotMp3,
-                opened == AVERROR(EINVAL) || opened == AVERROR_INVALIDDATA
-                    ? QStringLiteral("no audio format known in it")
-                    : ffmpegWords(opened),
-                path};
-    }
-    song.format.reset(format);
-    if (const int found = avformat_find_stream_info(format, nullptr); found < 0)
-        return {Failure::NotMp3, ffmpegWords(found), path};
-    const AVCodec* decoder = nullptr;
-    song.stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
-    if (song.stream < 0 || !decoder)
-        return {Failure::NotMp3, QStringLiteral("no audio stream FFmpeg can decode"), path};
-    song.codec.reset(avcodec_alloc_context3(decoder));
-    if (!song.codec)
-        return {Failure::SourceUnreadable, QStringLiteral("out of memory"), path};
-    if (const int copied =
-            avcodec_parameters_to_context(song.codec.get(), format->streams[song.stream]->codecpar);
-        copied < 0)
-        return {Failure::NotMp3, ffmpegWords(copied), path};
-    if (const int opened = avcodec_open2(song.codec.get(), decoder, nullptr); opened < 0)
-        return {Failure::NotMp3, ffmpegWords(opened), path};
-    if (song.codec->sample_rate <= 0 || song.codec->ch_layout.nb_channels <= 0)
-        return {Failure::NotMp3, QStringLiteral("no sample rate or channels"), path};
-    return {};
-}
-
-} // namespace
 
 bool SongDecoder::available() {
     return true;
 }
 
 Result SongDecoder::probe(const QString& path, SongFormat& format) {
-    OpenSong song;
-    if (Result opened = open(path, song, nullptr); !opened.ok())
+    FfmpegSong song;
+    if (Result opened = OpenFfmpegSong(path, song); !opened.ok())
         return opened;
     const AVStream* stream = song.format->streams[song.stream];
     format.codec = QString::fromLatin1(avcodec_get_name(song.codec->codec_id));
@@ -135,8 +35,8 @@ Result SongDecoder::decode(const QString& path, int sampleRate, int channels,
                            const SampleSink& take, const Progress& keepGoing) {
     if (sampleRate <= 0 || channels < 1 || channels > 2)
         return {Failure::WriteFailed, QStringLiteral("no such output format"), path};
-    OpenSong song;
-    if (Result opened = open(path, song, &keepGoing); !opened.ok())
+    FfmpegSong song;
+    if (Result opened = OpenFfmpegSong(path, song, &keepGoing); !opened.ok())
         return opened;
     AVChannelLayout outLayout;
     av_channel_layout_default(&outLayout, channels);
@@ -145,7 +45,7 @@ Result SongDecoder::decode(const QString& path, int sampleRate, int channels,
                                             &song.codec->ch_layout, song.codec->sample_fmt,
                                             song.codec->sample_rate, 0, nullptr);
         set < 0)
-        return {Failure::NotMp3, ffmpegWords(set), path};
+        return {Failure::NotMp3, FfmpegWords(set), path};
     const std::unique_ptr<SwrContext, ResamplerFreer> resampler(made);
     // A game plays a mono track on both speakers at full level: a mono song
     // goes to both channels whole, and a stereo song becomes mono as the
@@ -160,7 +60,7 @@ Result SongDecoder::decode(const QString& path, int sampleRate, int channels,
         swr_set_matrix(resampler.get(), average, 2);
     }
     if (const int ready = swr_init(resampler.get()); ready < 0)
-        return {Failure::NotMp3, ffmpegWords(ready), path};
+        return {Failure::NotMp3, FfmpegWords(ready), path};
 
     const std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
     const std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
@@ -195,7 +95,7 @@ Result SongDecoder::decode(const QString& path, int sampleRate, int channels,
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
                 return {};
             if (received < 0)
-                return {Failure::NotMp3, ffmpegWords(received), path};
+                return {Failure::NotMp3, FfmpegWords(received), path};
             const bool delivered = deliver(frame.get());
             av_frame_unref(frame.get());
             if (!delivered)
@@ -214,7 +114,7 @@ Result SongDecoder::decode(const QString& path, int sampleRate, int channels,
             return {Failure::Cancelled, {}, path};
         if (read < 0)
             return {read == AVERROR(EIO) ? Failure::SourceUnreadable : Failure::NotMp3,
-                    ffmpegWords(read), path};
+                    FfmpegWords(read), path};
         if (packet->stream_index != song.stream) {
             av_packet_unref(packet.get());
             continue;
@@ -230,7 +130,7 @@ Result SongDecoder::decode(const QString& path, int sampleRate, int channels,
         // A damaged packet is the file's fault, not ours: the song is refused
         // rather than written with a gap or a click.
         if (sent < 0)
-            return {Failure::NotMp3, ffmpegWords(sent), path};
+            return {Failure::NotMp3, FfmpegWords(sent), path};
         if (Result drained = drain(); !drained.ok())
             return drained;
     }

@@ -10,9 +10,11 @@
 #include "platform/MpegFrames.h"
 #include "platform/QtFileService.h"
 #include "platform/SafeFileCopier.h"
+#include "platform/SongDecoder.h"
 #include "platform/TagLibAudioInspector.h"
 #include "platform/player/DecodingAudioDevice.h"
 #include "platform/player/SinkAudioService.h"
+#include "support/EncodedSignal.h"
 #include "support/SoundServer.h"
 #include "support/TestWindow.h"
 
@@ -61,6 +63,7 @@ private slots:
     void decoderRefusesWhatIsNotMpegAudio_data();
     void decoderRefusesWhatIsNotMpegAudio();
     void deviceDeliversEveryPassThenEnds();
+    void deviceDeliversSongsOfOtherFormats();
     void audioPlaysAndStops();
     void audioEndsAfterItsPasses_data();
     void audioEndsAfterItsPasses();
@@ -165,6 +168,33 @@ void AudioServiceTest::deviceDeliversEveryPassThenEnds() {
     QCOMPARE(played, pass + pass + pass);
     QCOMPARE(device.delivered(), played.size());
     QCOMPARE(device.read(block, sizeof block), qint64(0));
+}
+
+// A song of another format plays through FFmpeg at its own rate and
+// channels: a WAV's samples come out as they are, pass after pass.
+void AudioServiceTest::deviceDeliversSongsOfOtherFormats() {
+    if (!SongDecoder::available())
+        QSKIP("this build plays MP3 only");
+    const Signal signal{
+        .frequency = 440, .levelDbfs = -10, .seconds = 0.5, .sampleRate = 22050, .stereo = false};
+    const QString wav = m_dir.filePath(QStringLiteral("song.wav"));
+    QVERIFY(writeWav(signal, wav));
+    DecodingAudioDevice device;
+    QVERIFY(device.start(wav, 2));
+    QCOMPARE(device.format().sampleRate(), 22050);
+    QCOMPARE(device.format().channelCount(), 1);
+    QByteArray played;
+    char block[3001];
+    for (;;) {
+        const qint64 got = device.read(block, sizeof block);
+        QVERIFY(got >= 0);
+        if (got == 0)
+            break;
+        played.append(block, got);
+    }
+    const QByteArray pcm = pcmOf(signal);
+    QCOMPARE(played.size(), 2 * pcm.size());
+    QVERIFY(played == pcm + pcm);
 }
 
 void AudioServiceTest::audioPlaysAndStops() {

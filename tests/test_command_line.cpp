@@ -818,6 +818,8 @@ void CommandLineTest::probeSaysWhatEachFileHolds() {
 
     if (!SongDecoder::available())
         QSKIP("this build reads MP3 only");
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        QSKIP("no ffmpeg here to make a FLAC with");
     const QString flac = m_root->filePath(QStringLiteral("songs/song.flac"));
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),

@@ -12,7 +12,11 @@ constexpr qint64 kFirstBlock = 8192;
 } // namespace
 
 bool DecodingAudioDevice::start(const QString& path, int passes) {
-    if (passes < 1 || !m_decoder.open(path, Mp3Decoder::Samples::Int16))
+    if (passes < 1)
+        return false;
+    // MP3s with libmpg123, as before; anything else through FFmpeg.
+    m_other = !m_decoder.open(path, Mp3Decoder::Samples::Int16);
+    if (m_other && !m_reader.open(path))
         return false;
     m_passesLeft = passes;
     m_ahead.resize(kFirstBlock);
@@ -25,10 +29,18 @@ bool DecodingAudioDevice::start(const QString& path, int passes) {
     return open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
+int DecodingAudioDevice::sampleRate() const {
+    return m_other ? m_reader.sampleRate() : m_decoder.sampleRate();
+}
+
+int DecodingAudioDevice::channels() const {
+    return m_other ? m_reader.channels() : m_decoder.channels();
+}
+
 QAudioFormat DecodingAudioDevice::format() const {
     QAudioFormat format;
-    format.setSampleRate(m_decoder.sampleRate());
-    format.setChannelCount(m_decoder.channels());
+    format.setSampleRate(sampleRate());
+    format.setChannelCount(channels());
     format.setSampleFormat(QAudioFormat::Int16);
     return format;
 }
@@ -56,16 +68,17 @@ qint64 DecodingAudioDevice::readData(char* data, qint64 maxSize) {
 
 qint64 DecodingAudioDevice::decode(char* data, qint64 maxSize) {
     while (!m_finished) {
-        const qint64 got = m_decoder.read(data, maxSize);
+        const qint64 got = m_other ? m_reader.read(data, maxSize) : m_decoder.read(data, maxSize);
         if (got > 0) {
             m_passBytes += got;
             return got;
         }
-        if (maxSize < m_decoder.bytesPerFrame())
+        if (maxSize < (m_other ? m_reader.bytesPerFrame() : m_decoder.bytesPerFrame()))
             return 0;
         // The end of a pass, or a file that stopped decoding: the next pass
         // starts over, unless this one gave nothing (then neither would it).
-        if (--m_passesLeft <= 0 || m_passBytes == 0 || !m_decoder.rewind()) {
+        if (--m_passesLeft <= 0 || m_passBytes == 0 ||
+            !(m_other ? m_reader.rewind() : m_decoder.rewind())) {
             m_finished = true;
             return 0;
         }

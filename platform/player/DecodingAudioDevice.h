@@ -4,12 +4,14 @@
 #pragma once
 
 #include "platform/Mp3Decoder.h"
+#include "platform/SongReader.h"
 
 #include <QAudioFormat>
 #include <QByteArray>
 #include <QIODevice>
 
-// The PCM of an MP3 played a number of times over, decoded as it is read. The
+// The PCM of a song (an MP3, or another format FFmpeg reads) played a number
+// of times over, decoded as it is read. The
 // first block is decoded when the device starts, so the first read is a copy;
 // later blocks are decoded on each read, as the sink makes room for them.
 class DecodingAudioDevice final : public QIODevice {
@@ -17,7 +19,7 @@ public:
     DecodingAudioDevice() = default;
 
     // Opens `path` for `passes` plays in a row; false when it cannot be
-    // played (no MPEG audio in it, nothing decodes, unreadable).
+    // played (no audio in it, nothing decodes, unreadable).
     bool start(const QString& path, int passes);
 
     QAudioFormat format() const;
@@ -36,7 +38,13 @@ protected:
 private:
     qint64 decode(char* data, qint64 maxSize);
 
+    int sampleRate() const;
+    int channels() const;
+
     Mp3Decoder m_decoder;
+    // Songs that hold no MPEG audio; used when `m_other`.
+    SongReader m_reader;
+    bool m_other = false;
     QByteArray m_ahead;
     int m_passesLeft = 0;
     qint64 m_passBytes = 0;
