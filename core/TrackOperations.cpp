@@ -15,9 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QStringList>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <atomic>
@@ -182,12 +182,25 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
         return cancelled();
     if (matching)
         said.gainDb = GainToMatch(targetLevel, songLevel);
-    QTemporaryFile converted(QDir::tempPath() + QStringLiteral("/tessaroon-XXXXXX.mp3"));
-    converted.setAutoRemove(false);
-    if (!converted.open())
-        return {Failure::StoreUnwritable, converted.errorString(), QDir::tempPath()};
+    // A plain file of a new name, not a QTemporaryFile: that one keeps its
+    // handle open until it is destroyed, and Windows removes no open file.
+    QFile converted;
+    for (int attempt = 0; attempt < 16 && !converted.isOpen(); ++attempt) {
+        converted.setFileName(QDir::tempPath() + QStringLiteral("/tessaroon-%1.mp3")
+                                                     .arg(QRandomGenerator::global()->generate64(),
+                                                          16, 16, QLatin1Char('0')));
+        converted.open(QIODevice::ReadWrite | QIODevice::NewOnly);
+    }
+    if (!converted.isOpen())
+        return {Failure::ConversionFailed,
+                QDir::toNativeSeparators(QDir::tempPath()) + QStringLiteral(": ") +
+                    converted.errorString(),
+                QDir::tempPath()};
     const QString convertedPath = converted.fileName();
-    const auto removeConverted = qScopeGuard([&] { QFile::remove(convertedPath); });
+    const auto removeConverted = qScopeGuard([&] {
+        converted.close();
+        QFile::remove(convertedPath);
+    });
     Result encoded =
         ConvertSong(source, said.target, std::pow(10.0, said.gainDb / 20.0), converted,
                     [&](qint64 done, qint64 total) {
@@ -197,9 +210,13 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
                     });
     converted.close();
     if (encoded.ok() && converted.error() != QFileDevice::NoError)
-        encoded = {Failure::StoreUnwritable, converted.errorString(), convertedPath};
+        encoded = {Failure::WriteFailed, converted.errorString(), convertedPath};
     if (job.stopRequested())
         return cancelled();
+    // The temporary file is no music folder of the game's: its failures are
+    // the conversion's (a full disk stays one).
+    if (encoded.failure == Failure::WriteFailed)
+        encoded.failure = Failure::ConversionFailed;
     if (!encoded.ok())
         return encoded;
     said.converted = true;

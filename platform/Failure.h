@@ -24,9 +24,10 @@ enum class Failure {
     Cancelled,           // the progress routine asked to stop
     WriteFailed,         // any other failure to write or commit the target
     // The chosen file.
-    NotMp3,         // holds no MPEG audio
-    SameFile,       // is the track itself
-    FramesUnusable, // its frames cannot be followed to adjust their gain
+    NotMp3,           // holds no MPEG audio
+    SameFile,         // is the track itself
+    FramesUnusable,   // its frames cannot be followed to adjust their gain
+    ConversionFailed, // the encoder, or the file it writes the converted song into, failed
     // The game.
     GameFolderEmpty,   // no folder given, or not a folder
     NotGameFolder,     // a folder without the game's executable

@@ -80,6 +80,8 @@ QString reason(const Result& result) {
     case Failure::FramesUnusable:
         return QStringLiteral("无法调整所选MP3的音量：它的帧无法逐一解析（%1）。")
             .arg(result.detail);
+    case Failure::ConversionFailed:
+        return QStringLiteral("无法把所选的音乐转换成MP3（%1）。").arg(result.detail);
     case Failure::GameFolderEmpty:
         return kEmptyGameFolder;
     case Failure::NotGameFolder:

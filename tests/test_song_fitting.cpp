@@ -266,9 +266,21 @@ private slots:
         const QByteArray original = readFile(fixture.track());
         const QString temporary = fixture.path(QStringLiteral("tmp"));
         QVERIFY(QDir().mkpath(temporary));
-        const QByteArray oldTemporary = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(temporary));
-        const auto restoreTemporary = qScopeGuard([&] { qputenv("TMPDIR", oldTemporary); });
+        // The temporary folder, as each system names it.
+        const std::vector<const char*> names{"TMPDIR", "TMP", "TEMP"};
+        std::vector<QByteArray> before;
+        for (const char* name : names)
+            before.push_back(qgetenv(name));
+        const auto setTemporary = [&](const QString& folder) {
+            for (const char* name : names)
+                qputenv(name, QFile::encodeName(QDir::toNativeSeparators(folder)));
+        };
+        setTemporary(temporary);
+        QCOMPARE(QDir::cleanPath(QDir::tempPath()), QDir::cleanPath(temporary));
+        const auto restoreTemporary = qScopeGuard([&] {
+            for (size_t i = 0; i < names.size(); ++i)
+                qputenv(names[i], before[i]);
+        });
         // Long enough that the stop comes well before the end.
         const QString song = fixture.path(QStringLiteral("songs/long.wav"));
         QVERIFY(QDir().mkpath(fixture.path(QStringLiteral("songs"))));
@@ -295,7 +307,21 @@ private slots:
         QVERIFY(!report.converted);
         QVERIFY(readFile(fixture.track()) == original);
         QVERIFY(KeptTracksOf(store, fixture.game()).isEmpty());
-        QCOMPARE(QDir(temporary).entryList(QDir::Files | QDir::Hidden), QStringList{});
+        const QStringList left = QDir(temporary).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(u' ')));
+
+        // Nowhere to write the converted song: refused as a conversion that
+        // failed, not as the game's folder or the store, and nothing changes.
+        const QString notAFolder = fixture.path(QStringLiteral("a file"));
+        QVERIFY(writeFile(notAFolder, "x"));
+        setTemporary(notAFolder);
+        JobProgress again;
+        const Result refused =
+            operations.replace({fixture.game(), fixture.music(), QStringLiteral("battle.mp3")},
+                               song, again, {}, &report);
+        QCOMPARE(refused.failure, Failure::ConversionFailed);
+        QVERIFY(readFile(fixture.track()) == original);
+        QVERIFY(KeptTracksOf(store, fixture.game()).isEmpty());
     }
 };
 
