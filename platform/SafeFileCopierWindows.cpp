@@ -35,14 +35,15 @@ bool isSharingError(DWORD error) {
 // Others hold a track for a moment too: this program's own loudness reader,
 // a virus scanner, the search indexer. A call refused for sharing is tried
 // again for up to two seconds; the running game holds on longer than that.
-template <typename Call> bool retriedWhileShared(const Call& call) {
+template <typename Call>
+bool retriedWhileShared(const Call& call, bool (*shared)(DWORD) = isSharingError) {
     constexpr int kTries = 20;
     constexpr DWORD kPauseMs = 100;
     for (int tried = 1;; ++tried) {
         if (call())
             return true;
         const DWORD error = ::GetLastError();
-        if (!isSharingError(error) || tried == kTries) {
+        if (!shared(error) || tried == kTries) {
             ::SetLastError(error);
             return false;
         }
@@ -196,7 +197,14 @@ Result putInPlace(HANDLE handle, const QString& target) {
         if (Result free = waitForDeleteAccess(path, target); !free.ok())
             return free;
     }
-    if (retriedWhileShared([&] { return renameOver(handle, path); }))
+    // The track may be opened again between the wait and the rename (another
+    // copy of this program reading it, a scanner); a rename over a file that
+    // anyone holds open is refused as "access denied", not as sharing. The
+    // track was found deletable just now, so that refusal is waited out too.
+    const auto sharedOrDenied = [](DWORD error) {
+        return isSharingError(error) || error == ERROR_ACCESS_DENIED;
+    };
+    if (retriedWhileShared([&] { return renameOver(handle, path); }, +sharedOrDenied))
         return {};
     return targetFailure(::GetLastError(), target);
 }
