@@ -12,6 +12,7 @@
 #include "workflow/GlobalTexts.h"
 #include "workflow/LoudnessTips.h"
 #include "workflow/Mp3ListBuilding.h"
+#include "workflow/MusicPackHandling.h"
 #include "workflow/PreviewPlayback.h"
 #include "workflow/SongFitNotes.h"
 #include "workflow/TrackReapplying.h"
@@ -72,6 +73,11 @@ MainWindow::MainWindow(GlobalTexts& globals, const Services& services, Originals
     m_trackMenu->addSeparator();
     m_forgetTrack = m_trackMenu->addAction(Texts::kForgetAction);
     m_forgetTrack->setObjectName(QStringLiteral("forgetTrackAction"));
+    m_trackMenu->addSeparator();
+    m_savePack = m_trackMenu->addAction(Texts::kSavePackAction);
+    m_savePack->setObjectName(QStringLiteral("savePackAction"));
+    m_applyPack = m_trackMenu->addAction(Texts::kApplyPackAction);
+    m_applyPack->setObjectName(QStringLiteral("applyPackAction"));
     m_ui->组合框1->setContextMenuPolicy(Qt::CustomContextMenu);
 
     // One option, in both lists' menus, remembered across runs.
@@ -278,6 +284,8 @@ void MainWindow::bindEvents() {
     connect(m_forgetTrack, &QAction::triggered, this, [&context] { ForgetChosenTrack(context); });
     connect(m_reapply, &QAction::triggered, this,
             [&context] { ReapplyOverwrittenTracks(context); });
+    connect(m_savePack, &QAction::triggered, this, [&context] { SaveMusicPack(context); });
+    connect(m_applyPack, &QAction::triggered, this, [&context] { ApplyMusicPack(context); });
     connect(m_matchLoudness, &QAction::toggled, this,
             [&context](bool on) { context.services.preferences.rememberMatchLoudness(on); });
     connect(m_ui->超级列表框1, &QWidget::customContextMenuRequested, this,
@@ -311,6 +319,8 @@ QMenu* MainWindow::trackMenu() {
     m_restoreAll->setEnabled(CanRestoreAnyTrack(m_context));
     m_forgetTrack->setEnabled(CanForgetChosenTrack(m_context));
     m_reapply->setEnabled(CanReapplyOverwrittenTracks(m_context));
+    m_savePack->setEnabled(CanSaveMusicPack(m_context));
+    m_applyPack->setEnabled(CanApplyMusicPack(m_context));
     return m_trackMenu;
 }
 

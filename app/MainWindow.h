@@ -109,6 +109,8 @@ private:
     QAction* m_restoreTrack = nullptr;
     QAction* m_restoreAll = nullptr;
     QAction* m_forgetTrack = nullptr;
+    QAction* m_savePack = nullptr;
+    QAction* m_applyPack = nullptr;
     QAction* m_reapply = nullptr;
     // Each listed song's format, by path, once read; and those being read,
     // on a thread of their own: a few kilobytes a song, not queued behind

@@ -4,9 +4,11 @@
 #include "app/QtUserInterfaceService.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 QString QtUserInterfaceService::browseForFolder(const QString& title, const QString& startFolder) {
     return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, startFolder);
@@ -42,6 +44,55 @@ int QtUserInterfaceService::ask(const QString& text, const QString& title,
         box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
     box.exec();
     return int(buttons.indexOf(box.clickedButton()));
+}
+
+QString QtUserInterfaceService::chooseFileToOpen(const QString& title, const QString& filter) {
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, QString(), filter);
+}
+
+QString QtUserInterfaceService::chooseFileToSave(const QString& title, const QString& suggested,
+                                                 const QString& filter) {
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, suggested, filter);
+}
+
+void QtUserInterfaceService::showWorkNote(const QString& text, const QString& title) {
+    if (!m_note) {
+        // Beside the window, not modal: the window keeps repainting and its
+        // progress bar is the work's.
+        m_note = new QDialog(QApplication::activeWindow());
+        m_note->setAttribute(Qt::WA_DeleteOnClose);
+        auto* layout = new QVBoxLayout(m_note);
+        m_noteText = new QLabel(m_note);
+        m_noteText->setWordWrap(true);
+        layout->addWidget(m_noteText);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, m_note);
+        layout->addWidget(buttons);
+        // The title bar's close button and Escape count as 取消 too.
+        QObject::connect(m_note, &QDialog::rejected, m_note, [this] { m_noteCancelled = true; });
+        // Pressed once, it has done what it can: the work stops after the
+        // track under way.
+        QObject::connect(buttons, &QDialogButtonBox::rejected, m_note, [this, buttons] {
+            m_noteCancelled = true;
+            buttons->button(QDialogButtonBox::Cancel)->setEnabled(false);
+        });
+        m_noteCancelled = false;
+    }
+    m_note->setWindowTitle(title);
+    m_noteText->setText(text);
+    m_note->show();
+}
+
+bool QtUserInterfaceService::workNoteCancelled() {
+    return m_noteCancelled;
+}
+
+void QtUserInterfaceService::closeWorkNote() {
+    if (m_note) {
+        // Closing it ourselves is no 取消.
+        m_note->disconnect(m_note);
+        delete m_note;
+    }
+    m_noteCancelled = false;
 }
 
 void QtUserInterfaceService::processPendingEvents() {

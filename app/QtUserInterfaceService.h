@@ -5,11 +5,26 @@
 
 #include "platform/UserInterfaceService.h"
 
+#include <QDialog>
+#include <QLabel>
+#include <QPointer>
+
 class QtUserInterfaceService final : public UserInterfaceService {
 public:
     QString browseForFolder(const QString& title, const QString& startFolder) override;
     void messageBox(const QString& text, MessageKind kind, const QString& title) override;
     bool confirm(const QString& text, const QString& title) override;
     int ask(const QString& text, const QString& title, const QStringList& answers) override;
+    QString chooseFileToOpen(const QString& title, const QString& filter) override;
+    QString chooseFileToSave(const QString& title, const QString& suggested,
+                             const QString& filter) override;
+    void showWorkNote(const QString& text, const QString& title) override;
+    bool workNoteCancelled() override;
+    void closeWorkNote() override;
     void processPendingEvents() override;
+
+private:
+    QPointer<QDialog> m_note;
+    QPointer<QLabel> m_noteText;
+    bool m_noteCancelled = false;
 };

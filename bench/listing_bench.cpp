@@ -50,6 +50,11 @@ public:
         std::fprintf(stderr, "listing_bench: unexpected message: %s\n", qPrintable(text));
         ++messages;
     }
+    QString chooseFileToOpen(const QString&, const QString&) override { return {}; }
+    QString chooseFileToSave(const QString&, const QString&, const QString&) override { return {}; }
+    void showWorkNote(const QString&, const QString&) override {}
+    bool workNoteCancelled() override { return false; }
+    void closeWorkNote() override {}
     void processPendingEvents() override { QCoreApplication::processEvents(); }
     int messages = 0;
 

@@ -8,6 +8,7 @@
 #include "core/SongFitting.h"
 #include "platform/Console.h"
 #include "session/GameSession.h"
+#include "session/MusicPacks.h"
 #include "session/ProgramServices.h"
 #include "session/ProgramSetup.h"
 #include "session/Texts.h"
@@ -256,6 +257,61 @@ int reapplyTracks(GameSession& game) {
         Texts::replaceFailure, [&](JobProgress& job) { return game.reapply(job, count); });
 }
 
+int savePack(GameSession& game, const QString& file, const QString& title) {
+    const QString path = QFileInfo(file).absoluteFilePath();
+    PackSaved saved;
+    Result outcome;
+    {
+        ProgressLine progress;
+        progress.setLabel(Texts::kSavingPackLabel);
+        outcome = RunJobWhileWaiting<Result>(
+            [&](JobProgress& job) { return MusicPacks::save(game, path, title, job, saved); },
+            [&progress](std::int64_t total, std::int64_t done) {
+                return progress.show(total, done);
+            },
+            [] { return Progress::Continue; });
+    }
+    if (!outcome.ok())
+        return refuse(Texts::reason(outcome));
+    const QStringList lines = Texts::packSaved(file, saved).split(u'\n');
+    printLine(stdout, lines.first());
+    for (const QString& line : lines.mid(1))
+        printLine(stderr, line);
+    return kSuccess;
+}
+
+// Applies every track of the pack that the game has; the summary names the
+// others. Exit code 1 unless every track of the pack was replaced.
+int applyPack(GameSession& game, const QString& file, const QString& loudnessFolder) {
+    PackPlan plan;
+    if (const Result opened = MusicPacks::open(game, QFileInfo(file).absoluteFilePath(), plan);
+        !opened.ok())
+        return refuse(Texts::reason(opened));
+    LoudnessCache loudness;
+    loudness.rememberIn(loudnessFolder);
+    PackApplied applied;
+    Result outcome;
+    {
+        ProgressLine progress;
+        progress.setLabel(Texts::kApplyingPackLabel);
+        outcome = RunJobWhileWaiting<Result>(
+            [&](JobProgress& job) {
+                return MusicPacks::apply(game, plan, job, &loudness, {}, applied);
+            },
+            [&progress](std::int64_t total, std::int64_t done) {
+                return progress.show(total, done);
+            },
+            [] { return Progress::Continue; });
+    }
+    if (!outcome.ok())
+        return refuse(Texts::reason(outcome));
+    const QStringList lines = Texts::packSummary(applied, int(applied.skipped.size())).split(u'\n');
+    printLine(stdout, lines.first());
+    for (const QString& line : lines.mid(1))
+        printLine(stderr, line);
+    return applied.allReplaced() ? kSuccess : kRefused;
+}
+
 int forgetTrack(GameSession& game, const QString& trackName) {
     const std::optional<QString> found = findTrack(game, trackName, GameSession::Among::KeptTracks);
     if (!found)
@@ -303,9 +359,16 @@ int RunCommandLine(int argc, char** argv) {
     const QCommandLineOption loudness(QStringLiteral("loudness"), Texts::kLoudnessOption);
     const QCommandLineOption probe(QStringLiteral("probe"), Texts::kProbeOption);
     const QCommandLineOption convert(QStringLiteral("convert"), Texts::kConvertOption);
+    const QCommandLineOption savePackOption(QStringLiteral("save-pack"), Texts::kSavePackOption,
+                                            QStringLiteral("FILE.zip"));
+    const QCommandLineOption title(QStringLiteral("title"), Texts::kTitleOption,
+                                   QStringLiteral("TEXT"));
+    const QCommandLineOption applyPackOption(QStringLiteral("apply-pack"), Texts::kApplyPackOption,
+                                             QStringLiteral("FILE.zip"));
     const QList<QCommandLineOption> options = {
-        helpOption, versionOption, gameOption,    list,    replace,  with,      restore, restoreAll,
-        forget,     reapply,       matchLoudness, convert, loudness, overwrite, probe};
+        helpOption,      versionOption, gameOption, list,     replace,        with,
+        restore,         restoreAll,    forget,     reapply,  savePackOption, title,
+        applyPackOption, matchLoudness, convert,    loudness, overwrite,      probe};
     parser.addOptions(options);
     // Files belong to --loudness and --probe alone, and the usage line says so.
     parser.addPositionalArgument(QStringLiteral("FILE"), Texts::kLoudnessFiles,
@@ -343,6 +406,7 @@ int RunCommandLine(int argc, char** argv) {
     const int actions = int(parser.isSet(list)) + int(parser.isSet(replace)) +
                         int(parser.isSet(restore)) + int(parser.isSet(restoreAll)) +
                         int(parser.isSet(forget)) + int(parser.isSet(reapply)) +
+                        int(parser.isSet(savePackOption)) + int(parser.isSet(applyPackOption)) +
                         int(parser.isSet(loudness)) + int(parser.isSet(probe));
     if (actions != 1)
         return usageError(Texts::kOneAction);
@@ -352,6 +416,8 @@ int RunCommandLine(int argc, char** argv) {
         return usageError(Texts::kMatchWithoutReplace);
     if (parser.isSet(convert) && !parser.isSet(replace))
         return usageError(Texts::kConvertWithoutReplace);
+    if (parser.isSet(title) && !parser.isSet(savePackOption))
+        return usageError(Texts::kTitleWithoutSavePack);
     if (parser.isSet(overwrite) && !parser.isSet(restore) && !parser.isSet(restoreAll))
         return usageError(Texts::kOverwriteWithoutRestore);
     // Measuring needs no game.
@@ -397,5 +463,13 @@ int RunCommandLine(int argc, char** argv) {
         return forgetTrack(game, parser.value(forget));
     if (parser.isSet(reapply))
         return reapplyTracks(game);
+    if (parser.isSet(savePackOption))
+        return savePack(game, parser.value(savePackOption),
+                        parser.isSet(title)
+                            ? parser.value(title)
+                            : QFileInfo(parser.value(savePackOption)).completeBaseName());
+    if (parser.isSet(applyPackOption))
+        return applyPack(game, parser.value(applyPackOption),
+                         LoudnessCache::folderBeside(services.originals.root()));
     return restoreAllTracks(game, parser.isSet(overwrite));
 }

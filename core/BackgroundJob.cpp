@@ -3,6 +3,7 @@
 
 #include "core/BackgroundJob.h"
 
+#include <algorithm>
 #include <cmath>
 
 int ProgressPosition(std::int64_t total, std::int64_t transferred) {
@@ -16,6 +17,11 @@ int ProgressPosition(std::int64_t total, std::int64_t transferred) {
     return static_cast<int>(static_cast<std::uint32_t>(truncated));
 }
 
+namespace {
+// Each part's share of the whole, in the figures a job of parts publishes.
+constexpr std::int64_t kPartScale = 1 << 20;
+} // namespace
+
 CopyProgressRoutine JobProgress::copyRoutine() {
     int copy = 0;
     {
@@ -24,9 +30,29 @@ CopyProgressRoutine JobProgress::copyRoutine() {
     }
     return [this, copy](std::int64_t total, std::int64_t copied) {
         std::lock_guard lock(m_mutex);
-        m_figures = {copy, total, copied};
+        if (m_partsCopy < 0) {
+            m_figures = {copy, total, copied};
+        } else {
+            const std::int64_t within =
+                total > 0 ? std::clamp<std::int64_t>(copied, 0, total) * kPartScale / total : 0;
+            const std::int64_t whole = std::int64_t(m_part) * kPartScale + within;
+            m_figures = {m_partsCopy, std::int64_t(m_parts) * kPartScale,
+                         std::max(m_figures.copied, whole)};
+        }
         return m_stop ? Progress::Stop : Progress::Continue;
     };
+}
+
+void JobProgress::beginPart(int index, int count) {
+    std::lock_guard lock(m_mutex);
+    if (m_partsCopy < 0) {
+        m_partsCopy = m_copies++;
+        m_figures = {m_partsCopy, std::int64_t(std::max(count, 1)) * kPartScale, 0};
+    }
+    m_parts = std::max(count, 1);
+    m_part = std::clamp(index, 0, m_parts - 1);
+    m_figures.total = std::int64_t(m_parts) * kPartScale;
+    m_figures.copied = std::max(m_figures.copied, std::int64_t(m_part) * kPartScale);
 }
 
 bool JobProgress::stopRequested() const {

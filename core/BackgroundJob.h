@@ -32,6 +32,10 @@ public:
     // Worker side: a routine for one copy, which publishes its figures and
     // asks the copy to stop once a stop was requested.
     CopyProgressRoutine copyRoutine();
+    // A job of several parts (the tracks of a pack) shows as one copy over
+    // all of them: from now on every copy's figures are a share of part
+    // `index` of `count`, and the whole never goes backwards.
+    void beginPart(int index, int count);
     bool stopRequested() const;
     std::function<bool()> keepGoing() const;
 
@@ -43,6 +47,9 @@ private:
     mutable std::mutex m_mutex;
     Figures m_figures;
     int m_copies = 0;
+    int m_partsCopy = -1; // the one copy all parts show as; -1 without parts
+    int m_part = 0;
+    int m_parts = 0;
     bool m_stop = false;
 };
 

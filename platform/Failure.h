@@ -45,6 +45,15 @@ enum class Failure {
     StoreLocked,      // a lock of the store is held too long or cannot be checked
     TrackChanged,     // a restore would write over bytes nobody kept (an update, another program)
     Several,          // some of several tracks failed; `tracks` says which and why
+    // Music packs.
+    PackUnreadable,      // the pack file cannot be opened or read, or is no zip file
+    PackUnusable,        // no pack of a format this program reads, or one that breaks its rules
+    PackSongDamaged,     // a song in the pack is not the bytes its manifest names
+    PackUnwritable,      // the pack file cannot be written
+    NothingToPack,       // the game holds no replacement whose bytes could go in a pack
+    NotInGame,           // the pack names a track this game does not have
+    GameOwnMusic,        // a replacement that is one of the game's own tracks: no pack takes it
+    TemporaryUnwritable, // the temporary folder the songs are unpacked into cannot be written
 };
 
 struct TrackResult;

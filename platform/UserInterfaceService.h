@@ -32,6 +32,21 @@ public:
     // default; the index of the one chosen, or -1 when the box was closed.
     virtual int ask(const QString& text, const QString& title, const QStringList& answers) = 0;
 
+    // The file the user chose to read, or the empty text when the user
+    // cancels; `filter` as Qt's file dialogs take it ("音乐包 (*.zip)").
+    virtual QString chooseFileToOpen(const QString& title, const QString& filter) = 0;
+    // The file the user chose to write, starting at `suggested`; the dialog
+    // asks before naming a file that exists. Empty when the user cancels.
+    virtual QString chooseFileToSave(const QString& title, const QString& suggested,
+                                     const QString& filter) = 0;
+
+    // A note beside the window while long work runs, with a 取消 button;
+    // showing it again changes its text. workNoteCancelled() says whether
+    // 取消 was pressed since it was shown.
+    virtual void showWorkNote(const QString& text, const QString& title) = 0;
+    virtual bool workNoteCancelled() = 0;
+    virtual void closeWorkNote() = 0;
+
     // Dispatches every window event already waiting before it returns.
     virtual void processPendingEvents() = 0;
 };

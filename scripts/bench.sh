@@ -165,6 +165,10 @@ printf '%-34s %10s\n' "ffmpeg -c:a libmp3lame -b:a 192k" "$ffmpeg_convert_med"
 awk -v a="$convert_med" -v b="$ffmpeg_convert_med" 'BEGIN{printf "%-34s %10.2f   (target: at most 1.00) %s\n", "ratio", a/b, (a/b <= 1.00) ? "met" : "NOT MET"}'
 
 echo
+echo "== Applying a music pack of 20 songs of 8 MiB, against twenty single replacements (target: at most 1.10)"
+"$build/bench/pack_bench" "$(pwd)/bench-pack" "$tone" 5
+
+echo
 echo "== Listing 20,000 files, every seventh an MP3, against readdir (targets: at most 1.50 each)"
 "$build/bench/listing_bench" "$(pwd)/bench-listing" 2>/dev/null
 

@@ -20,7 +20,7 @@ host_info=/usr/lib/x86_64-linux-gnu/cmake/Qt6HostInfo
 # The source packages, by their Debian names. Their versions go into the stamp.
 # FFmpeg reads songs of other formats and LAME encodes the game's MP3s (and
 # the tests' own signals, as on Linux).
-sources=(qt6-base qt6-shadertools qt6-multimedia taglib mpg123 libebur128 lame ffmpeg)
+sources=(qt6-base qt6-shadertools qt6-multimedia taglib mpg123 libebur128 lame ffmpeg libzip)
 
 # A cache that was never finished starts from the prebuilt archive beside the
 # project when there is one (windows-deps-archive.sh checks it first); the
@@ -219,6 +219,18 @@ if ! built ffmpeg; then
   make -j "$jobs"
   make install
   mark ffmpeg
+fi
+
+# libzip for music packs, with the zlib of libz-mingw-w64-dev: deflate and
+# stored entries only; packs are not encrypted, so no crypto library.
+if ! built libzip; then
+  [ -f "$work/libzip/build.ninja" ] || cmake -S "$src/libzip" -B "$work/libzip" "${cross_cmake[@]}" -DBUILD_SHARED_LIBS=ON \
+    -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF \
+    -DENABLE_WINDOWS_CRYPTO=OFF -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF \
+    -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
+  cmake --build "$work/libzip" --parallel "$jobs"
+  cmake --install "$work/libzip"
+  mark libzip
 fi
 
 new_stamp=$(

@@ -27,6 +27,8 @@ packages=(
   # The tests encode their own signals (sines of known level, every kind of
   # MPEG audio frame) and songs in the other formats.
   lame ffmpeg
+  # Music packs are zip files.
+  libzip-dev
   # The tests play through a real sound server with a null sink, which keeps
   # time as a sound card does.
   pulseaudio

@@ -61,6 +61,9 @@ public:
     bool isOpen() const { return !m_folder.isEmpty(); }
     const QString& folder() const { return m_folder; }
     const QString& musicFolder() const { return m_musicFolder; }
+    const GameServices& services() const { return m_services; }
+    // Where the game keeps the track of this name.
+    QString trackPath(const QString& name) const { return track(name).path(); }
 
     // The game's tracks, in the order the window lists them.
     FileListing trackNames() const;

@@ -119,6 +119,25 @@ QString reason(const Result& result) {
                               "也可能是别的程序写了它。");
     case Failure::Several:
         return trackLines(result, reason);
+    case Failure::PackUnreadable:
+        return QStringLiteral("无法读取音乐包%1（%2）。").arg(native(result.path), result.detail);
+    case Failure::PackUnusable:
+        return QStringLiteral("这个音乐包不能用（%1）。").arg(result.detail);
+    case Failure::PackSongDamaged:
+        return QStringLiteral("音乐包里的这首音乐已损坏（%1）。").arg(result.detail);
+    case Failure::PackUnwritable:
+        return QStringLiteral("无法保存音乐包%1（%2）。").arg(native(result.path), result.detail);
+    case Failure::NothingToPack:
+        return result.tracks.empty()
+                   ? QStringLiteral("这个游戏没有替换过的音乐，没有可以放进音乐包的。")
+                   : QStringLiteral("没有可以放进音乐包的音乐：\n") + trackLines(result, reason);
+    case Failure::NotInGame:
+        return QStringLiteral("这个游戏没有这首音乐。");
+    case Failure::GameOwnMusic:
+        return QStringLiteral("这是游戏自己的音乐，不放进音乐包。");
+    case Failure::TemporaryUnwritable:
+        return QStringLiteral("无法在临时文件夹%1里解开音乐包（%2）。")
+            .arg(native(result.path), result.detail);
     }
     return {};
 }
@@ -333,6 +352,77 @@ QStringList replaceDetails(const ReplaceReport& report) {
     if (!report.replacementKept.ok())
         lines << replacementNotKept(report.replacementKept);
     return lines;
+}
+
+QString packSaved(const QString& path, const PackSaved& saved) {
+    QString text =
+        QStringLiteral("音乐包已保存：%1（%2 首音乐）。").arg(native(path)).arg(saved.songs);
+    if (!saved.left.empty()) {
+        Result left(Failure::Several);
+        left.tracks = saved.left;
+        text += QStringLiteral("\n没有放进音乐包的：\n") + trackLines(left, reason);
+    }
+    return text;
+}
+
+namespace {
+// At most `most` names, then how many more.
+QString someNames(const QStringList& names, int most) {
+    QStringList shown;
+    for (const QString& name : names.first(std::min<qsizetype>(names.size(), most)))
+        shown << escapedName(name);
+    QString text = shown.join(QStringLiteral("、"));
+    if (names.size() > most)
+        text += QStringLiteral("……（还有 %1 首）").arg(names.size() - most);
+    return text;
+}
+
+QString packSkipReason(const Result& result) {
+    switch (result.failure) {
+    case Failure::Cancelled:
+        return QStringLiteral("停下了，这首音乐没有改动。");
+    case Failure::NotInGame:
+    case Failure::PackSongDamaged:
+        return reason(result);
+    default:
+        return reason(result) + kReplaceUnchanged;
+    }
+}
+} // namespace
+
+QString packQuestion(const PackPlan& plan) {
+    QStringList lines;
+    const QString title =
+        plan.manifest.title.isEmpty() ? QFileInfo(plan.path).fileName() : plan.manifest.title;
+    lines << QStringLiteral("将用音乐包“%1”替换这个游戏的 %2 首音乐。")
+                 .arg(escapedName(title))
+                 .arg(plan.steps.size());
+    if (!plan.notInGame.isEmpty())
+        lines << QStringLiteral("音乐包里有 %1 首音乐这个游戏没有：%2")
+                     .arg(plan.notInGame.size())
+                     .arg(someNames(plan.notInGame, 10));
+    lines << kPackUndoLater;
+    return lines.join(u'\n');
+}
+
+QString packSummary(const PackApplied& applied, int mostLines) {
+    QStringList lines;
+    lines << QStringLiteral("已替换 %1 首音乐。").arg(applied.replaced.size());
+    if (!applied.skipped.empty()) {
+        lines << QStringLiteral("跳过了 %1 首：").arg(applied.skipped.size());
+        int shown = 0;
+        for (const TrackResult& track : applied.skipped) {
+            if (shown++ == mostLines) {
+                lines << QStringLiteral("……（还有 %1 首）")
+                             .arg(int(applied.skipped.size()) - mostLines);
+                break;
+            }
+            lines << trackLine(escapedName(track.track), packSkipReason(track.result));
+        }
+    }
+    if (!applied.replaced.isEmpty())
+        lines << kPackUndo;
+    return lines.join(u'\n');
 }
 
 } // namespace Texts

@@ -5,6 +5,7 @@
 
 #include "platform/Failure.h"
 #include "session/GameSession.h"
+#include "session/MusicPacks.h"
 
 #include <QString>
 
@@ -123,7 +124,7 @@ inline const QString kReapplyOption =
     QStringLiteral("把被游戏更新覆盖的替换重新写回去（不需要原来的MP3文件）。");
 inline const QString kOneAction =
     QStringLiteral("请在 --list、--replace、--restore、--restore-all、--forget、--reapply、"
-                   "--loudness 和 --probe 中选一个，且只选一个。");
+                   "--save-pack、--apply-pack、--loudness 和 --probe 中选一个，且只选一个。");
 inline const QString kLoudnessOption =
     QStringLiteral("测量MP3文件的响度（EBU R128），每个文件一行：“响度<TAB>文件”。");
 inline const QString kMatchLoudnessOption =
@@ -162,6 +163,36 @@ QString mismatchWarning(const SongFormat& song, const Mp3Target& target);
 // What a replacement did besides writing the track, one line each, after
 // "替换成功": converted, the gain held back from clipping.
 QStringList replaceDetails(const ReplaceReport& report);
+
+// Music packs.
+inline const QString kSavePackAction = QStringLiteral("保存为音乐包…");
+inline const QString kApplyPackAction = QStringLiteral("应用音乐包…");
+inline const QString kSavePackTitle = QStringLiteral("保存为音乐包");
+inline const QString kApplyPackTitle = QStringLiteral("应用音乐包");
+inline const QString kPackFilter = QStringLiteral("音乐包 (*.zip)");
+inline const QString kPackUndo = QStringLiteral(
+    "替换前保存了原始音乐：用“还原全部原始音乐”（命令行 --restore-all）可以全部还原。");
+inline const QString kPackUndoLater =
+    QStringLiteral("替换前会先保存原始音乐，以后用“还原全部原始音乐”可以全部还原。");
+inline const QString kNoPackSongsForGame = QStringLiteral("这个音乐包里没有这个游戏的音乐。");
+inline const QString kApplyingPack =
+    QStringLiteral("正在应用音乐包。按“取消”会在这首音乐替换完以后停下。");
+inline const QString kApplyingPackLabel = QStringLiteral("正在应用音乐包");
+inline const QString kSavingPackLabel = QStringLiteral("正在保存音乐包");
+inline const QString kSavePackOption = QStringLiteral(
+    "把这个游戏所有替换过的音乐保存成一个音乐包（zip 文件），不需要原来的音乐文件。");
+inline const QString kTitleOption = QStringLiteral("音乐包的名字（与 --save-pack 一起用）。");
+inline const QString kApplyPackOption = QStringLiteral(
+    "用音乐包替换这个游戏的音乐，一首接一首；原始音乐会先保存，可以用 --restore-all 还原。");
+inline const QString kTitleWithoutSavePack = QStringLiteral("--title 要和 --save-pack 一起用。");
+// "音乐包已保存：FILE（3 首音乐）。", and the replaced tracks left out, with why.
+QString packSaved(const QString& path, const PackSaved& saved);
+// The question before a pack is applied: how many tracks, which it has that
+// the game does not, and how to undo it.
+QString packQuestion(const PackPlan& plan);
+// What applying a pack did: replaced N, skipped M (at most `mostLines` named,
+// each with why), and how to undo it.
+QString packSummary(const PackApplied& applied, int mostLines);
 
 // The window's own.
 inline const QString kNoWindowInThisBuild =

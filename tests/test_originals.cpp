@@ -5,6 +5,8 @@
 #include "core/FileDigest.h"
 #include "core/TrackOperations.h"
 #include "platform/SafeFileCopier.h"
+#include "session/MusicPacks.h"
+#include "session/Texts.h"
 #include "support/StoreQueries.h"
 #include "support/TestWindow.h"
 #include "workflow/TrackRestoring.h"
@@ -19,15 +21,39 @@
 #include <QMenu>
 #include <QProcess>
 #include <QStorageInfo>
+#include <QThread>
 #include <QtTest>
 
 namespace {
 // Games with a music folder each, songs to put in, and a window whose
 // originals store lives in a folder of its own.
+// The real copier, which holds a copy back while the gate is shut (for at
+// most ten seconds), saying it waits.
+class GatedCopier final : public FileCopyService {
+public:
+    std::atomic<bool> open{true};
+    std::atomic<bool> waiting{false};
+    Result copyReplacing(const QString& source, const QString& target,
+                         const CopyProgressRoutine& progress,
+                         const BytePatches& patches = {}) override {
+        waiting = !open;
+        for (int i = 0; i < 2000 && !open; ++i)
+            QThread::msleep(5);
+        waiting = false;
+        return m_real.copyReplacing(source, target, progress, patches);
+    }
+    Result linkReplacing(const QString& text, const QString& target) override {
+        return m_real.linkReplacing(text, target);
+    }
+
+private:
+    SafeFileCopier m_real;
+};
+
 class Scene : public GameFixture {
 public:
-    SafeFileCopier copier;
-    TestWindow test{copier};
+    GatedCopier gate;
+    TestWindow test{gate};
 
     QString track(const char* gameName = "orvendel", const char* name = "battle.mp3") const {
         return GameFixture::track(QString::fromUtf8(name), QString::fromUtf8(gameName));
@@ -84,6 +110,7 @@ private slots:
     void damagedRecordIsToldOncePerFolder();
     void forgetAsksThenDropsTheOriginals();
     void overwrittenReplacementIsMarkedToldAndReapplied();
+    void musicPackIsSavedAndAppliedFromTheTrackMenu();
     void killedWhileKeepingLeavesNoHalfOriginal_data();
     void killedWhileKeepingLeavesNoHalfOriginal();
     void linkedTrackIsRestoredAsTheLink();
@@ -332,6 +359,80 @@ void OriginalsTest::overwrittenReplacementIsMarkedToldAndReapplied() {
                  ->isEnabled());
 }
 
+// Saved from one game's track menu, applied from another's after the
+// question, with the note's 取消 in between: the tracks follow, and the
+// messages say what happened.
+void OriginalsTest::musicPackIsSavedAndAppliedFromTheTrackMenu() {
+    Scene scene;
+    scene.makeGame();
+    scene.makeGame("other");
+    const auto action = [&scene](const char* name) {
+        QAction* found =
+            scene.test.window.trackMenu()->findChild<QAction*>(QString::fromLatin1(name));
+        return found && found->isEnabled() ? found : nullptr;
+    };
+    scene.open();
+    scene.replaceWith(scene.song('a'));
+    scene.open("orvendel", "calm.mp3");
+    scene.replaceWith(scene.song('b'));
+
+    // Typed without its ending, the pack still is a .zip file.
+    const QString pack = scene.path(QStringLiteral("packs/夜曲"));
+    QVERIFY(QDir().mkpath(scene.path(QStringLiteral("packs"))));
+    scene.test.ui.fileAnswers << pack;
+    QVERIFY(action("savePackAction"));
+    action("savePackAction")->trigger();
+    QVERIFY2(scene.lastMessage() ==
+                 Texts::packSaved(pack + QStringLiteral(".zip"), PackSaved{2, {}}),
+             scene.allMessages());
+
+    scene.open("other");
+    // 取消 while the first track is written: it is finished, the second is
+    // left. The note is answered on the window's thread between two turns;
+    // the copy waits for the turn after, so the order is always the same.
+    scene.test.ui.fileAnswers << pack + QStringLiteral(".zip");
+    int cancelledAt = 0;
+    scene.test.ui.onEvents = [&](int turn) {
+        if (cancelledAt == 0 && scene.gate.waiting) {
+            cancelledAt = turn;
+            scene.test.ui.cancelWorkNoteAtTurn = turn;
+        } else if (cancelledAt > 0 && turn > cancelledAt) {
+            scene.gate.open = true;
+        }
+    };
+    scene.gate.open = false;
+    QVERIFY(action("applyPackAction"));
+    action("applyPackAction")->trigger();
+    scene.test.ui.onEvents = {};
+    scene.gate.open = true;
+    QCOMPARE(scene.test.ui.confirmations.back(),
+             QStringLiteral("将用音乐包“夜曲”替换这个游戏的 2 首音乐。\n") + Texts::kPackUndoLater);
+    QVERIFY2(scene.lastMessage() == QStringLiteral("已替换 1 首音乐。\n跳过了 1 首：\n") +
+                                        QStringLiteral("calm.mp3：停下了，这首音乐没有改动。\n") +
+                                        Texts::kPackUndo,
+             scene.allMessages());
+    QCOMPARE(scene.test.ui.messages.back().flags, int(MessageKind::Error));
+    QVERIFY(!scene.test.ui.workNoteOpen);
+    QCOMPARE(readFile(scene.track("other")), mp3Bytes(20000, 'a'));
+    QCOMPARE(readFile(scene.track("other", "calm.mp3")), "calm " + kOriginalTrack);
+
+    scene.test.ui.cancelWorkNoteAtTurn = 0;
+    scene.test.ui.fileAnswers << pack + QStringLiteral(".zip");
+    action("applyPackAction")->trigger();
+    QVERIFY2(scene.lastMessage() == QStringLiteral("已替换 2 首音乐。\n") + Texts::kPackUndo,
+             scene.allMessages());
+    QCOMPARE(scene.test.ui.workNotes.back(), Texts::kApplyingPack);
+    QCOMPARE(readFile(scene.track("other")), mp3Bytes(20000, 'a'));
+    QCOMPARE(readFile(scene.track("other", "calm.mp3")), mp3Bytes(20000, 'b'));
+    // Both tracks are marked as replaced, and restoring all undoes the pack.
+    QCOMPARE(scene.test.tracks()->itemData(0, Qt::ToolTipRole).toString(),
+             Texts::kReplacedTrackTip);
+    scene.test.ui.confirmAnswer = true;
+    RestoreAllTracks(scene.test.context());
+    QCOMPARE(readFile(scene.track("other")), kOriginalTrack);
+    QCOMPARE(readFile(scene.track("other", "calm.mp3")), "calm " + kOriginalTrack);
+}
+
 void OriginalsTest::killedWhileKeepingLeavesNoHalfOriginal_data() {
     QTest::addColumn<bool>("storeElsewhere");
     QTest::newRow("store beside the game: kept by a link") << false;
@@ -376,7 +477,7 @@ void OriginalsTest::killedWhileKeepingLeavesNoHalfOriginal() {
                 }() == QFileInfo(file).fileName(),
             qPrintable(file));
 
-    TrackOperations operations(scene.copier, scene.test.inspector, store);
+    TrackOperations operations(scene.gate, scene.test.inspector, store);
     const GameTrack track{scene.game(), scene.music(), QStringLiteral("battle.mp3")};
     JobProgress job;
     QCOMPARE(operations.replace(track, scene.song('a'), job).failure, Failure::None);
@@ -509,10 +610,10 @@ void OriginalsTest::loudnessIsShownAndMatchedInTheWindow() {
     QVERIFY(option->isCheckable() && !option->isChecked());
     option->trigger();
     QVERIFY(scene.test.preferences.matching);
-    TestWindow again(scene.copier);
+    TestWindow again(scene.gate);
     again.preferences.matching = true;
     MainWindow reopened(again.globals,
-                        Services{again.ui, again.files, again.audio, scene.copier, again.inspector,
+                        Services{again.ui, again.files, again.audio, scene.gate, again.inspector,
                                  again.preferences},
                         again.originals);
     QVERIFY(reopened.findChild<QAction*>(QStringLiteral("matchLoudnessAction"))->isChecked());

@@ -19,16 +19,22 @@ Progress ReportCopyProgress(const WorkflowContext& context, std::int64_t total,
 }
 
 Result RunTrackWork(const WorkflowContext& context,
-                    const std::function<Result(JobProgress&)>& operation) {
+                    const std::function<Result(JobProgress&)>& operation,
+                    const std::function<void()>& eachTurn) {
     context.session.busy = true;
     context.controls.setWorking(true);
     const Result outcome = RunJobWhileWaiting<Result>(
         operation,
-        [&context](std::int64_t total, std::int64_t copied) {
-            return ReportCopyProgress(context, total, copied);
+        [&context, &eachTurn](std::int64_t total, std::int64_t copied) {
+            const Progress progress = ReportCopyProgress(context, total, copied);
+            if (eachTurn)
+                eachTurn();
+            return progress;
         },
-        [&context] {
+        [&context, &eachTurn] {
             context.services.ui.processPendingEvents();
+            if (eachTurn)
+                eachTurn();
             // Closing before the copy started stops the work as well.
             return context.session.closeRequested ? Progress::Stop : Progress::Continue;
         });

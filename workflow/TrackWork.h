@@ -24,8 +24,10 @@ Progress ReportCopyProgress(const WorkflowContext& context, std::int64_t total,
 // disabled, the progress bar following it and the window answering meanwhile.
 // Returns with the bar at 0 and the controls still disabled: the caller
 // enables them once its message has been answered (EndTrackWork).
+// `eachTurn`, when given, runs on the window's thread at every turn of the wait.
 Result RunTrackWork(const WorkflowContext& context,
-                    const std::function<Result(JobProgress&)>& operation);
+                    const std::function<Result(JobProgress&)>& operation,
+                    const std::function<void()>& eachTurn = {});
 void EndTrackWork(const WorkflowContext& context);
 
 // The use cases of the game folder the window works on now.

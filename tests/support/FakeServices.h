@@ -73,6 +73,31 @@ public:
         questions.push_back({text, title, answers});
         return askAnswer;
     }
+    // What file dialogs answer (taken from the front; none cancels), and
+    // the titles they were shown with.
+    QStringList fileAnswers;
+    QStringList fileDialogTitles;
+    QString chooseFileToOpen(const QString& title, const QString&) override {
+        fileDialogTitles << title;
+        return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+    }
+    QString chooseFileToSave(const QString& title, const QString&, const QString&) override {
+        fileDialogTitles << title;
+        return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+    }
+    // The work note's texts while shown, and when 取消 counts as pressed:
+    // from the given event turn on (0: never).
+    QStringList workNotes;
+    bool workNoteOpen = false;
+    int cancelWorkNoteAtTurn = 0;
+    void showWorkNote(const QString& text, const QString&) override {
+        workNotes << text;
+        workNoteOpen = true;
+    }
+    bool workNoteCancelled() override {
+        return workNoteOpen && cancelWorkNoteAtTurn > 0 && eventTurns >= cancelWorkNoteAtTurn;
+    }
+    void closeWorkNote() override { workNoteOpen = false; }
     void processPendingEvents() override {
         const int turn = ++eventTurns;
         if (onEvents)

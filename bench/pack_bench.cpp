@@ -1,0 +1,168 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Times applying a music pack of 20 songs of 8 MiB against twenty single
+// replacements of the same songs, each on a fresh game and store: the pack's
+// unpacking and checking is what it costs beyond the replacements. Rounds
+// alternate, so the rest of the machine weighs on both alike; prints the
+// medians and their ratio.
+//   pack_bench FOLDER TONE.mp3 [ROUNDS]
+//     (FOLDER on the disk to measure; files are removed after)
+#include "core/BackgroundJob.h"
+#include "core/FileDigest.h"
+#include "core/MusicPack.h"
+#include "core/store/OriginalsStore.h"
+#include "platform/QtFileService.h"
+#include "platform/SafeFileCopier.h"
+#include "platform/TagLibAudioInspector.h"
+#include "platform/ZipArchive.h"
+#include "session/GameSession.h"
+#include "session/MusicPacks.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+constexpr qint64 kMiB = 1024 * 1024;
+constexpr int kSongs = 20;
+
+// A real MP3 of about `size` bytes: the tone's frames over and over, and a
+// tail that makes each one its own bytes.
+bool makeMp3(const QString& path, const QByteArray& frames, qint64 size, int seed) {
+    QByteArray block;
+    while (block.size() < 4 * kMiB)
+        block += frames;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    for (qint64 left = size; left > 0; left -= block.size())
+        file.write(block.constData(), std::min<qint64>(left, block.size()));
+    file.write(frames.left(417 + seed));
+    return file.flush();
+}
+
+struct Services {
+    explicit Services(const QString& store) : originals(store) {}
+    QtFileService files;
+    SafeFileCopier copier;
+    TagLibAudioInspector inspector;
+    OriginalsStore originals;
+};
+
+QString makeGame(const QString& folder, const QByteArray& frames) {
+    QDir().mkpath(folder + QStringLiteral("/music"));
+    QFile exe(folder + QStringLiteral("/soul.exe"));
+    exe.open(QIODevice::WriteOnly);
+    exe.write("MZ");
+    for (int i = 0; i < kSongs; ++i) {
+        QFile track(folder + QStringLiteral("/music/track%1.mp3").arg(i, 2, 10, QLatin1Char('0')));
+        track.open(QIODevice::WriteOnly);
+        track.write(frames + QByteArray::number(i));
+    }
+    return folder;
+}
+
+Result runJob(const std::function<Result(JobProgress&)>& job) {
+    return RunJobWhileWaiting<Result>(
+        job, [](std::int64_t, std::int64_t) { return Progress::Continue; },
+        [] { return Progress::Continue; });
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: pack_bench FOLDER TONE.mp3 [ROUNDS]\n");
+        return 2;
+    }
+    const QString root = QString::fromLocal8Bit(argv[1]);
+    QFile tone(QString::fromLocal8Bit(argv[2]));
+    if (!tone.open(QIODevice::ReadOnly))
+        return 1;
+    const QByteArray frames = tone.readAll();
+    const int rounds = argc > 3 ? std::max(1, atoi(argv[3])) : 5;
+    QDir(root).removeRecursively();
+    QDir().mkpath(root + QStringLiteral("/songs"));
+
+    QStringList songs;
+    PackManifest manifest;
+    manifest.title = QStringLiteral("bench");
+    ZipWriter zip;
+    const QString pack = root + QStringLiteral("/pack.zip");
+    zip.create(pack);
+    for (int i = 0; i < kSongs; ++i) {
+        const QString song = root + QStringLiteral("/songs/%1.mp3").arg(i);
+        if (!makeMp3(song, frames, 8 * kMiB, i))
+            return 1;
+        songs << song;
+        FileDigest digest;
+        HashFile(song, digest);
+        PackSong entry;
+        entry.track = QStringLiteral("track%1.mp3").arg(i, 2, 10, QLatin1Char('0'));
+        entry.file = QStringLiteral("songs/%1.mp3").arg(i);
+        entry.sha256 = digest.sha256;
+        entry.size = digest.size;
+        manifest.songs << entry;
+        zip.addFile(entry.file, song);
+    }
+    zip.addBytes(MusicPack::kManifestName, MusicPack::encode(manifest));
+    if (!zip.commit({}).ok())
+        return 1;
+
+    std::vector<double> singles;
+    std::vector<double> packs;
+    for (int round = 0; round < rounds; ++round) {
+        for (const bool asPack : {false, true}) {
+            const QString here = root + QStringLiteral("/round%1%2").arg(round).arg(asPack);
+            const QString gameFolder = makeGame(here + QStringLiteral("/game"), frames);
+            Services services(here + QStringLiteral("/store"));
+            GameSession game(
+                {services.files, services.copier, services.inspector, services.originals});
+            game.open(gameFolder);
+            QElapsedTimer timer;
+            timer.start();
+            bool ok = true;
+            if (asPack) {
+                PackPlan plan;
+                PackApplied applied;
+                ok = MusicPacks::open(game, pack, plan).ok() &&
+                     runJob([&](JobProgress& job) {
+                         return MusicPacks::apply(game, plan, job, nullptr, {}, applied);
+                     }).ok() &&
+                     applied.allReplaced();
+            } else {
+                for (int i = 0; i < kSongs && ok; ++i)
+                    ok = runJob([&](JobProgress& job) {
+                             return game.replace(manifest.songs[i].track, songs[i], job);
+                         }).ok();
+            }
+            const double ms = timer.nsecsElapsed() / 1e6;
+            if (!ok) {
+                std::fprintf(stderr, "pack_bench: a replacement failed\n");
+                return 1;
+            }
+            (asPack ? packs : singles).push_back(ms);
+            QDir(here).removeRecursively();
+        }
+    }
+    QDir(root).removeRecursively();
+    const double single = median(singles);
+    const double packed = median(packs);
+    std::printf("%-34s %10s\n", "", "ms");
+    std::printf("%-34s %10.0f\n", "twenty single replacements", single);
+    std::printf("%-34s %10.0f\n", "one pack of the same twenty", packed);
+    std::printf("%-34s %10.2f   (target: at most 1.10) %s\n", "ratio", packed / single,
+                packed / single <= 1.10 ? "met" : "NOT MET");
+    return 0;
+}

@@ -1,0 +1,156 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "core/MusicPack.h"
+
+#include "core/store/GameRecord.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+#include <cmath>
+
+namespace MusicPack {
+
+namespace {
+Result unusable(const QString& detail) {
+    return {Failure::PackUnusable, detail};
+}
+
+bool hasControlCharacter(const QString& text) {
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control)
+            return true;
+    return false;
+}
+
+// A whole number in [low, high] that JSON holds exactly.
+bool wholeNumber(const QJsonValue& value, qint64 low, qint64 high, qint64& number) {
+    if (!value.isDouble())
+        return false;
+    const double d = value.toDouble();
+    if (!std::isfinite(d) || d != std::floor(d) || d < double(low) || d > double(high))
+        return false;
+    number = qint64(d);
+    return true;
+}
+
+bool optionalFlag(const QJsonObject& object, const QString& key, bool& flag) {
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined())
+        return true;
+    if (!value.isBool())
+        return false;
+    flag = value.toBool();
+    return true;
+}
+} // namespace
+
+bool IsPlainEntryName(const QString& name) {
+    if (name.isEmpty() || name.size() > 1024 || hasControlCharacter(name))
+        return false;
+    if (name.contains(u'\\') || name.contains(u':'))
+        return false;
+    for (const QStringView part : QStringView(name).split(u'/'))
+        if (part.isEmpty() || part == u"." || part == u"..")
+            return false;
+    return true;
+}
+
+QByteArray encode(const PackManifest& manifest) {
+    QJsonArray songs;
+    for (const PackSong& song : manifest.songs)
+        songs.append(QJsonObject{{QStringLiteral("track"), song.track},
+                                 {QStringLiteral("file"), song.file},
+                                 {QStringLiteral("sha256"), song.sha256},
+                                 {QStringLiteral("size"), double(song.size)},
+                                 {QStringLiteral("matchLoudness"), song.matchLoudness},
+                                 {QStringLiteral("fitFormat"), song.fitFormat}});
+    const QJsonObject root{{QStringLiteral("format"), kVersion},
+                           {QStringLiteral("title"), manifest.title},
+                           {QStringLiteral("songs"), songs}};
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+Result decode(const QByteArray& bytes, PackManifest& manifest) {
+    manifest = {};
+    if (bytes.size() > kMaxManifestBytes)
+        return unusable(
+            QStringLiteral("%1 is larger than %2 bytes").arg(kManifestName).arg(kMaxManifestBytes));
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return unusable(
+            QStringLiteral("%1 is not JSON: %2").arg(kManifestName, error.errorString()));
+    const QJsonObject root = document.object();
+    qint64 format = 0;
+    if (!wholeNumber(root.value(QStringLiteral("format")), 1, 1 << 20, format))
+        return unusable(QStringLiteral("%1 names no format").arg(kManifestName));
+    if (format > kVersion)
+        return unusable(QStringLiteral("format %1, made by a newer Tessaroon").arg(format));
+    const QJsonValue title = root.value(QStringLiteral("title"));
+    if (!title.isUndefined()) {
+        if (!title.isString() || title.toString().size() > kMaxTitleLength ||
+            hasControlCharacter(title.toString()))
+            return unusable(QStringLiteral("the title is not a line of at most %1 characters")
+                                .arg(kMaxTitleLength));
+        manifest.title = title.toString();
+    }
+    const QJsonValue songs = root.value(QStringLiteral("songs"));
+    if (!songs.isArray())
+        return unusable(QStringLiteral("%1 lists no songs").arg(kManifestName));
+    if (songs.toArray().size() > kMaxSongs)
+        return unusable(QStringLiteral("more than %1 songs").arg(kMaxSongs));
+    QSet<QString> tracks;
+    QHash<QString, PackSong> files;
+    qint64 total = 0;
+    for (const QJsonValue& value : songs.toArray()) {
+        if (!value.isObject())
+            return unusable(QStringLiteral("a song is not an object"));
+        const QJsonObject object = value.toObject();
+        PackSong song;
+        song.track = object.value(QStringLiteral("track")).toString();
+        song.file = object.value(QStringLiteral("file")).toString();
+        song.sha256 = object.value(QStringLiteral("sha256")).toString();
+        if (!IsPlainTrackName(song.track))
+            return unusable(
+                QStringLiteral("track \"%1\" is not a plain file name").arg(song.track));
+        if (!IsPlainEntryName(song.file) || song.file == kManifestName)
+            return unusable(
+                QStringLiteral("song \"%1\" is not a plain name inside the pack").arg(song.file));
+        if (!IsDigest(song.sha256))
+            return unusable(QStringLiteral("song \"%1\" has no SHA-256").arg(song.file));
+        if (!wholeNumber(object.value(QStringLiteral("size")), 1, kMaxSongBytes, song.size))
+            return unusable(QStringLiteral("song \"%1\" has no size from 1 to %2 bytes")
+                                .arg(song.file)
+                                .arg(kMaxSongBytes));
+        if (!optionalFlag(object, QStringLiteral("matchLoudness"), song.matchLoudness) ||
+            !optionalFlag(object, QStringLiteral("fitFormat"), song.fitFormat))
+            return unusable(QStringLiteral("song \"%1\" has a setting that is not true or false")
+                                .arg(song.file));
+        // Two songs for one track would leave which one wins to chance; on
+        // Windows and macOS names differing in case are one file.
+        const QString folded = song.track.toCaseFolded();
+        if (tracks.contains(folded))
+            return unusable(QStringLiteral("track \"%1\" is named twice").arg(song.track));
+        tracks.insert(folded);
+        // One song for several tracks is one set of bytes.
+        if (const auto same = files.constFind(song.file); same != files.cend()) {
+            if (same->sha256 != song.sha256 || same->size != song.size)
+                return unusable(
+                    QStringLiteral("song \"%1\" is named with two contents").arg(song.file));
+        } else {
+            files.insert(song.file, song);
+            total += song.size;
+            if (total > kMaxPackBytes)
+                return unusable(QStringLiteral("more than %1 bytes of songs").arg(kMaxPackBytes));
+        }
+        manifest.songs << song;
+    }
+    return {};
+}
+
+} // namespace MusicPack

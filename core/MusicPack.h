@@ -1,0 +1,56 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include "platform/Failure.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// One song of a music pack and the game track it replaces.
+struct PackSong {
+    QString track;  // the track's file name in the game's music folder
+    QString file;   // where the song is inside the pack
+    QString sha256; // of the song's bytes
+    qint64 size = 0;
+    // Applied as a replacement from the window or the command line would be:
+    // matched to the game's own loudness, an MP3 of another rate or channel
+    // count encoded in the track's format.
+    bool matchLoudness = false;
+    bool fitFormat = false;
+};
+
+// What a pack holds besides its songs: its manifest, pack.json.
+struct PackManifest {
+    QString title;
+    QList<PackSong> songs;
+};
+
+// A pack is a zip file: pack.json and the songs it names. Packs come from
+// anywhere, so the manifest is checked against bounds and names before any
+// song in the pack is looked at.
+namespace MusicPack {
+inline const QString kManifestName = QStringLiteral("pack.json");
+// The format this program writes; a newer one is refused (a newer Tessaroon wrote it).
+constexpr int kVersion = 1;
+constexpr qint64 kMaxManifestBytes = 1024 * 1024;
+constexpr int kMaxSongs = 4096;
+// More entries than songs are allowed (a read-me, pictures), within reason.
+constexpr qint64 kMaxEntries = 2 * kMaxSongs;
+constexpr qint64 kMaxSongBytes = qint64(2) * 1024 * 1024 * 1024;
+constexpr qint64 kMaxPackBytes = qint64(64) * 1024 * 1024 * 1024;
+constexpr int kMaxTitleLength = 200;
+
+QByteArray encode(const PackManifest& manifest);
+// PackUnusable, with what is wrong, for anything but a manifest of a known
+// format whose names are plain and whose counts and sizes are in bounds;
+// every track at most once (letter case aside).
+Result decode(const QByteArray& bytes, PackManifest& manifest);
+
+// A name inside a pack: folders and a file joined by '/', none of them empty,
+// "." or "..", and nothing a system reads as a drive, a backslash or a
+// control character.
+bool IsPlainEntryName(const QString& name);
+} // namespace MusicPack

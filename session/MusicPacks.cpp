@@ -1,0 +1,313 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "session/MusicPacks.h"
+
+#include "core/BackgroundJob.h"
+#include "core/FileDigest.h"
+#include "core/Game.h"
+#include "core/Loudness.h"
+#include "core/store/OriginalsStore.h"
+#include "platform/Sha256.h"
+#include "platform/ZipArchive.h"
+#include "session/GameSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+
+namespace MusicPacks {
+
+namespace {
+const QString kSongFolder = QStringLiteral("songs/");
+
+// The bytes of the replacement a track holds or held, checked against what
+// the record says was written: the store's kept copy, or the track itself
+// while it still holds them. Empty, with why, when neither does.
+QString replacementBytes(const GameSession& game, const KeptTrack& kept,
+                         const std::function<bool()>& keepGoing, Result& why) {
+    OriginalsStore& store = game.services().originals;
+    for (const QString& candidate :
+         {store.keptFilePath(kept.lastWrittenSha256), game.trackPath(kept.trackName)}) {
+        QString sha256;
+        const Result hashed = Sha256OfFile(candidate, sha256, keepGoing);
+        if (hashed.cancelled()) {
+            why = hashed;
+            return {};
+        }
+        if (hashed.ok() && sha256 == kept.lastWrittenSha256)
+            return candidate;
+    }
+    why = {Failure::KeptFileDamaged, {}, store.keptFilePath(kept.lastWrittenSha256)};
+    return {};
+}
+
+// The digests of the game's own music that a replacement may equal: every
+// kept original of the game, and the tracks that hold no replacement, read
+// only where their size is one of the replacements' sizes.
+QSet<QString> gameOwnDigests(const GameSession& game, const QList<KeptTrack>& kept,
+                             const QSet<qint64>& sizes, const std::function<bool()>& keepGoing) {
+    QSet<QString> own;
+    QSet<QString> replaced;
+    for (const KeptTrack& track : kept) {
+        replaced.insert(track.trackName);
+        for (const TrackContent& original : track.originals)
+            if (!original.sha256.isEmpty())
+                own.insert(original.sha256);
+    }
+    for (const QString& name : game.trackNames().names) {
+        if (replaced.contains(name))
+            continue;
+        const QString path = game.trackPath(name);
+        if (!sizes.contains(QFileInfo(path).size()))
+            continue;
+        QString sha256;
+        if (Sha256OfFile(path, sha256, keepGoing).ok())
+            own.insert(sha256);
+    }
+    return own;
+}
+
+// The file name a song is unpacked to: a number, and the pack's own
+// ending when it is a plain one, as readers of other formats look at it.
+QString unpackedName(int number, const QString& file) {
+    QString suffix = QFileInfo(file).suffix();
+    bool plain = suffix.size() <= 8;
+    for (const QChar c : suffix)
+        plain = plain && c.isLetterOrNumber() && c.unicode() < 128;
+    return QString::number(number) + (plain && !suffix.isEmpty() ? u'.' + suffix : QString());
+}
+} // namespace
+
+Result save(GameSession& game, const QString& path, const QString& title, JobProgress& job,
+            PackSaved& saved) {
+    saved = {};
+    QList<KeptTrack> kept;
+    if (Result read = game.services().originals.keptTracks(game.folder(), kept); !read.ok())
+        return read;
+    QList<KeptTrack> replaced;
+    QSet<qint64> sizes;
+    for (const KeptTrack& track : kept) {
+        if (!track.hasReplacement())
+            continue;
+        replaced << track;
+        sizes.insert(
+            QFileInfo(game.services().originals.keptFilePath(track.lastWrittenSha256)).size());
+        sizes.insert(QFileInfo(game.trackPath(track.trackName)).size());
+    }
+    if (replaced.isEmpty())
+        return Result(Failure::NothingToPack);
+
+    const auto keepGoing = job.keepGoing();
+    const int parts = int(replaced.size()) + 1;
+    job.beginPart(0, parts);
+    const QSet<QString> own = gameOwnDigests(game, kept, sizes, keepGoing);
+    PackManifest manifest;
+    manifest.title = title.left(MusicPack::kMaxTitleLength);
+    ZipWriter zip;
+    if (Result created = zip.create(path); !created.ok())
+        return created;
+    const CopyProgressRoutine bar = job.copyRoutine();
+    for (int i = 0; i < replaced.size(); ++i) {
+        const KeptTrack& track = replaced[i];
+        job.beginPart(i, parts);
+        if (bar(1, 0) != Progress::Continue)
+            return Result(Failure::Cancelled);
+        if (own.contains(track.lastWrittenSha256)) {
+            saved.left.push_back({track.trackName, Result(Failure::GameOwnMusic)});
+            continue;
+        }
+        Result why;
+        const QString source = replacementBytes(game, track, keepGoing, why);
+        if (why.cancelled())
+            return why;
+        if (source.isEmpty()) {
+            saved.left.push_back({track.trackName, why});
+            continue;
+        }
+        PackSong song;
+        song.track = track.trackName;
+        song.file = kSongFolder + track.trackName;
+        song.sha256 = track.lastWrittenSha256;
+        song.size = QFileInfo(source).size();
+        if (Result added = zip.addFile(song.file, source); !added.ok())
+            return added;
+        manifest.songs << song;
+    }
+    if (manifest.songs.isEmpty()) {
+        Result nothing(Failure::NothingToPack);
+        nothing.tracks = saved.left;
+        return nothing;
+    }
+    if (Result added = zip.addBytes(MusicPack::kManifestName, MusicPack::encode(manifest));
+        !added.ok())
+        return added;
+    job.beginPart(parts - 1, parts);
+    const Result written = zip.commit(
+        [&bar](double done) { return bar(1000, std::int64_t(done * 1000)) == Progress::Continue; });
+    if (written.ok())
+        saved.songs = int(manifest.songs.size());
+    return written;
+}
+
+Result open(const GameSession& game, const QString& path, PackPlan& plan) {
+    plan = {};
+    plan.path = path;
+    ZipReader zip;
+    if (Result opened = zip.open(path); !opened.ok())
+        return opened;
+    auto unusable = [&path](const QString& detail) {
+        return Result(Failure::PackUnusable, detail, path);
+    };
+    if (zip.entryCount() > MusicPack::kMaxEntries)
+        return unusable(QStringLiteral("more than %1 files").arg(MusicPack::kMaxEntries));
+    const std::optional<ZipReader::Entry> entry = zip.find(MusicPack::kManifestName);
+    if (!entry)
+        return unusable(QStringLiteral("no %1").arg(MusicPack::kManifestName));
+    QByteArray bytes;
+    const Result read = zip.read(
+        *entry, MusicPack::kMaxManifestBytes,
+        [&bytes](QByteArrayView block) {
+            bytes.append(block);
+            return true;
+        },
+        [] { return Result(); });
+    if (!read.ok())
+        return unusable(MusicPack::kManifestName + QStringLiteral(": ") + read.detail);
+    if (Result decoded = MusicPack::decode(bytes, plan.manifest); !decoded.ok())
+        return unusable(decoded.detail);
+
+    const QStringList names = game.trackNames().names;
+    for (const PackSong& song : plan.manifest.songs) {
+        const std::optional<ZipReader::Entry> held = zip.find(song.file);
+        if (!held)
+            return unusable(QStringLiteral("%1 names \"%2\", which the pack does not hold")
+                                .arg(MusicPack::kManifestName, song.file));
+        QStringList alike;
+        const std::optional<QString> found = Game::findTrack(names, song.track, &alike);
+        if (!found || alike.size() > 1) {
+            plan.notInGame << song.track;
+            continue;
+        }
+        plan.steps.append({song, *found, !held->readable || held->size != song.size});
+    }
+    return {};
+}
+
+Result apply(GameSession& game, const PackPlan& plan, JobProgress& job, LoudnessCache* loudness,
+             const std::function<bool()>& stopAfterTrack, PackApplied& applied) {
+    applied = {};
+    for (const QString& track : plan.notInGame)
+        applied.skipped.push_back({track, Result(Failure::NotInGame)});
+    if (plan.steps.isEmpty())
+        return {};
+
+    // Every song is unpacked and checked before any track is written.
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tessaroon-pack-XXXXXX"));
+    if (!folder.isValid())
+        return {Failure::TemporaryUnwritable, folder.errorString(), QDir::tempPath()};
+    QHash<QString, const PackSong*> files;
+    qint64 total = 0;
+    for (const PackPlan::Step& step : plan.steps)
+        if (!step.damaged && !files.contains(step.song.file)) {
+            files.insert(step.song.file, &step.song);
+            total += step.song.size;
+        }
+    // The songs stay there while the tracks are written: they must all fit.
+    const QStorageInfo space(folder.path());
+    if (space.isValid() && space.bytesAvailable() >= 0 && space.bytesAvailable() < total)
+        return {Failure::DiskFull, {}, folder.path()};
+
+    const int parts = int(plan.steps.size()) + 1;
+    job.beginPart(0, parts);
+    const CopyProgressRoutine bar = job.copyRoutine();
+    ZipReader zip;
+    if (Result opened = zip.open(plan.path); !opened.ok())
+        return opened;
+    QHash<QString, QString> unpacked;
+    QHash<QString, Result> damaged;
+    qint64 done = 0;
+    for (const PackPlan::Step& step : plan.steps) {
+        const PackSong& song = step.song;
+        if (step.damaged) {
+            damaged.insert(song.file,
+                           Result(Failure::PackSongDamaged, QStringLiteral("size"), plan.path));
+            continue;
+        }
+        if (unpacked.contains(song.file) || damaged.contains(song.file))
+            continue;
+        const std::optional<ZipReader::Entry> entry = zip.find(song.file);
+        if (!entry) {
+            damaged.insert(song.file, Result(Failure::PackSongDamaged, song.file, plan.path));
+            continue;
+        }
+        QFile out(folder.filePath(unpackedName(int(unpacked.size() + damaged.size()), song.file)));
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return {Failure::TemporaryUnwritable, out.errorString(), folder.path()};
+        Sha256 hash;
+        bool writeFailed = false;
+        Result read = zip.read(
+            *entry, song.size,
+            [&](QByteArrayView block) {
+                hash.add(block);
+                if (out.write(block.data(), block.size()) != block.size()) {
+                    writeFailed = true;
+                    return false;
+                }
+                done += block.size();
+                return bar(total, done) == Progress::Continue;
+            },
+            [&] {
+                return writeFailed
+                           ? Result(Failure::TemporaryUnwritable, out.errorString(), folder.path())
+                           : Result(Failure::Cancelled);
+            });
+        out.close();
+        if (read.ok() && out.error() != QFileDevice::NoError)
+            read = {Failure::TemporaryUnwritable, out.errorString(), folder.path()};
+        if (read.failure == Failure::PackSongDamaged) {
+            damaged.insert(song.file, read);
+        } else if (!read.ok()) {
+            return read; // nothing written yet: the whole pack stops
+        } else if (hash.hex() != song.sha256) {
+            damaged.insert(song.file,
+                           Result(Failure::PackSongDamaged, QStringLiteral("SHA-256"), plan.path));
+        } else {
+            unpacked.insert(song.file, out.fileName());
+        }
+    }
+
+    LoudnessCache ownLoudness;
+    for (int i = 0; i < plan.steps.size(); ++i) {
+        const PackPlan::Step& step = plan.steps[i];
+        if (const auto bad = damaged.constFind(step.song.file); bad != damaged.cend()) {
+            applied.skipped.push_back({step.gameTrack, *bad});
+            continue;
+        }
+        if (applied.stopped || job.stopRequested() || (stopAfterTrack && stopAfterTrack())) {
+            applied.stopped = true;
+            applied.skipped.push_back({step.gameTrack, Result(Failure::Cancelled)});
+            continue;
+        }
+        job.beginPart(i + 1, parts);
+        ReplaceOptions options;
+        options.matchLoudness = step.song.matchLoudness;
+        options.loudness = loudness ? loudness : &ownLoudness;
+        options.fitMismatched = step.song.fitFormat;
+        const Result replaced =
+            game.replace(step.gameTrack, unpacked.value(step.song.file), job, options);
+        if (replaced.ok()) {
+            applied.replaced << step.gameTrack;
+        } else {
+            applied.skipped.push_back({step.gameTrack, replaced});
+            applied.stopped = applied.stopped || replaced.cancelled();
+        }
+    }
+    return {};
+}
+
+} // namespace MusicPacks

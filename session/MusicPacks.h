@@ -1,0 +1,76 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include "core/MusicPack.h"
+#include "platform/Failure.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class GameSession;
+class JobProgress;
+class LoudnessCache;
+
+// What saving a pack did: how many songs went in, and the replaced tracks
+// that did not, each with why.
+struct PackSaved {
+    int songs = 0;
+    std::vector<TrackResult> left;
+};
+
+// A pack read and checked, and what applying it to the game would do.
+struct PackPlan {
+    QString path;
+    PackManifest manifest;
+    // The songs this game has a track for, with the game's spelling of it.
+    struct Step {
+        PackSong song;
+        QString gameTrack;
+        bool damaged = false; // the pack's directory disagrees with the manifest
+    };
+    QList<Step> steps;
+    // The pack's tracks this game does not have.
+    QStringList notInGame;
+};
+
+// What applying a pack did: the tracks replaced, and the others with why
+// (not in this game, damaged in the pack, refused by a check, not reached
+// because the user stopped).
+struct PackApplied {
+    QStringList replaced;
+    std::vector<TrackResult> skipped;
+    bool stopped = false;
+    bool allReplaced() const { return skipped.empty(); }
+};
+
+// Saving a game's replacements as a music pack, and applying a pack to a
+// game, the same for the window and the command line. A pack is untrusted:
+// its manifest is checked before anything in it is read, and every song is
+// checked against its digest before any track is written.
+namespace MusicPacks {
+
+// Every replaced track of the game, from the store's kept replacement (or
+// the track itself while it still holds it), into the zip file at `path`:
+// NothingToPack when no replacement's bytes can go in. The game's own music
+// never goes in, even where a replacement is another of its tracks.
+Result save(GameSession& game, const QString& path, const QString& title, JobProgress& job,
+            PackSaved& saved);
+
+// Reads and checks the pack at `path` and matches its tracks to the game's.
+Result open(const GameSession& game, const QString& path, PackPlan& plan);
+
+// Extracts every song the plan applies, checking each against its digest,
+// then replaces the tracks one after another as a single replacement would.
+// `stopAfterTrack` is asked between two tracks; the rest is then left. A
+// failure of the whole (the songs cannot be extracted) is the result; the
+// tracks' own are in `applied`.
+Result apply(GameSession& game, const PackPlan& plan, JobProgress& job, LoudnessCache* loudness,
+             const std::function<bool()>& stopAfterTrack, PackApplied& applied);
+
+} // namespace MusicPacks

@@ -1,0 +1,468 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Music packs, through the program as a user runs it and through the use
+// cases the window calls: a pack saved on one install gives the same music on
+// another, with the originals of that install kept; a hostile pack changes
+// nothing; a pack stopped half way leaves every track whole.
+
+#include "core/BackgroundJob.h"
+#include "core/FileDigest.h"
+#include "core/MusicPack.h"
+#include "core/store/OriginalsStore.h"
+#include "platform/QtFileService.h"
+#include "platform/SafeFileCopier.h"
+#include "platform/TagLibAudioInspector.h"
+#include "platform/ZipArchive.h"
+#include "session/GameSession.h"
+#include "session/MusicPacks.h"
+#include "session/Texts.h"
+#include "support/GameFixture.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+const QString kProgram = QStringLiteral(TESSAROON_PROGRAM);
+
+struct Run {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the program with its data in `data`.
+Run run(const QStringList& args, const QString& data) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), data);
+#ifdef Q_OS_WIN
+    env.insert(QStringLiteral("TESSAROON_DATA_DIR"), data + QStringLiteral("/tessaroon"));
+#endif
+    process.setProcessEnvironment(env);
+    process.start(kProgram, args);
+    if (!process.waitForFinished(120000))
+        return {};
+    const auto text = [](const QByteArray& bytes) {
+        return QString::fromUtf8(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    };
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            text(process.readAllStandardOutput()), text(process.readAllStandardError())};
+}
+
+// The game's tracks, by name, as three distinct real MP3s and one more.
+const std::vector<std::pair<QString, QByteArray>>& gameTracks() {
+    static const std::vector<std::pair<QString, QByteArray>> tracks = {
+        {QStringLiteral("battle.mp3"), mp3Bytes(30000, 'b')},
+        {QStringLiteral("calm.mp3"), mp3Bytes(31000, 'c')},
+        {QStringLiteral("dawn.mp3"), mp3Bytes(32000, 'd')},
+        {QStringLiteral("end.mp3"), mp3Bytes(33000, 'e')}};
+    return tracks;
+}
+
+// A pack written by hand: `entries` by name, and a manifest (pass an empty
+// one to leave it out).
+void writePack(const QString& path, const QByteArray& manifest,
+               const std::vector<std::pair<QString, QByteArray>>& entries) {
+    ZipWriter zip;
+    QVERIFY(zip.create(path).ok());
+    if (!manifest.isEmpty())
+        QVERIFY(zip.addBytes(MusicPack::kManifestName, manifest).ok());
+    for (const auto& [name, bytes] : entries)
+        QVERIFY(zip.addBytes(name, bytes).ok());
+    QVERIFY(zip.commit({}).ok());
+}
+
+QByteArray manifestOf(const QList<PackSong>& songs, int format = MusicPack::kVersion) {
+    PackManifest manifest;
+    manifest.title = QStringLiteral("test");
+    manifest.songs = songs;
+    QByteArray bytes = MusicPack::encode(manifest);
+    if (format != MusicPack::kVersion)
+        bytes.replace("\"format\": 1", "\"format\": " + QByteArray::number(format));
+    return bytes;
+}
+
+PackSong songFor(const QString& track, const QString& file, const QByteArray& bytes) {
+    PackSong song;
+    song.track = track;
+    song.file = file;
+    song.sha256 = Sha256OfBytes(bytes);
+    song.size = bytes.size();
+    return song;
+}
+
+// The real services a game session works through, over a store in `root`.
+struct RealGame {
+    explicit RealGame(const QString& storeRoot) : originals(storeRoot) {}
+    QtFileService files;
+    SafeFileCopier copier;
+    TagLibAudioInspector inspector;
+    OriginalsStore originals;
+    GameSession open(const QString& folder) {
+        GameSession game({files, copier, inspector, originals});
+        game.open(folder);
+        return game;
+    }
+};
+} // namespace
+
+class MusicPacksTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void packGivesTheSameMusicOnAnotherInstall();
+    void nothingReplacedWritesNoPack();
+    void gameOwnMusicStaysOutOfThePack();
+    void hostilePackChangesNothing_data();
+    void hostilePackChangesNothing();
+    void damagedSongIsSkippedAndTheRestApplied();
+    void stoppingAfterATrackLeavesEveryTrackWhole();
+    void manifestRoundTripsAndRefusesBadNames();
+};
+
+// Three tracks replaced on one install, saved, the songs gone; a fresh install
+// with a fresh data folder gets the same bytes, its own originals are kept,
+// and restoring all gives them back.
+void MusicPacksTest::packGivesTheSameMusicOnAnotherInstall() {
+    GameFixture fixture;
+    fixture.makeGame(QStringLiteral("first"), gameTracks());
+    const QString dataA = fixture.path(QStringLiteral("dataA"));
+    const QStringList replaced = {QStringLiteral("battle.mp3"), QStringLiteral("calm.mp3"),
+                                  QStringLiteral("dawn.mp3")};
+    for (int i = 0; i < replaced.size(); ++i) {
+        const QString song = fixture.song(QStringLiteral("song%1.mp3").arg(i),
+                                          mp3Bytes(40000 + 1000 * i, char('p' + i)));
+        const Run replacing =
+            run({QStringLiteral("--game"), fixture.game(QStringLiteral("first")),
+                 QStringLiteral("--replace"), replaced[i], QStringLiteral("--with"), song},
+                dataA);
+        QVERIFY2(replacing.code == 0, qPrintable(replacing.err));
+    }
+    const QString pack = fixture.path(QStringLiteral("my pack.zip"));
+    const Run saving = run({QStringLiteral("--game"), fixture.game(QStringLiteral("first")),
+                            QStringLiteral("--save-pack"), pack, QStringLiteral("--title"),
+                            QStringLiteral("夜曲")},
+                           dataA);
+    QVERIFY2(saving.code == 0, qPrintable(saving.err));
+    QCOMPARE(saving.out, Texts::packSaved(pack, PackSaved{3, {}}) + u'\n');
+    QVERIFY(QDir(fixture.path(QStringLiteral("songs"))).removeRecursively());
+
+    fixture.makeGame(QStringLiteral("second"), gameTracks());
+    const QString dataB = fixture.path(QStringLiteral("dataB"));
+    const Run applying = run({QStringLiteral("--game"), fixture.game(QStringLiteral("second")),
+                              QStringLiteral("--apply-pack"), pack},
+                             dataB);
+    QVERIFY2(applying.code == 0, qPrintable(applying.err));
+    QCOMPARE(applying.out, QStringLiteral("已替换 3 首音乐。\n"));
+    QCOMPARE(applying.err, Texts::kPackUndo + u'\n');
+    for (const auto& [name, bytes] : gameTracks()) {
+        const QByteArray first = readFile(fixture.track(name, QStringLiteral("first")));
+        const QByteArray second = readFile(fixture.track(name, QStringLiteral("second")));
+        QCOMPARE(second, first);
+        QCOMPARE(second == bytes, !replaced.contains(name));
+    }
+    const Run listing = run({QStringLiteral("--game"), fixture.game(QStringLiteral("second")),
+                             QStringLiteral("--list")},
+                            dataB);
+    QCOMPARE(listing.out.count(Texts::kReplacedMark), 3);
+
+    const Run restoring = run({QStringLiteral("--game"), fixture.game(QStringLiteral("second")),
+                               QStringLiteral("--restore-all")},
+                              dataB);
+    QVERIFY2(restoring.code == 0, qPrintable(restoring.err));
+    for (const auto& [name, bytes] : gameTracks())
+        QCOMPARE(readFile(fixture.track(name, QStringLiteral("second"))), bytes);
+}
+
+void MusicPacksTest::nothingReplacedWritesNoPack() {
+    GameFixture fixture;
+    fixture.makeGame(QStringLiteral("game"), gameTracks());
+    const QString pack = fixture.path(QStringLiteral("empty.zip"));
+    const Run saving = run({QStringLiteral("--game"), fixture.game(QStringLiteral("game")),
+                            QStringLiteral("--save-pack"), pack},
+                           fixture.path(QStringLiteral("data")));
+    QCOMPARE(saving.code, 1);
+    QCOMPARE(saving.err, Texts::reason(Result(Failure::NothingToPack)) + u'\n');
+    QVERIFY(!QFileInfo::exists(pack));
+}
+
+// A track replaced by another of the game's own tracks is the game's music:
+// it never goes in a pack, whatever else does.
+void MusicPacksTest::gameOwnMusicStaysOutOfThePack() {
+    GameFixture fixture;
+    fixture.makeGame(QStringLiteral("game"), gameTracks());
+    const QString data = fixture.path(QStringLiteral("data"));
+    const QString copyOfEnd = fixture.song(QStringLiteral("end copy.mp3"), gameTracks()[3].second);
+    const QString song = fixture.song('s');
+    for (const auto& [track, with] : {std::pair{QStringLiteral("battle.mp3"), copyOfEnd},
+                                      std::pair{QStringLiteral("calm.mp3"), song}}) {
+        const Run replacing =
+            run({QStringLiteral("--game"), fixture.game(QStringLiteral("game")),
+                 QStringLiteral("--replace"), track, QStringLiteral("--with"), with},
+                data);
+        QVERIFY2(replacing.code == 0, qPrintable(replacing.err));
+    }
+    const QString pack = fixture.path(QStringLiteral("pack.zip"));
+    const Run saving = run({QStringLiteral("--game"), fixture.game(QStringLiteral("game")),
+                            QStringLiteral("--save-pack"), pack},
+                           data);
+    QCOMPARE(saving.code, 0);
+    QVERIFY2(saving.err.contains(QStringLiteral("battle.mp3：") +
+                                 Texts::reason(Result(Failure::GameOwnMusic))),
+             qPrintable(saving.err));
+    ZipReader zip;
+    QVERIFY(zip.open(pack).ok());
+    QVERIFY(zip.find(QStringLiteral("songs/calm.mp3")));
+    QVERIFY(!zip.find(QStringLiteral("songs/battle.mp3")));
+    QCOMPARE(zip.entryCount(), 2);
+}
+
+void MusicPacksTest::hostilePackChangesNothing_data() {
+    QTest::addColumn<std::function<void(const QString&)>>("make");
+    QTest::addColumn<QString>("said");
+
+    const QByteArray song = mp3Bytes(25000, 'h');
+    const PackSong good =
+        songFor(QStringLiteral("battle.mp3"), QStringLiteral("songs/a.mp3"), song);
+    auto packOf = [song](QList<PackSong> songs,
+                         QList<QString> entries = {QStringLiteral("songs/a.mp3")},
+                         int format = MusicPack::kVersion) {
+        return std::function<void(const QString&)>([=](const QString& path) {
+            std::vector<std::pair<QString, QByteArray>> files;
+            for (const QString& entry : entries)
+                files.push_back({entry, song});
+            writePack(path, manifestOf(songs, format), files);
+        });
+    };
+    auto with = [good](const std::function<void(PackSong&)>& change) {
+        PackSong changed = good;
+        change(changed);
+        return changed;
+    };
+
+    QTest::newRow("not a zip") << std::function<void(const QString&)>([](const QString& path) {
+        writeFile(path, QByteArray(4096, 'z'));
+    }) << QStringLiteral("无法读取音乐包");
+    QTest::newRow("no manifest") << std::function<void(const QString&)>([song](
+                                                                            const QString& path) {
+        writePack(path, {}, {{QStringLiteral("songs/a.mp3"), song}});
+    }) << QStringLiteral("no pack.json");
+    QTest::newRow("manifest not JSON") << std::function<void(const QString&)>([song](const QString&
+                                                                                         path) {
+        writePack(path, "{\"format\": 1, \"songs\": [", {{QStringLiteral("songs/a.mp3"), song}});
+    }) << QStringLiteral("pack.json is not JSON");
+    QTest::newRow("manifest too large")
+        << std::function<void(const QString&)>([](const QString& path) {
+               writePack(path, QByteArray(MusicPack::kMaxManifestBytes + 1, ' ') + "{}", {});
+           })
+        << QStringLiteral("pack.json: more than");
+    QTest::newRow("newer format") << packOf({good}, {QStringLiteral("songs/a.mp3")}, 2)
+                                  << QStringLiteral("made by a newer Tessaroon");
+    QTest::newRow("track climbs out")
+        << packOf({with([](PackSong& s) { s.track = QStringLiteral("../soul.exe"); })})
+        << QStringLiteral("is not a plain file name");
+    QTest::newRow("track in a folder")
+        << packOf({with([](PackSong& s) { s.track = QStringLiteral("sub\\battle.mp3"); })})
+        << QStringLiteral("is not a plain file name");
+    QTest::newRow("song climbs out")
+        << packOf({with([](PackSong& s) { s.file = QStringLiteral("../../a.mp3"); })},
+                  {QStringLiteral("../../a.mp3")})
+        << QStringLiteral("is not a plain name inside the pack");
+    QTest::newRow("song by absolute path")
+        << packOf({with([](PackSong& s) { s.file = QStringLiteral("/etc/a.mp3"); })},
+                  {QStringLiteral("/etc/a.mp3")})
+        << QStringLiteral("is not a plain name inside the pack");
+    QTest::newRow("song on a drive")
+        << packOf({with([](PackSong& s) { s.file = QStringLiteral("C:/a.mp3"); })},
+                  {QStringLiteral("C:/a.mp3")})
+        << QStringLiteral("is not a plain name inside the pack");
+    QTest::newRow("song it does not hold")
+        << packOf({with([](PackSong& s) { s.file = QStringLiteral("songs/b.mp3"); })})
+        << QStringLiteral("which the pack does not hold");
+    QTest::newRow("track twice") << packOf({good, with([](PackSong& s) {
+                                                s.track = QStringLiteral("BATTLE.mp3");
+                                            })})
+                                 << QStringLiteral("is named twice");
+    QTest::newRow("song larger than allowed")
+        << packOf({with([](PackSong& s) { s.size = MusicPack::kMaxSongBytes + 1; })})
+        << QStringLiteral("has no size");
+    QTest::newRow("no digest") << packOf(
+                                      {with([](PackSong& s) { s.sha256 = QStringLiteral("00"); })})
+                               << QStringLiteral("has no SHA-256");
+    QList<PackSong> many;
+    for (int i = 0; i <= MusicPack::kMaxSongs; ++i)
+        many << with([i](PackSong& s) { s.track = QStringLiteral("t%1.mp3").arg(i); });
+    QTest::newRow("too many songs")
+        << std::function<void(const QString&)>([many, song](const QString& path) {
+               // Written without indentation, so the manifest is within its own bound.
+               const QByteArray compact =
+                   QJsonDocument::fromJson(manifestOf(many)).toJson(QJsonDocument::Compact);
+               writePack(path, compact, {{QStringLiteral("songs/a.mp3"), song}});
+           })
+        << QStringLiteral("more than 4096 songs");
+    // Damaged songs: the checks pass, the bytes do not.
+    QTest::newRow("other bytes than its digest")
+        << packOf({with([](PackSong& s) { s.sha256 = QString(64, u'a'); })})
+        << QStringLiteral("battle.mp3：") +
+               Texts::reason({Failure::PackSongDamaged, QStringLiteral("SHA-256")});
+    QTest::newRow("unpacks to more than it says")
+        << std::function<void(const QString&)>([good](const QString& path) {
+               // Eight MiB of zeros, a few KiB compressed, for a song of 25,000 bytes.
+               writePack(path, manifestOf({good}),
+                         {{QStringLiteral("songs/a.mp3"), QByteArray(8 << 20, '\0')}});
+           })
+        << QStringLiteral("battle.mp3：") +
+               Texts::reason({Failure::PackSongDamaged, QStringLiteral("size")});
+}
+
+// Every hostile pack is refused, or its song skipped, with the reason; no
+// track changes and the store keeps nothing.
+void MusicPacksTest::hostilePackChangesNothing() {
+    QFETCH(std::function<void(const QString&)>, make);
+    QFETCH(QString, said);
+    GameFixture fixture;
+    fixture.makeGame(QStringLiteral("game"), gameTracks());
+    const QString pack = fixture.path(QStringLiteral("hostile.zip"));
+    make(pack);
+    if (QTest::currentTestFailed())
+        return;
+    const QString data = fixture.path(QStringLiteral("data"));
+    const Run applying = run({QStringLiteral("--game"), fixture.game(QStringLiteral("game")),
+                              QStringLiteral("--apply-pack"), pack},
+                             data);
+    QCOMPARE(applying.code, 1);
+    QVERIFY2(applying.err.contains(said), qPrintable(applying.err));
+    for (const auto& [name, bytes] : gameTracks())
+        QCOMPARE(readFile(fixture.track(name, QStringLiteral("game"))), bytes);
+    QCOMPARE(fixture.musicFolder(QStringLiteral("game")).size(), qsizetype(gameTracks().size()));
+    QCOMPARE(filesUnder(data + QStringLiteral("/tessaroon/originals/objects")), QStringList{});
+}
+
+// One damaged song of three: the other two are written, the damaged one's
+// track stays, and the exit code says not all were replaced.
+void MusicPacksTest::damagedSongIsSkippedAndTheRestApplied() {
+    GameFixture fixture;
+    fixture.makeGame(QStringLiteral("game"), gameTracks());
+    const QByteArray a = mp3Bytes(21000, 'x');
+    const QByteArray b = mp3Bytes(22000, 'y');
+    PackSong damaged = songFor(QStringLiteral("calm.mp3"), QStringLiteral("b.mp3"), b);
+    damaged.sha256 = Sha256OfBytes(a);
+    const QString pack = fixture.path(QStringLiteral("pack.zip"));
+    writePack(pack,
+              manifestOf({songFor(QStringLiteral("battle.mp3"), QStringLiteral("a.mp3"), a),
+                          damaged, songFor(QStringLiteral("dawn.mp3"), QStringLiteral("a.mp3"), a),
+                          songFor(QStringLiteral("missing.mp3"), QStringLiteral("a.mp3"), a)}),
+              {{QStringLiteral("a.mp3"), a}, {QStringLiteral("b.mp3"), b}});
+    const Run applying = run({QStringLiteral("--game"), fixture.game(QStringLiteral("game")),
+                              QStringLiteral("--apply-pack"), pack},
+                             fixture.path(QStringLiteral("data")));
+    QCOMPARE(applying.code, 1);
+    QCOMPARE(applying.out, QStringLiteral("已替换 2 首音乐。\n"));
+    QVERIFY2(applying.err.contains(QStringLiteral("跳过了 2 首：\nmissing.mp3：") +
+                                   Texts::reason(Result(Failure::NotInGame)) +
+                                   QStringLiteral("\ncalm.mp3：")),
+             qPrintable(applying.err));
+    QCOMPARE(readFile(fixture.track(QStringLiteral("battle.mp3"), QStringLiteral("game"))), a);
+    QCOMPARE(readFile(fixture.track(QStringLiteral("dawn.mp3"), QStringLiteral("game"))), a);
+    QCOMPARE(readFile(fixture.track(QStringLiteral("calm.mp3"), QStringLiteral("game"))),
+             gameTracks()[1].second);
+}
+
+// Stopped after the first track (the window's 取消), and stopped in the middle
+// of a copy (the window closed): each track is the game's or a whole
+// replacement, and restoring all puts every original back.
+void MusicPacksTest::stoppingAfterATrackLeavesEveryTrackWhole() {
+    GameFixture fixture;
+    fixture.makeGame(QStringLiteral("game"), gameTracks());
+    QList<PackSong> songs;
+    std::vector<std::pair<QString, QByteArray>> entries;
+    QMap<QString, QByteArray> songOf;
+    for (const auto& [name, bytes] : gameTracks()) {
+        const QByteArray song = mp3Bytes(2 * 1024 * 1024 + songs.size(), char('k' + songs.size()));
+        songs << songFor(name, name, song);
+        entries.push_back({name, song});
+        songOf.insert(name, song);
+    }
+    const QString pack = fixture.path(QStringLiteral("pack.zip"));
+    writePack(pack, manifestOf(songs), entries);
+
+    RealGame real(fixture.path(QStringLiteral("data/originals")));
+    GameSession game = real.open(fixture.game(QStringLiteral("game")));
+    PackPlan plan;
+    QVERIFY(MusicPacks::open(game, pack, plan).ok());
+    QCOMPARE(plan.steps.size(), 4);
+
+    // 取消 during the first track: it is finished, the rest left.
+    PackApplied applied;
+    int asked = 0;
+    {
+        JobProgress job;
+        QVERIFY(MusicPacks::apply(
+                    game, plan, job, nullptr, [&asked] { return ++asked > 1; }, applied)
+                    .ok());
+    }
+    QCOMPARE(applied.replaced, QStringList{QStringLiteral("battle.mp3")});
+    QVERIFY(applied.stopped);
+    QCOMPARE(int(applied.skipped.size()), 3);
+    for (const TrackResult& left : applied.skipped)
+        QCOMPARE(left.result.failure, Failure::Cancelled);
+    for (const auto& [name, bytes] : gameTracks())
+        QCOMPARE(readFile(fixture.track(name, QStringLiteral("game"))),
+                 name == QStringLiteral("battle.mp3") ? songOf[name] : bytes);
+
+    // Closing the window stops the copy under way between two chunks.
+    {
+        JobProgress job;
+        int copies = 0;
+        const Result outcome = RunJobWhileWaiting<Result>(
+            [&](JobProgress& running) {
+                return MusicPacks::apply(game, plan, running, nullptr, {}, applied);
+            },
+            [&copies](std::int64_t, std::int64_t) {
+                return ++copies > 3 ? Progress::Stop : Progress::Continue;
+            },
+            [] { return Progress::Continue; });
+        QVERIFY(outcome.ok() || outcome.cancelled());
+    }
+    for (const auto& [name, bytes] : gameTracks()) {
+        const QByteArray now = readFile(fixture.track(name, QStringLiteral("game")));
+        QVERIFY2(now == bytes || now == songOf[name], qPrintable(name));
+    }
+    QCOMPARE(fixture.musicFolder(QStringLiteral("game")).size(), qsizetype(gameTracks().size()));
+    JobProgress job;
+    GameSession::Restored how;
+    QVERIFY(game.restoreAll(job, how).ok());
+    for (const auto& [name, bytes] : gameTracks())
+        QCOMPARE(readFile(fixture.track(name, QStringLiteral("game"))), bytes);
+    QCOMPARE(filesUnder(fixture.path(QStringLiteral("data/originals/objects"))), QStringList{});
+}
+
+void MusicPacksTest::manifestRoundTripsAndRefusesBadNames() {
+    PackManifest manifest;
+    manifest.title = QStringLiteral("夜曲 pack");
+    PackSong song = songFor(QStringLiteral("battle.mp3"), QStringLiteral("songs/battle.mp3"), "x");
+    song.matchLoudness = true;
+    manifest.songs << song;
+    PackManifest back;
+    QVERIFY(MusicPack::decode(MusicPack::encode(manifest), back).ok());
+    QCOMPARE(back.title, manifest.title);
+    QCOMPARE(back.songs.size(), 1);
+    QCOMPARE(back.songs[0].sha256, song.sha256);
+    QCOMPARE(back.songs[0].size, 1);
+    QVERIFY(back.songs[0].matchLoudness);
+    QVERIFY(!back.songs[0].fitFormat);
+    for (const char* bad : {"", "a//b", "./a", "a/..", "a\\b", "c:x", "a\nb", "/a"})
+        QVERIFY2(!MusicPack::IsPlainEntryName(QString::fromUtf8(bad)), bad);
+    for (const char* good : {"a.mp3", "songs/a b.mp3", "曲/夜.mp3", "a..b"})
+        QVERIFY2(MusicPack::IsPlainEntryName(QString::fromUtf8(good)), good);
+}
+
+QTEST_GUILESS_MAIN(MusicPacksTest)
+#include "test_music_packs.moc"

@@ -1,0 +1,105 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "workflow/MusicPackHandling.h"
+
+#include "platform/AudioService.h"
+#include "platform/UserInterfaceService.h"
+#include "session/MusicPacks.h"
+#include "session/Texts.h"
+#include "workflow/GlobalTexts.h"
+#include "workflow/TrackWork.h"
+#include "workflow/WindowControls.h"
+#include "workflow/WorkSession.h"
+#include "workflow/WorkflowContext.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <atomic>
+
+namespace {
+// The summary names this many skipped tracks; a message box holds no more.
+constexpr int kSummaryLines = 20;
+} // namespace
+
+bool CanSaveMusicPack(const WorkflowContext& context) {
+    return !context.session.busy && !context.globals.GameFolder.isEmpty();
+}
+
+void SaveMusicPack(const WorkflowContext& context) {
+    if (!CanSaveMusicPack(context))
+        return;
+    UserInterfaceService& ui = context.services.ui;
+    GameSession game = CurrentGame(context);
+    const QString gameName = QDir(game.folder()).dirName();
+    QString path = ui.chooseFileToSave(Texts::kSavePackTitle,
+                                       QDir::home().filePath(gameName + QStringLiteral(".zip")),
+                                       Texts::kPackFilter);
+    if (path.isEmpty())
+        return;
+    // A name typed without an ending still makes a zip file others recognise.
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".zip");
+    PackSaved saved;
+    const Result outcome = RunTrackWork(context, [&](JobProgress& job) {
+        return MusicPacks::save(game, path, QFileInfo(path).completeBaseName(), job, saved);
+    });
+    if (outcome.ok())
+        ui.messageBox(Texts::packSaved(path, saved), MessageKind::Notice, Texts::kNoticeTitle);
+    else if (!outcome.cancelled())
+        ui.messageBox(Texts::reason(outcome), MessageKind::Error, Texts::kErrorTitle);
+    EndTrackWork(context);
+}
+
+bool CanApplyMusicPack(const WorkflowContext& context) {
+    return !context.session.busy && !context.globals.GameFolder.isEmpty();
+}
+
+void ApplyMusicPack(const WorkflowContext& context) {
+    if (!CanApplyMusicPack(context))
+        return;
+    UserInterfaceService& ui = context.services.ui;
+    const QString path = ui.chooseFileToOpen(Texts::kApplyPackTitle, Texts::kPackFilter);
+    if (path.isEmpty())
+        return;
+    GameSession game = CurrentGame(context);
+    PackPlan plan;
+    if (const Result opened = MusicPacks::open(game, path, plan); !opened.ok()) {
+        ui.messageBox(Texts::reason(opened), MessageKind::Error, Texts::kErrorTitle);
+        return;
+    }
+    if (plan.steps.isEmpty()) {
+        ui.messageBox(Texts::kNoPackSongsForGame, MessageKind::Notice, Texts::kNoticeTitle);
+        return;
+    }
+    if (!ui.confirm(Texts::packQuestion(plan), Texts::kApplyPackTitle))
+        return;
+    context.services.audio.stop(); // a track may be the one playing
+
+    std::atomic<bool> stopAfterTrack{false};
+    PackApplied applied;
+    ui.showWorkNote(Texts::kApplyingPack, Texts::kApplyPackTitle);
+    const Result outcome = RunTrackWork(
+        context,
+        [&](JobProgress& job) {
+            return MusicPacks::apply(
+                game, plan, job, &context.session.loudness,
+                [&stopAfterTrack] { return stopAfterTrack.load(); }, applied);
+        },
+        [&] {
+            if (ui.workNoteCancelled())
+                stopAfterTrack = true;
+        });
+    ui.closeWorkNote();
+    // Closing the window stops the work and nobody is there to tell.
+    if (!context.session.closeRequested) {
+        if (!outcome.ok())
+            ui.messageBox(Texts::reason(outcome), MessageKind::Error, Texts::kErrorTitle);
+        else
+            ui.messageBox(Texts::packSummary(applied, kSummaryLines),
+                          applied.allReplaced() ? MessageKind::Notice : MessageKind::Error,
+                          applied.allReplaced() ? Texts::kNoticeTitle : Texts::kErrorTitle);
+    }
+    EndTrackWork(context);
+}
