@@ -20,6 +20,13 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 namespace MusicPacks {
 
 namespace {
@@ -81,6 +88,200 @@ QString unpackedName(int number, const QString& file) {
         plain = plain && c.isLetterOrNumber() && c.unicode() < 128;
     return QString::number(number) + (plain && !suffix.isEmpty() ? u'.' + suffix : QString());
 }
+// Reads one song from the pack, at most its size, handing each block to
+// `sink` as well as hashing it: PackSongDamaged when the bytes are not the
+// ones the manifest names.
+Result readSong(ZipReader& zip, const PackSong& song,
+                const std::function<bool(QByteArrayView)>& sink,
+                const std::function<Result()>& stopped) {
+    const std::optional<ZipReader::Entry> entry = zip.find(song.file);
+    if (!entry)
+        return {Failure::PackSongDamaged, song.file};
+    Sha256 hash;
+    const Result read = zip.read(
+        *entry, song.size,
+        [&](QByteArrayView block) {
+            hash.add(block);
+            return !sink || sink(block);
+        },
+        stopped);
+    if (!read.ok())
+        return read;
+    if (hash.hex() != song.sha256)
+        return {Failure::PackSongDamaged, QStringLiteral("SHA-256")};
+    return {};
+}
+
+// Every song the plan applies is read and checked against its digest before
+// any track is written; the songs are shared out between two threads, each
+// with the pack open, as hashing takes a core of its own. `damaged` receives
+// the songs that fail, by their name in the pack.
+Result checkSongs(const PackPlan& plan, JobProgress& job, QHash<QString, Result>& damaged) {
+    QList<const PackSong*> songs;
+    QSet<QString> seen;
+    qint64 total = 0;
+    for (const PackPlan::Step& step : plan.steps) {
+        if (step.damaged) {
+            damaged.insert(step.song.file,
+                           Result(Failure::PackSongDamaged, QStringLiteral("size"), plan.path));
+            continue;
+        }
+        if (seen.contains(step.song.file))
+            continue;
+        seen.insert(step.song.file);
+        songs << &step.song;
+        total += step.song.size;
+    }
+    const CopyProgressRoutine bar = job.copyRoutine();
+    std::atomic<qint64> done = 0;
+    std::mutex found;
+    const auto checkShare = [&](int first) -> Result {
+        ZipReader zip;
+        if (Result opened = zip.open(plan.path); !opened.ok())
+            return opened;
+        for (qsizetype i = first; i < songs.size(); i += 2) {
+            const Result checked = readSong(
+                zip, *songs[i],
+                [&](QByteArrayView block) {
+                    done += block.size();
+                    return bar(total, done) == Progress::Continue;
+                },
+                [] { return Result(Failure::Cancelled); });
+            if (checked.cancelled())
+                return checked;
+            if (!checked.ok()) {
+                const std::lock_guard lock(found);
+                damaged.insert(songs[i]->file, Result(checked.failure, checked.detail, plan.path));
+            }
+        }
+        return {};
+    };
+    std::future<Result> other = std::async(std::launch::async, checkShare, 1);
+    const Result mine = checkShare(0);
+    const Result theirs = other.get();
+    return mine.ok() ? theirs : mine;
+}
+
+// Unpacks the songs of a plan, in its order, on a thread of its own, a few
+// ahead of the track being written, so that the unpacking of one song and
+// its check against the digest run while the track before it is flushed.
+// Each song is checked again as it is unpacked: the pack may have changed
+// on the disk since the first check.
+class SongUnpacker {
+public:
+    static constexpr int kAhead = 2;
+
+    SongUnpacker(const PackPlan& plan, QString folder, const QHash<QString, Result>& damaged,
+                 std::function<bool()> keepGoing)
+        : m_plan(plan), m_folder(std::move(folder)), m_keepGoing(std::move(keepGoing)),
+          m_results(plan.steps.size()), m_ready(plan.steps.size(), false) {
+        for (int i = 0; i < plan.steps.size(); ++i)
+            m_wanted.push_back(!damaged.contains(plan.steps[i].song.file));
+        m_thread = std::thread([this] { run(); });
+    }
+    ~SongUnpacker() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+        for (const int left : m_paths.keys())
+            release(left);
+    }
+    SongUnpacker(const SongUnpacker&) = delete;
+    SongUnpacker& operator=(const SongUnpacker&) = delete;
+
+    // Waits for the song of step `index`: where it was unpacked, or why not.
+    Result take(int index, QString& path) {
+        std::unique_lock lock(m_mutex);
+        m_taken = std::max(m_taken, index);
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_ready[index]; });
+        path = m_paths.value(index);
+        return m_results[index];
+    }
+    // The song of step `index` is no longer needed.
+    void release(int index) {
+        QString path;
+        {
+            const std::lock_guard lock(m_mutex);
+            path = m_paths.take(index);
+        }
+        if (!path.isEmpty())
+            QFile::remove(path);
+    }
+
+private:
+    void run() {
+        ZipReader zip;
+        const Result opened = zip.open(m_plan.path);
+        for (int i = 0; i < m_plan.steps.size(); ++i) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_stopping || i <= m_taken + kAhead; });
+                if (m_stopping)
+                    return;
+            }
+            QString path;
+            Result result = !m_wanted[i]  ? Result(Failure::PackSongDamaged)
+                            : opened.ok() ? unpack(zip, i, path)
+                                          : opened;
+            const std::lock_guard lock(m_mutex);
+            m_results[i] = result;
+            if (result.ok())
+                m_paths.insert(i, path);
+            m_ready[i] = true;
+            m_changed.notify_all();
+        }
+    }
+
+    Result unpack(ZipReader& zip, int index, QString& path) {
+        const PackSong& song = m_plan.steps[index].song;
+        QFile out(QDir(m_folder).filePath(unpackedName(index, song.file)));
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return {Failure::TemporaryUnwritable, out.errorString(), m_folder};
+        bool writeFailed = false;
+        Result read = readSong(
+            zip, song,
+            [&](QByteArrayView block) {
+                if (out.write(block.data(), block.size()) != block.size()) {
+                    writeFailed = true;
+                    return false;
+                }
+                return !m_keepGoing || m_keepGoing();
+            },
+            [&] {
+                return writeFailed
+                           ? Result(Failure::TemporaryUnwritable, out.errorString(), m_folder)
+                           : Result(Failure::Cancelled);
+            });
+        out.close();
+        if (read.ok() && out.error() != QFileDevice::NoError)
+            read = {Failure::TemporaryUnwritable, out.errorString(), m_folder};
+        if (!read.ok()) {
+            QFile::remove(out.fileName());
+            if (read.failure == Failure::PackSongDamaged)
+                read.path = m_plan.path;
+            return read;
+        }
+        path = out.fileName();
+        return {};
+    }
+
+    const PackPlan& m_plan;
+    const QString m_folder;
+    const std::function<bool()> m_keepGoing;
+    std::vector<bool> m_wanted;
+    std::vector<Result> m_results;
+    std::vector<bool> m_ready;
+    QHash<int, QString> m_paths;
+    int m_taken = 0;
+    bool m_stopping = false;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::thread m_thread;
+};
 } // namespace
 
 Result save(GameSession& game, const QString& path, const QString& title, JobProgress& job,
@@ -206,81 +407,27 @@ Result apply(GameSession& game, const PackPlan& plan, JobProgress& job, Loudness
     if (plan.steps.isEmpty())
         return {};
 
-    // Every song is unpacked and checked before any track is written.
+    // The check comes first and has a part of the bar of its own, as large
+    // as one track's.
+    const int parts = int(plan.steps.size()) + 1;
+    job.beginPart(0, parts);
+    QHash<QString, Result> damaged;
+    if (Result checked = checkSongs(plan, job, damaged); !checked.ok())
+        return checked;
+
     QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tessaroon-pack-XXXXXX"));
     if (!folder.isValid())
         return {Failure::TemporaryUnwritable, folder.errorString(), QDir::tempPath()};
-    QHash<QString, const PackSong*> files;
-    qint64 total = 0;
+    // Only the songs unpacked ahead of the track being written are there at once.
+    qint64 largest = 0;
     for (const PackPlan::Step& step : plan.steps)
-        if (!step.damaged && !files.contains(step.song.file)) {
-            files.insert(step.song.file, &step.song);
-            total += step.song.size;
-        }
-    // The songs stay there while the tracks are written: they must all fit.
+        largest = std::max(largest, step.song.size);
     const QStorageInfo space(folder.path());
-    if (space.isValid() && space.bytesAvailable() >= 0 && space.bytesAvailable() < total)
+    if (space.isValid() && space.bytesAvailable() >= 0 &&
+        space.bytesAvailable() < (SongUnpacker::kAhead + 1) * largest)
         return {Failure::DiskFull, {}, folder.path()};
 
-    const int parts = int(plan.steps.size()) + 1;
-    job.beginPart(0, parts);
-    const CopyProgressRoutine bar = job.copyRoutine();
-    ZipReader zip;
-    if (Result opened = zip.open(plan.path); !opened.ok())
-        return opened;
-    QHash<QString, QString> unpacked;
-    QHash<QString, Result> damaged;
-    qint64 done = 0;
-    for (const PackPlan::Step& step : plan.steps) {
-        const PackSong& song = step.song;
-        if (step.damaged) {
-            damaged.insert(song.file,
-                           Result(Failure::PackSongDamaged, QStringLiteral("size"), plan.path));
-            continue;
-        }
-        if (unpacked.contains(song.file) || damaged.contains(song.file))
-            continue;
-        const std::optional<ZipReader::Entry> entry = zip.find(song.file);
-        if (!entry) {
-            damaged.insert(song.file, Result(Failure::PackSongDamaged, song.file, plan.path));
-            continue;
-        }
-        QFile out(folder.filePath(unpackedName(int(unpacked.size() + damaged.size()), song.file)));
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return {Failure::TemporaryUnwritable, out.errorString(), folder.path()};
-        Sha256 hash;
-        bool writeFailed = false;
-        Result read = zip.read(
-            *entry, song.size,
-            [&](QByteArrayView block) {
-                hash.add(block);
-                if (out.write(block.data(), block.size()) != block.size()) {
-                    writeFailed = true;
-                    return false;
-                }
-                done += block.size();
-                return bar(total, done) == Progress::Continue;
-            },
-            [&] {
-                return writeFailed
-                           ? Result(Failure::TemporaryUnwritable, out.errorString(), folder.path())
-                           : Result(Failure::Cancelled);
-            });
-        out.close();
-        if (read.ok() && out.error() != QFileDevice::NoError)
-            read = {Failure::TemporaryUnwritable, out.errorString(), folder.path()};
-        if (read.failure == Failure::PackSongDamaged) {
-            damaged.insert(song.file, read);
-        } else if (!read.ok()) {
-            return read; // nothing written yet: the whole pack stops
-        } else if (hash.hex() != song.sha256) {
-            damaged.insert(song.file,
-                           Result(Failure::PackSongDamaged, QStringLiteral("SHA-256"), plan.path));
-        } else {
-            unpacked.insert(song.file, out.fileName());
-        }
-    }
-
+    SongUnpacker unpacker(plan, folder.path(), damaged, job.keepGoing());
     LoudnessCache ownLoudness;
     for (int i = 0; i < plan.steps.size(); ++i) {
         const PackPlan::Step& step = plan.steps[i];
@@ -294,12 +441,16 @@ Result apply(GameSession& game, const PackPlan& plan, JobProgress& job, Loudness
             continue;
         }
         job.beginPart(i + 1, parts);
-        ReplaceOptions options;
-        options.matchLoudness = step.song.matchLoudness;
-        options.loudness = loudness ? loudness : &ownLoudness;
-        options.fitMismatched = step.song.fitFormat;
-        const Result replaced =
-            game.replace(step.gameTrack, unpacked.value(step.song.file), job, options);
+        QString song;
+        Result replaced = unpacker.take(i, song);
+        if (replaced.ok()) {
+            ReplaceOptions options;
+            options.matchLoudness = step.song.matchLoudness;
+            options.loudness = loudness ? loudness : &ownLoudness;
+            options.fitMismatched = step.song.fitFormat;
+            replaced = game.replace(step.gameTrack, song, job, options);
+        }
+        unpacker.release(i);
         if (replaced.ok()) {
             applied.replaced << step.gameTrack;
         } else {

@@ -36,9 +36,12 @@ struct Run {
 };
 
 // Runs the program with its data in `data`.
-Run run(const QStringList& args, const QString& data) {
+Run run(const QStringList& args, const QString& data, const QString& temporary = {}) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!temporary.isEmpty())
+        for (const char* name : {"TMPDIR", "TMP", "TEMP"})
+            env.insert(QString::fromLatin1(name), temporary);
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("XDG_DATA_HOME"), data);
@@ -124,6 +127,7 @@ private slots:
     void hostilePackChangesNothing();
     void damagedSongIsSkippedAndTheRestApplied();
     void stoppingAfterATrackLeavesEveryTrackWhole();
+    void unusableTemporaryFolderWritesNothing();
     void manifestRoundTripsAndRefusesBadNames();
 };
 
@@ -442,6 +446,29 @@ void MusicPacksTest::stoppingAfterATrackLeavesEveryTrackWhole() {
     for (const auto& [name, bytes] : gameTracks())
         QCOMPARE(readFile(fixture.track(name, QStringLiteral("game"))), bytes);
     QCOMPARE(filesUnder(fixture.path(QStringLiteral("data/originals/objects"))), QStringList{});
+}
+
+// The songs are unpacked into the temporary folder; where that is a file,
+// the pack is refused as a whole with where and why, and nothing is written.
+void MusicPacksTest::unusableTemporaryFolderWritesNothing() {
+    GameFixture fixture;
+    fixture.makeGame(QStringLiteral("game"), gameTracks());
+    const QByteArray a = mp3Bytes(21000, 'x');
+    const QString pack = fixture.path(QStringLiteral("pack.zip"));
+    writePack(pack, manifestOf({songFor(QStringLiteral("battle.mp3"), QStringLiteral("a.mp3"), a)}),
+              {{QStringLiteral("a.mp3"), a}});
+    const QString notAFolder = fixture.path(QStringLiteral("tmp"));
+    QVERIFY(writeFile(notAFolder, "a file where the temporary folder should be"));
+    const QString data = fixture.path(QStringLiteral("data"));
+    const Run applying = run({QStringLiteral("--game"), fixture.game(QStringLiteral("game")),
+                              QStringLiteral("--apply-pack"), pack},
+                             data, notAFolder);
+    QCOMPARE(applying.code, 1);
+    QVERIFY2(applying.err.startsWith(QStringLiteral("无法在临时文件夹")), qPrintable(applying.err));
+    QVERIFY2(applying.err.contains(QDir::toNativeSeparators(notAFolder)), qPrintable(applying.err));
+    QCOMPARE(readFile(fixture.track(QStringLiteral("battle.mp3"), QStringLiteral("game"))),
+             gameTracks()[0].second);
+    QCOMPARE(filesUnder(data + QStringLiteral("/tessaroon/originals/objects")), QStringList{});
 }
 
 void MusicPacksTest::manifestRoundTripsAndRefusesBadNames() {
