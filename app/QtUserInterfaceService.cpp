@@ -59,7 +59,13 @@ void QtUserInterfaceService::showWorkNote(const QString& text, const QString& ti
     if (!m_note) {
         // Beside the window, not modal: the window keeps repainting and its
         // progress bar is the work's.
-        m_note = new QDialog(QApplication::activeWindow());
+        // Without a window manager no window may be active: the program's
+        // window is then the visible one that is no dialog.
+        QWidget* window = QApplication::activeWindow();
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            if (!window && shown->isVisible() && !qobject_cast<QDialog*>(shown))
+                window = shown;
+        m_note = new QDialog(window);
         m_note->setAttribute(Qt::WA_DeleteOnClose);
         auto* layout = new QVBoxLayout(m_note);
         m_noteText = new QLabel(m_note);
@@ -79,6 +85,15 @@ void QtUserInterfaceService::showWorkNote(const QString& text, const QString& ti
     }
     m_note->setWindowTitle(title);
     m_noteText->setText(text);
+    if (!m_note->isVisible()) {
+        // Over the window's picture, not over its progress bar: the bar is
+        // the work's own, and the note only says how to stop it.
+        m_note->adjustSize();
+        if (QWidget* window = m_note->parentWidget()) {
+            const QRect frame = window->frameGeometry();
+            m_note->move(frame.right() - m_note->frameGeometry().width() - 16, frame.top() + 16);
+        }
+    }
     m_note->show();
 }
 

@@ -411,7 +411,7 @@ void OriginalsTest::musicPackIsSavedAndAppliedFromTheTrackMenu() {
                                         QStringLiteral("calm.mp3：停下了，这首音乐没有改动。\n") +
                                         Texts::kPackUndo,
              scene.allMessages());
-    QCOMPARE(scene.test.ui.messages.back().flags, int(MessageKind::Error));
+    QCOMPARE(scene.test.ui.messages.back().flags, int(MessageKind::Notice));
     QVERIFY(!scene.test.ui.workNoteOpen);
     QCOMPARE(readFile(scene.track("other")), mp3Bytes(20000, 'a'));
     QCOMPARE(readFile(scene.track("other", "calm.mp3")), "calm " + kOriginalTrack);

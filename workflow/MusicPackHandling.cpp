@@ -16,11 +16,17 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
 // The summary names this many skipped tracks; a message box holds no more.
 constexpr int kSummaryLines = 20;
+
+bool nothingFailed(const PackApplied& applied) {
+    return std::all_of(applied.skipped.begin(), applied.skipped.end(),
+                       [](const TrackResult& track) { return track.result.cancelled(); });
+}
 } // namespace
 
 bool CanSaveMusicPack(const WorkflowContext& context) {
@@ -97,9 +103,10 @@ void ApplyMusicPack(const WorkflowContext& context) {
         if (!outcome.ok())
             ui.messageBox(Texts::reason(outcome), MessageKind::Error, Texts::kErrorTitle);
         else
+            // Tracks left because the user stopped are no error.
             ui.messageBox(Texts::packSummary(applied, kSummaryLines),
-                          applied.allReplaced() ? MessageKind::Notice : MessageKind::Error,
-                          applied.allReplaced() ? Texts::kNoticeTitle : Texts::kErrorTitle);
+                          nothingFailed(applied) ? MessageKind::Notice : MessageKind::Error,
+                          nothingFailed(applied) ? Texts::kNoticeTitle : Texts::kErrorTitle);
     }
     EndTrackWork(context);
 }
