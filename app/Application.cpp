@@ -14,9 +14,26 @@
 #include "workflow/GlobalTexts.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
 #include <QIcon>
 
 #include <memory>
+
+namespace {
+// A system without any font for Chinese (SteamOS, minimal ones) would show
+// every label as boxes. The portable folder brings one; it is added only
+// where the system has none, so a system's own choice is kept.
+void AddChineseFontWhereMissing() {
+    if (!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty())
+        return;
+    const QDir fonts(QCoreApplication::applicationDirPath() + QStringLiteral("/../fonts"));
+    for (const QString& name : fonts.entryList(
+             {QStringLiteral("*.ttc"), QStringLiteral("*.ttf"), QStringLiteral("*.otf")},
+             QDir::Files))
+        QFontDatabase::addApplicationFont(fonts.filePath(name));
+}
+} // namespace
 
 int RunApplication(int argc, char** argv) {
     // Tests and benchmarks run this inside an application they made already.
@@ -36,6 +53,7 @@ int RunApplication(int argc, char** argv) {
     }
     auto* app = qApp;
     ConfigureApplication(*app);
+    AddChineseFontWhereMissing();
     qAddPostRoutine(ReleaseGlobals);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/tessaroon.png")));
 

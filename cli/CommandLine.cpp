@@ -7,6 +7,7 @@
 #include "core/Loudness.h"
 #include "core/SongFitting.h"
 #include "platform/Console.h"
+#include "session/DesktopEntry.h"
 #include "session/GameSession.h"
 #include "session/MusicPacks.h"
 #include "session/ProgramServices.h"
@@ -312,6 +313,32 @@ int applyPack(GameSession& game, const QString& file, const QString& loudnessFol
     return applied.allReplaced() ? kSuccess : kRefused;
 }
 
+// The menu entry points at this program where it is, as the system found it
+// (an unpacked folder's link resolved).
+int installDesktopEntry() {
+#ifdef Q_OS_WIN
+    return refuse(Texts::kDesktopEntryNotOnWindows);
+#else
+    if (const Result installed = DesktopEntry::install(QCoreApplication::applicationFilePath());
+        !installed.ok())
+        return refuse(Texts::reason(installed));
+    printLine(stdout, Texts::desktopEntryInstalled(DesktopEntry::entryPath()));
+    return kSuccess;
+#endif
+}
+
+int removeDesktopEntry() {
+#ifdef Q_OS_WIN
+    return refuse(Texts::kDesktopEntryNotOnWindows);
+#else
+    bool removed = false;
+    if (const Result done = DesktopEntry::remove(removed); !done.ok())
+        return refuse(Texts::reason(done));
+    printLine(stdout, removed ? Texts::kDesktopEntryRemoved : Texts::kNoDesktopEntry);
+    return kSuccess;
+#endif
+}
+
 int forgetTrack(GameSession& game, const QString& trackName) {
     const std::optional<QString> found = findTrack(game, trackName, GameSession::Among::KeptTracks);
     if (!found)
@@ -365,10 +392,15 @@ int RunCommandLine(int argc, char** argv) {
                                    QStringLiteral("TEXT"));
     const QCommandLineOption applyPackOption(QStringLiteral("apply-pack"), Texts::kApplyPackOption,
                                              QStringLiteral("FILE.zip"));
+    const QCommandLineOption installEntry(QStringLiteral("install-desktop-entry"),
+                                          Texts::kInstallDesktopEntryOption);
+    const QCommandLineOption removeEntry(QStringLiteral("remove-desktop-entry"),
+                                         Texts::kRemoveDesktopEntryOption);
     const QList<QCommandLineOption> options = {
-        helpOption,      versionOption, gameOption, list,     replace,        with,
-        restore,         restoreAll,    forget,     reapply,  savePackOption, title,
-        applyPackOption, matchLoudness, convert,    loudness, overwrite,      probe};
+        helpOption,     versionOption, gameOption,      list,          replace,
+        with,           restore,       restoreAll,      forget,        reapply,
+        savePackOption, title,         applyPackOption, matchLoudness, convert,
+        loudness,       overwrite,     probe,           installEntry,  removeEntry};
     parser.addOptions(options);
     // Files belong to --loudness and --probe alone, and the usage line says so.
     parser.addPositionalArgument(QStringLiteral("FILE"), Texts::kLoudnessFiles,
@@ -407,7 +439,8 @@ int RunCommandLine(int argc, char** argv) {
                         int(parser.isSet(restore)) + int(parser.isSet(restoreAll)) +
                         int(parser.isSet(forget)) + int(parser.isSet(reapply)) +
                         int(parser.isSet(savePackOption)) + int(parser.isSet(applyPackOption)) +
-                        int(parser.isSet(loudness)) + int(parser.isSet(probe));
+                        int(parser.isSet(loudness)) + int(parser.isSet(probe)) +
+                        int(parser.isSet(installEntry)) + int(parser.isSet(removeEntry));
     if (actions != 1)
         return usageError(Texts::kOneAction);
     if (parser.isSet(replace) != parser.isSet(with))
@@ -434,6 +467,11 @@ int RunCommandLine(int argc, char** argv) {
         if (parser.isSet(gameOption))
             return usageError(Texts::kExtraArguments.arg(QStringLiteral("--game")));
         return probeSongs(parser.positionalArguments());
+    }
+    if (parser.isSet(installEntry) || parser.isSet(removeEntry)) {
+        if (parser.isSet(gameOption))
+            return usageError(Texts::kExtraArguments.arg(QStringLiteral("--game")));
+        return parser.isSet(installEntry) ? installDesktopEntry() : removeDesktopEntry();
     }
     if (!parser.isSet(gameOption))
         return usageError(Texts::kNoGameOption);

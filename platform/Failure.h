@@ -54,6 +54,8 @@ enum class Failure {
     NotInGame,           // the pack names a track this game does not have
     GameOwnMusic,        // a replacement that is one of the game's own tracks: no pack takes it
     TemporaryUnwritable, // the temporary folder the songs are unpacked into cannot be written
+    // The application menu's entry.
+    DesktopEntryUnwritable, // its file or its icon cannot be written or removed
 };
 
 struct TrackResult;

@@ -135,6 +135,9 @@ QString reason(const Result& result) {
         return QStringLiteral("这个游戏没有这首音乐。");
     case Failure::GameOwnMusic:
         return QStringLiteral("这是游戏自己的音乐，不放进音乐包。");
+    case Failure::DesktopEntryUnwritable:
+        return QStringLiteral("无法写入应用程序菜单的文件%1（%2）。")
+            .arg(native(result.path), result.detail);
     case Failure::TemporaryUnwritable:
         return QStringLiteral("无法在临时文件夹%1里解开音乐包（%2）。")
             .arg(native(result.path), result.detail);
@@ -423,6 +426,10 @@ QString packSummary(const PackApplied& applied, int mostLines) {
     if (!applied.replaced.isEmpty())
         lines << kPackUndo;
     return lines.join(u'\n');
+}
+
+QString desktopEntryInstalled(const QString& path) {
+    return QStringLiteral("已把Tessaroon加入应用程序菜单：%1").arg(native(path));
 }
 
 } // namespace Texts

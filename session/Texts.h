@@ -124,7 +124,8 @@ inline const QString kReapplyOption =
     QStringLiteral("把被游戏更新覆盖的替换重新写回去（不需要原来的MP3文件）。");
 inline const QString kOneAction =
     QStringLiteral("请在 --list、--replace、--restore、--restore-all、--forget、--reapply、"
-                   "--save-pack、--apply-pack、--loudness 和 --probe 中选一个，且只选一个。");
+                   "--save-pack、--apply-pack、--loudness、--probe、--install-desktop-entry 和 "
+                   "--remove-desktop-entry 中选一个，且只选一个。");
 inline const QString kLoudnessOption =
     QStringLiteral("测量MP3文件的响度（EBU R128），每个文件一行：“响度<TAB>文件”。");
 inline const QString kMatchLoudnessOption =
@@ -193,6 +194,17 @@ QString packQuestion(const PackPlan& plan);
 // What applying a pack did: replaced N, skipped M (at most `mostLines` named,
 // each with why), and how to undo it.
 QString packSummary(const PackApplied& applied, int mostLines);
+
+// The application menu's entry of an unpacked Tessaroon.
+inline const QString kInstallDesktopEntryOption = QStringLiteral(
+    "把这个文件夹里的Tessaroon加入应用程序菜单（Steam Deck 的桌面模式等），不需要安装。");
+inline const QString kRemoveDesktopEntryOption =
+    QStringLiteral("把 --install-desktop-entry 加入的菜单项去掉。");
+QString desktopEntryInstalled(const QString& path);
+inline const QString kDesktopEntryRemoved = QStringLiteral("已从应用程序菜单去掉Tessaroon。");
+inline const QString kNoDesktopEntry = QStringLiteral("应用程序菜单里没有加入过的Tessaroon。");
+inline const QString kDesktopEntryNotOnWindows =
+    QStringLiteral("应用程序菜单项只用于Linux；Windows上请用安装程序。");
 
 // The window's own.
 inline const QString kNoWindowInThisBuild =

@@ -7,6 +7,8 @@
 #include "core/Loudness.h"
 #include "core/SongFitting.h"
 #include "platform/SongDecoder.h"
+#include "session/DesktopEntry.h"
+#include "session/Texts.h"
 #include "support/EncodedSignal.h"
 #include "support/GameFixture.h"
 
@@ -68,6 +70,9 @@ private slots:
     void storeLosesNothing();
     void twoRestoreAllsAtOnceBothSucceed();
     void recordIsNeverHalfWritten();
+    void menuEntryPointsAtTheProgramWhereItIs();
+    void menuEntryQuotesItsPath_data();
+    void menuEntryQuotesItsPath();
 
 private:
     // Runs the program with `args`, where {game}, {songs} and {root} stand
@@ -1223,6 +1228,72 @@ void CommandLineTest::recordIsNeverHalfWritten() {
              0);
     QVERIFY(readFile(m_root->filePath(QStringLiteral("moved/Music/battle.mp3"))) == m_original);
 #endif
+}
+
+// The entry an unpacked folder adds to the application menu runs this very
+// program and shows its icon; taking it away leaves nothing behind, and a
+// data folder that cannot hold it is named.
+void CommandLineTest::menuEntryPointsAtTheProgramWhereItIs() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows has an installer and no desktop entries");
+#else
+    const QString data = m_root->filePath(QStringLiteral("menu data"));
+    const Run installed = run({QStringLiteral("--install-desktop-entry")}, kProgram, data);
+    QCOMPARE(installed.code, 0);
+    const QString entry = data + QStringLiteral("/applications/tessaroon.desktop");
+    QCOMPARE(installed.out, Texts::desktopEntryInstalled(entry) + u'\n');
+    const QStringList lines = QString::fromUtf8(readFile(entry)).split(u'\n');
+    const QString program = QFileInfo(kProgram).canonicalFilePath();
+    QVERIFY(lines.contains(QStringLiteral("Exec=") + DesktopEntry::execArgument(program)));
+    const QString icon = data + QStringLiteral("/icons/hicolor/256x256/apps/tessaroon.png");
+    QVERIFY(lines.contains(QStringLiteral("Icon=") + icon));
+    QVERIFY(readFile(icon).startsWith("\x89PNG"));
+    if (const QString validator =
+            QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+        !validator.isEmpty()) {
+        QProcess validate;
+        validate.start(validator, {entry});
+        QVERIFY(validate.waitForFinished(30000));
+        QVERIFY2(validate.exitCode() == 0, validate.readAllStandardOutput().constData());
+    }
+    QCOMPARE(run({QStringLiteral("--install-desktop-entry"), QStringLiteral("--game"),
+                  QStringLiteral("{game}")},
+                 kProgram, data)
+                 .code,
+             2);
+
+    const Run removed = run({QStringLiteral("--remove-desktop-entry")}, kProgram, data);
+    QCOMPARE(removed.out, Texts::kDesktopEntryRemoved + u'\n');
+    QVERIFY(!QFileInfo::exists(entry) && !QFileInfo::exists(icon));
+    QCOMPARE(run({QStringLiteral("--remove-desktop-entry")}, kProgram, data).out,
+             Texts::kNoDesktopEntry + u'\n');
+
+    // A file where the menu's folder should be.
+    const QString blocked = m_root->filePath(QStringLiteral("blocked data"));
+    QVERIFY(writeFile(blocked + QStringLiteral("/applications"), "not a folder"));
+    const Run refused = run({QStringLiteral("--install-desktop-entry")}, kProgram, blocked);
+    QCOMPARE(refused.code, 1);
+    QVERIFY2(refused.err.contains(blocked + QStringLiteral("/applications")),
+             qPrintable(refused.err));
+#endif
+}
+
+void CommandLineTest::menuEntryQuotesItsPath_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("exec");
+    QTest::newRow("plain") << QStringLiteral("/opt/t/tessaroon")
+                           << QStringLiteral("\"/opt/t/tessaroon\"");
+    QTest::newRow("space") << QStringLiteral("/home/d/My Games/tessaroon")
+                           << QStringLiteral("\"/home/d/My Games/tessaroon\"");
+    QTest::newRow("reserved") << QStringLiteral("/a\"b`c$d\\e")
+                              << QStringLiteral("\"/a\\\\\"b\\\\`c\\\\$d\\\\\\e\"");
+    QTest::newRow("field code") << QStringLiteral("/100%/t") << QStringLiteral("\"/100%%/t\"");
+}
+
+void CommandLineTest::menuEntryQuotesItsPath() {
+    QFETCH(QString, path);
+    QFETCH(QString, exec);
+    QCOMPARE(DesktopEntry::execArgument(path), exec);
 }
 
 QTEST_MAIN(CommandLineTest)
