@@ -7,7 +7,7 @@ MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all deps configure build run test test-portable-copy test-headless bench package package-check windows \
-  windows-deps windows-deps-archive test-windows clean
+  windows-deps windows-deps-archive test-windows portable-linux test-portable-linux clean
 
 all: build
 
@@ -84,5 +84,18 @@ windows:
 test-windows: windows
 	@scripts/test-windows.sh $(CURDIR)/$(WINDOWS_DIR)
 
+# One folder that runs on any x86-64 Linux with this machine's glibc or newer
+# (Steam Deck included), packed as
+# build-portable-linux/tessaroon-<version>-linux-x86_64.tar.gz.
+PORTABLE_LINUX_DIR ?= build-portable-linux
+portable-linux:
+	@scripts/build-portable-linux.sh $(CURDIR)/$(PORTABLE_LINUX_DIR)
+
+# The tarball unpacked in a minimal Debian root without Qt or any library of
+# the program's (made once with debootstrap into ~/.cache/tessaroon), and used
+# there: the command line, the window and a preview.
+test-portable-linux: portable-linux
+	@scripts/test-portable-linux.sh $(CURDIR)/$(PORTABLE_LINUX_DIR)
+
 clean:
-	rm -rf $(BUILD_DIR) $(PORTABLE_DIR) $(HEADLESS_DIR) $(WINDOWS_DIR)
+	rm -rf $(BUILD_DIR) $(PORTABLE_DIR) $(HEADLESS_DIR) $(WINDOWS_DIR) $(PORTABLE_LINUX_DIR)

@@ -42,35 +42,12 @@ fi
   wine wine64 nsis zip xvfb xauth pulseaudio dpkg-dev cmake ninja-build pkg-config nasm \
   qt6-base-dev qt6-base-dev-tools qt6-shadertools-dev qt6-shader-baker qt6-multimedia-dev libutfcpp-dev
 
-# apt-get source needs a deb-src entry for the suites the machine installs from.
-if ! apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -q '^Sources$'; then
-  debsrc=/etc/apt/sources.list.d/tessaroon-deb-src.sources
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "Debian's source packages are not reachable: add a deb-src entry (as root) and run this again." >&2
-    exit 1
-  fi
-  sed -n 's/^Types: deb$/Types: deb-src/p; /^URIs:/p; /^Suites:/p; /^Components:/p; /^Signed-By:/p; /^$/p' \
-    /etc/apt/sources.list.d/debian.sources > "$debsrc"
-  apt-get update
-fi
+# shellcheck source=debian-sources.sh
+. "$here/scripts/debian-sources.sh"
+enable_deb_src
 
 mkdir -p "$src" "$work" "$prefix"
 cd "$src"
-# Each file of a source package, by the addresses apt gives for it. The mirror
-# may lack a detached signature or Debian's own packaging files; neither is
-# needed to build the upstream source, whose tarball is checked below.
-fetch_source() {
-  apt-get source --print-uris "$1" | sed -n "s/^'\([^']*\)' \([^ ]*\) .*/\1 \2/p" |
-    while read -r uri name; do
-      [ -f "$src/$name" ] && continue
-      if ! /usr/lib/apt/apt-helper download-file "$uri" "$src/$name"; then
-        case "$name" in
-          *.asc | *.debian.tar.*) echo "No $name on the mirror; going on without it." ;;
-          *) return 1 ;;
-        esac
-      fi
-    done
-}
 # The marker of each package's build in $work, by the package's name.
 marker_of() { [ "$1" = qt6-base ] && echo qtbase || echo "$1"; }
 built() { [ -f "$work/$1.done" ]; }
@@ -81,30 +58,7 @@ mark() { touch "$work/$1.done"; }
 for s in "${sources[@]}"; do
   built "$(marker_of "$s")" || fetch_source "$s"
 done
-# Unpack each source package once into a folder named after the package: with
-# Debian's patches where the mirror had them all, else the upstream tarball
-# alone, once its checksum matches the one the .dsc names.
-for dsc in "$src"/*.dsc; do
-  [ -f "$dsc" ] || continue
-  name=$(sed -n 's/^Source: //p' "$dsc")
-  [ -d "$src/$name" ] && continue
-  if ! dpkg-source --no-check -x "$dsc" "$src/$name"; then
-    rm -rf "$src/$name"
-    orig=$(sed -n '/^Checksums-Sha256:/,/^[^ ]/s/^ \([0-9a-f]\{64\}\) [0-9]* \(.*\.orig\.tar\.[a-z0-9]*\)$/\1 \2/p' "$dsc" | head -n 1)
-    (cd "$src" && echo "$orig" | sha256sum -c -)
-    mkdir -p "$src/$name"
-    tar -xf "$src/${orig#* }" -C "$src/$name" --strip-components=1
-  fi
-done
-
-# A package's version: from its source where it was built here, else from the
-# stamp it came with.
-version_of() {
-  local v
-  v=$(sed -n 's/^Version: //p' "$src"/"$1"_*.dsc 2>/dev/null | head -n 1)
-  [ -n "$v" ] || v=$(sed -n "s/^$1 //p" "$stamp" 2>/dev/null | head -n 1)
-  echo "${v:-unknown}"
-}
+unpack_sources
 
 export TESSAROON_WINDOWS_DEPS_PREFIX=$prefix
 cross_cmake=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
@@ -203,19 +157,12 @@ if ! built lame; then
   mark lame
 fi
 
-# FFmpeg's libraries for reading songs: only the containers, decoders and
-# parsers of the formats a song comes in, and the resampler; no programs, no
-# devices, filters or network, nothing found on the build machine by chance.
+# FFmpeg's libraries, with only what reads songs (debian-sources.sh).
 if ! built ffmpeg; then
   mkdir -p "$work/ffmpeg" && cd "$work/ffmpeg"
   [ -f Makefile ] || "$src/ffmpeg/configure" --prefix="$prefix" --target-os=mingw32 --arch=x86_64 \
     --cross-prefix=x86_64-w64-mingw32- --pkg-config=pkg-config --enable-shared --disable-static \
-    --disable-programs --disable-doc --disable-autodetect --disable-network --disable-everything \
-    --disable-avdevice --disable-avfilter --disable-swscale --disable-postproc --enable-swresample \
-    --enable-protocol=file \
-    --enable-demuxer=flac,ogg,wav,w64,aiff,mov,mp3,matroska,aac \
-    --enable-decoder=flac,vorbis,opus,aac,alac,mp3,mp3float,mp2,mp2float,pcm_s16le,pcm_s24le,pcm_s32le,pcm_f32le,pcm_f64le,pcm_s16be,pcm_s24be,pcm_s32be,pcm_f32be,pcm_u8,pcm_s8 \
-    --enable-parser=flac,vorbis,opus,aac,mpegaudio
+    "${ffmpeg_features[@]}"
   make -j "$jobs"
   make install
   mark ffmpeg

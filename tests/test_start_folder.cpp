@@ -120,6 +120,12 @@ void StartFolderTest::readsLibraryPaths_data() {
     QTest::newRow("two libraries") << kTwoLibraries
                                    << QStringList{QStringLiteral("/home/deck/.local/share/Steam"),
                                                   QStringLiteral("/run/media/mmcblk0p1")};
+    // SteamOS mounts a card by its label under the user's name.
+    QTest::newRow("card mounted by its label")
+        << QByteArray(R"("libraryfolders" { "0" { "path" "/home/deck/.local/share/Steam" } )"
+                      R"("1" { "path" "/run/media/deck/SD Card 512" "label" "" } })")
+        << QStringList{QStringLiteral("/home/deck/.local/share/Steam"),
+                       QStringLiteral("/run/media/deck/SD Card 512")};
     QTest::newRow("spaces and escaped backslashes")
         << QByteArray(R"("libraryfolders" { "0" { "path" "D:\\Steam Library\\My \"Games\"" } })")
         << QStringList{QStringLiteral("D:\\Steam Library\\My \"Games\"")};
