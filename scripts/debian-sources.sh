@@ -1,3 +1,5 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2154 # $src and $stamp are the sourcing script's
 # SPDX-FileCopyrightText: 2026 The Tessaroon developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Debian's source packages, for the scripts that build libraries from them
@@ -43,7 +45,7 @@ unpack_sources() {
     name=$(sed -n 's/^Source: //p' "$dsc")
     [ -d "$src/$name" ] && continue
     if ! dpkg-source --no-check -x "$dsc" "$src/$name"; then
-      rm -rf "$src/$name"
+      rm -rf "${src:?}/$name"
       orig=$(sed -n '/^Checksums-Sha256:/,/^[^ ]/s/^ \([0-9a-f]\{64\}\) [0-9]* \(.*\.orig\.tar\.[a-z0-9]*\)$/\1 \2/p' "$dsc" | head -n 1)
       (cd "$src" && echo "$orig" | sha256sum -c -)
       mkdir -p "$src/$name"
@@ -64,6 +66,7 @@ version_of() {
 # FFmpeg's libraries for reading songs: only the containers, decoders and
 # parsers of the formats a song comes in, and the resampler; no programs, no
 # devices, filters or network, nothing found on the build machine by chance.
+# shellcheck disable=SC2034,SC2054 # used by the scripts that source this; commas are FFmpeg's
 ffmpeg_features=(--disable-programs --disable-doc --disable-autodetect --disable-network
   --disable-everything --disable-avdevice --disable-avfilter --disable-swscale --disable-postproc
   --enable-swresample --enable-protocol=file
