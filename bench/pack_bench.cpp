@@ -8,6 +8,7 @@
 // medians and their ratio.
 //   pack_bench FOLDER TONE.mp3 [ROUNDS]
 //     (FOLDER on the disk to measure; files are removed after)
+#include "RepeatedMp3.h"
 #include "core/BackgroundJob.h"
 #include "core/FileDigest.h"
 #include "core/MusicPack.h"
@@ -31,21 +32,6 @@
 namespace {
 constexpr qint64 kMiB = 1024 * 1024;
 constexpr int kSongs = 20;
-
-// A real MP3 of about `size` bytes: the tone's frames over and over, and a
-// tail that makes each one its own bytes.
-bool makeMp3(const QString& path, const QByteArray& frames, qint64 size, int seed) {
-    QByteArray block;
-    while (block.size() < 4 * kMiB)
-        block += frames;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    for (qint64 left = size; left > 0; left -= block.size())
-        file.write(block.constData(), std::min<qint64>(left, block.size()));
-    file.write(frames.left(417 + seed));
-    return file.flush();
-}
 
 struct Services {
     explicit Services(const QString& store) : originals(store) {}
@@ -103,7 +89,7 @@ int main(int argc, char** argv) {
     zip.create(pack);
     for (int i = 0; i < kSongs; ++i) {
         const QString song = root + QStringLiteral("/songs/%1.mp3").arg(i);
-        if (!makeMp3(song, frames, 8 * kMiB, i))
+        if (!makeMp3(song, tone.fileName(), 8 * kMiB + 417 * i))
             return 1;
         songs << song;
         FileDigest digest;

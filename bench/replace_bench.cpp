@@ -11,6 +11,7 @@
 // slowed to 200 ms a chunk.
 //   replace_bench FOLDER TONE.mp3 [--clones]
 //     (FOLDER on the disk to measure; files are removed after)
+#include "RepeatedMp3.h"
 #include "core/BackgroundJob.h"
 #include "core/Game.h"
 #include "core/TrackOperations.h"
@@ -113,24 +114,6 @@ Ours replaceOnce(FileCopyService& copier, const QString& source, const QString& 
         std::fprintf(stderr, "replace failed: %s\n", qPrintable(result.detail));
     longestGap = std::max(longestGap, end - lastTurn);
     return {end / 1e6, copied / 1e6, longestGap / 1e6};
-}
-
-// A real MP3 of about `size` bytes: the test tone's frames over and over, as
-// a long song would have them, so the MP3 check reads it as music.
-bool makeMp3(const QString& path, const QString& tone, qint64 size) {
-    QFile in(tone);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray frames = in.readAll();
-    QByteArray block;
-    while (block.size() < 4 * kMiB)
-        block += frames;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    for (qint64 left = size; left > 0; left -= block.size())
-        file.write(block.constData(), std::min<qint64>(left, block.size()));
-    return file.flush();
 }
 
 // A whole replacement as the program does it (MP3 check, digests, keeping the
