@@ -20,9 +20,7 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 
-#include <atomic>
 #include <condition_variable>
-#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -112,61 +110,10 @@ Result readSong(ZipReader& zip, const PackSong& song,
     return {};
 }
 
-// Every song the plan applies is read and checked against its digest before
-// any track is written; the songs are shared out between two threads, each
-// with the pack open, as hashing takes a core of its own. `damaged` receives
-// the songs that fail, by their name in the pack.
-Result checkSongs(const PackPlan& plan, JobProgress& job, QHash<QString, Result>& damaged) {
-    QList<const PackSong*> songs;
-    QSet<QString> seen;
-    qint64 total = 0;
-    for (const PackPlan::Step& step : plan.steps) {
-        if (step.damaged) {
-            damaged.insert(step.song.file,
-                           Result(Failure::PackSongDamaged, QStringLiteral("size"), plan.path));
-            continue;
-        }
-        if (seen.contains(step.song.file))
-            continue;
-        seen.insert(step.song.file);
-        songs << &step.song;
-        total += step.song.size;
-    }
-    const CopyProgressRoutine bar = job.copyRoutine();
-    std::atomic<qint64> done = 0;
-    std::mutex found;
-    const auto checkShare = [&](int first) -> Result {
-        ZipReader zip;
-        if (Result opened = zip.open(plan.path); !opened.ok())
-            return opened;
-        for (qsizetype i = first; i < songs.size(); i += 2) {
-            const Result checked = readSong(
-                zip, *songs[i],
-                [&](QByteArrayView block) {
-                    done += block.size();
-                    return bar(total, done) == Progress::Continue;
-                },
-                [] { return Result(Failure::Cancelled); });
-            if (checked.cancelled())
-                return checked;
-            if (!checked.ok()) {
-                const std::lock_guard lock(found);
-                damaged.insert(songs[i]->file, Result(checked.failure, checked.detail, plan.path));
-            }
-        }
-        return {};
-    };
-    std::future<Result> other = std::async(std::launch::async, checkShare, 1);
-    const Result mine = checkShare(0);
-    const Result theirs = other.get();
-    return mine.ok() ? theirs : mine;
-}
-
 // Unpacks the songs of a plan, in its order, on a thread of its own, a few
 // ahead of the track being written, so that the unpacking of one song and
 // its check against the digest run while the track before it is flushed.
-// Each song is checked again as it is unpacked: the pack may have changed
-// on the disk since the first check.
+// A song is handed out only once all its bytes matched the digest.
 class SongUnpacker {
 public:
     static constexpr int kAhead = 2;
@@ -407,13 +354,15 @@ Result apply(GameSession& game, const PackPlan& plan, JobProgress& job, Loudness
     if (plan.steps.isEmpty())
         return {};
 
-    // The check comes first and has a part of the bar of its own, as large
-    // as one track's.
-    const int parts = int(plan.steps.size()) + 1;
-    job.beginPart(0, parts);
+    // A song whose entry is not the size its manifest says is damaged before
+    // it is read; any other is checked against its digest as it is unpacked,
+    // before its track is written.
     QHash<QString, Result> damaged;
-    if (Result checked = checkSongs(plan, job, damaged); !checked.ok())
-        return checked;
+    for (const PackPlan::Step& step : plan.steps)
+        if (step.damaged)
+            damaged.insert(step.song.file,
+                           Result(Failure::PackSongDamaged, QStringLiteral("size"), plan.path));
+    const int parts = int(plan.steps.size());
 
     QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tessaroon-pack-XXXXXX"));
     if (!folder.isValid())
@@ -440,7 +389,7 @@ Result apply(GameSession& game, const PackPlan& plan, JobProgress& job, Loudness
             applied.skipped.push_back({step.gameTrack, Result(Failure::Cancelled)});
             continue;
         }
-        job.beginPart(i + 1, parts);
+        job.beginPart(i, parts);
         QString song;
         Result replaced = unpacker.take(i, song);
         if (replaced.ok()) {
