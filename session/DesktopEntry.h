@@ -24,8 +24,8 @@ Result install(const QString& program);
 // Removes both; `removed` says whether there was an entry.
 Result remove(bool& removed);
 
-// `path` as an Exec key holds it: quoted, with the characters the desktop
-// entry specification reserves escaped.
+// `path` as an Exec key holds it: quoted, with the characters that desktop
+// files reserve there escaped.
 QString execArgument(const QString& path);
 
 } // namespace DesktopEntry
