@@ -20,6 +20,7 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -196,7 +197,8 @@ private:
                     writeFailed = true;
                     return false;
                 }
-                return !m_keepGoing || m_keepGoing();
+                // Stopped after a track, the songs unpacked ahead are not needed.
+                return !m_stopping && (!m_keepGoing || m_keepGoing());
             },
             [&] {
                 return writeFailed
@@ -224,7 +226,7 @@ private:
     std::vector<bool> m_ready;
     QHash<int, QString> m_paths;
     int m_taken = 0;
-    bool m_stopping = false;
+    std::atomic<bool> m_stopping = false;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::thread m_thread;
