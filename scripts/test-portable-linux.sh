@@ -17,7 +17,8 @@ root=$cache/root
 tarball=$(ls "$out"/tessaroon-*-linux-x86_64.tar.gz | head -n 1)
 
 # What a desktop session has: OpenGL, X11 and its xcb libraries, Wayland's
-# client, the keyboard and font configuration, and PulseAudio's client. No font.
+# client, the keyboard and font configuration, and PulseAudio's client. No
+# font for Chinese.
 desktop=libgl1,libegl1,libx11-xcb1,libxkbcommon-x11-0,libfontconfig1,libpulse0,libxcb-icccm4,\
 libxcb-image0,libxcb-keysyms1,libxcb-randr0,libxcb-render-util0,libxcb-shape0,libxcb-sync1,\
 libxcb-xfixes0,libxcb-xinerama0,libxcb-xkb1,libxcb-shm0,libxcb-render0,libxcb-glx0,libxcb-util1,\
@@ -80,10 +81,13 @@ cmp -s "$here/tests/fixtures/tone.mp3" "$root/tmp/game/music/battle.mp3" || fail
 inside "$program" --loudness /tmp/song.mp3 | grep -q 'LUFS' || fail "--loudness"
 
 # The window, on an X server of this machine, with a sound server whose only
-# sink is a null one; the root has no font, so any Chinese drawn is the
-# folder's own.
-[ -z "$(find "$root/usr/share/fonts" -type f 2>/dev/null | head -n 1)" ] ||
-  fail "the root has fonts of its own: the folder's font would not be shown to work"
+# sink is a null one; the root has no font for Chinese, so any Chinese drawn
+# is the folder's own.
+# (fontconfig brings DejaVu, which has no Chinese.)
+chinese_fonts=$(find "$root/usr/share/fonts" -type f 2>/dev/null |
+  grep -iE 'wqy|cjk|droid|arphic|ukai|uming|unifont|han|zh' | head -n 3 || true)
+[ -z "$chinese_fonts" ] ||
+  fail "the root has a Chinese font of its own, so the folder's would not be shown to work: $chinese_fonts"
 Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
