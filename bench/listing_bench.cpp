@@ -2,9 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Listing a large folder: 20,000 files, every seventh an MP3 (in mixed letter
-// case), listed into the drop-down through 打开 and into the list through
-// 加入MP3到列表, each against a plain read of the same folder's names, which is
-// the floor any listing pays. Median of several runs, warm cache for all.
+// case) and the others no music at all (the list gathers other audio formats
+// too, so they would all be listed there), listed into the drop-down through 打开 and into the list
+// through 加入MP3到列表, each against a plain read of the same folder's names, which is the floor
+// any listing pays. Median of several runs, warm cache for all.
 //   listing_bench FOLDER     (made, filled and removed by the bench)
 #include "app/MainWindow.h"
 #include "core/store/OriginalsStore.h"
@@ -142,7 +143,9 @@ int main(int argc, char** argv) {
         const QString name = QStringLiteral("%1 Track %2%3")
                                  .arg(i % 2 ? QStringLiteral("battle") : QStringLiteral("Town"))
                                  .arg(i)
-                                 .arg(isMp3 ? mp3Endings[mp3s++ % 3] : QStringLiteral(".ogg"));
+                                 .arg(isMp3   ? mp3Endings[mp3s++ % 3]
+                                      : i % 2 ? QStringLiteral(".png")
+                                              : QStringLiteral(".json"));
         QFile(music + u'/' + name).open(QIODevice::WriteOnly);
     }
 

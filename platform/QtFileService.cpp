@@ -3,15 +3,15 @@
 
 #include "platform/QtFileService.h"
 
-#include <QCollator>
+#include "platform/FileManagerOrder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
-#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <system_error>
 
@@ -20,8 +20,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #endif
-#include <utility>
-#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -113,9 +111,11 @@ FileListing QtFileService::listFiles(const QString& folder, const QString& wildc
     // case, as a game's BATTLE.MP3 is as much a track as battle.mp3. Hidden
     // files stay hidden, as in a file manager.
     FileListing listing;
+    // Ordered as a file manager lists them, put in order as they are found.
+    FileManagerOrder order;
     const auto add = [&](const RawName& entry) {
         if (entry.valid)
-            listing.names << entry.text;
+            order.add(entry.text);
         else
             ++listing.unlistable;
     };
@@ -143,11 +143,21 @@ FileListing QtFileService::listFiles(const QString& folder, const QString& wildc
     // folder are not wanted and are never decoded.
     bool asciiEndings = byEnding;
     QList<QByteArray> endingBytes;
+    // The last byte of a wanted name, in either case: one table look-up turns
+    // away most names before any ending is compared.
+    std::array<bool, 256> lastBytes{};
     for (const QString& ending : endings) {
-        asciiEndings = asciiEndings && QtPrivate::isAscii(ending);
+        asciiEndings = asciiEndings && QtPrivate::isAscii(ending) && !ending.isEmpty();
         endingBytes << ending.toLatin1();
+        if (!ending.isEmpty()) {
+            const QByteArray last = endingBytes.back().right(1);
+            lastBytes[uchar(last.toLower().front())] = true;
+            lastBytes[uchar(last.toUpper().front())] = true;
+        }
     }
-    const auto endsWell = [&endingBytes](QByteArrayView bytes) {
+    const auto endsWell = [&endingBytes, &lastBytes](QByteArrayView bytes) {
+        if (bytes.isEmpty() || !lastBytes[uchar(bytes.back())])
+            return false;
         for (const QByteArray& ending : endingBytes) {
             if (bytes.size() >= ending.size() &&
                 qstrnicmp(bytes.data() + bytes.size() - ending.size(), ending.size(),
@@ -179,31 +189,6 @@ FileListing QtFileService::listFiles(const QString& folder, const QString& wildc
     ::closedir(dir);
 #endif
 
-    // Ordered as a file manager lists them: letter case ignored, runs of digits
-    // compared as numbers (track2 before track10).
-    // Qt collates the C locale by code point, ignoring numeric mode; a plain
-    // English collation stands in for it.
-    QLocale locale;
-    if (locale.language() == QLocale::C)
-        locale = QLocale(QLocale::English);
-    QCollator collator(locale);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
-    // Each name's sort key once, then plain comparisons: thousands of names
-    // collated pair by pair cost more than reading the folder.
-    struct Keyed {
-        QCollatorSortKey key;
-        QString name;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(size_t(listing.names.size()));
-    for (const QString& name : std::as_const(listing.names))
-        keyed.push_back({collator.sortKey(name), name});
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        const int order = a.key.compare(b.key);
-        return order != 0 ? order < 0 : a.name < b.name;
-    });
-    for (qsizetype i = 0; i < listing.names.size(); ++i)
-        listing.names[i] = std::move(keyed[size_t(i)].name);
+    listing.names = order.take();
     return listing;
 }

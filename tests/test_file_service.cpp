@@ -39,6 +39,7 @@ class FileServiceTest : public QObject {
 private slots:
     void searchListsMp3FilesInFileManagerOrder_data();
     void searchListsMp3FilesInFileManagerOrder();
+    void searchOrdersAFolderOfThousands();
     void fileExists_data();
     void fileExists();
     void entryNameIgnoringCase_data();
@@ -88,6 +89,31 @@ void FileServiceTest::searchListsMp3FilesInFileManagerOrder() {
     QFETCH(QString, wildcard);
     QtFileService files;
     QCOMPARE(searchAll(files, folder, wildcard), expected);
+}
+
+// Enough names that they are put in order in batches on a thread of their
+// own, written in a scrambled order and letter case: the listing is still the
+// numbers' order, and names equal but for case come in code-point order.
+void FileServiceTest::searchOrdersAFolderOfThousands() {
+    const QString root = m_dir.path() + QStringLiteral("/thousands/");
+    constexpr int kNames = 3000;
+    const QStringList spellings{QStringLiteral("Track"), QStringLiteral("track"),
+                                QStringLiteral("TRACK")};
+    QStringList expected;
+    for (int n = 1; n <= kNames; ++n) {
+        expected << QStringLiteral("%1 %2.mp3").arg(spellings[n % 3]).arg(n);
+        if (n == 1500)
+            expected << QStringLiteral("TRACK 1500.Mp3") << QStringLiteral("track 1500.MP3");
+    }
+    // 7 is prime to 3002: every name is written once, far from its neighbours.
+    for (qsizetype i = 0, at = 0; i < expected.size(); ++i, at = (at + 7) % expected.size()) {
+        writeFile(root + expected[at]);
+        writeFile(root + expected[at] + QStringLiteral(".png"));
+    }
+    // "TRACK 1500.Mp3", "Track 1500.mp3", "track 1500.MP3"
+    std::swap(expected[1499], expected[1500]);
+    QtFileService files;
+    QCOMPARE(searchAll(files, root), expected);
 }
 
 void FileServiceTest::fileExists_data() {
