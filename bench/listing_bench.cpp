@@ -66,7 +66,7 @@ private:
 class NoCopier final : public FileCopyService {
 public:
     Result copyReplacing(const QString&, const QString&, const CopyProgressRoutine&,
-                         const BytePatches& = {}) override {
+                         const BytePatches& = {}, const CommitCheck& = {}) override {
         return {};
     }
     Result linkReplacing(const QString&, const QString&) override { return {}; }

@@ -64,15 +64,15 @@ struct Ours {
 class SlowDiskCopier final : public FileCopyService {
 public:
     Result copyReplacing(const QString& source, const QString& target,
-                         const CopyProgressRoutine& progress,
-                         const BytePatches& patches = {}) override {
+                         const CopyProgressRoutine& progress, const BytePatches& patches = {},
+                         const CommitCheck& beforeCommit = {}) override {
         return m_real.copyReplacing(
             source, target,
             [&](std::int64_t total, std::int64_t done) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
                 return progress(total, done);
             },
-            patches);
+            patches, beforeCommit);
     }
     Result linkReplacing(const QString& text, const QString& target) override {
         return m_real.linkReplacing(text, target);

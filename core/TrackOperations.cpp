@@ -170,7 +170,7 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
                 return planned;
             patches = std::move(change.patches);
         }
-        return writeSong(track, source, job, patches, job.copyRoutine(), {}, &said.replacementKept);
+        return writeSong(track, source, job, patches, job.copyRoutine(), &said.replacementKept);
     }
 
     // Converting takes far longer than copying: it has nine parts of the bar
@@ -224,116 +224,88 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
         return bar(whole,
                    9 * songSize + (total > 0 ? songSize * std::min(done, total) / total : 0));
     };
-    return writeSong(track, convertedPath, job, {}, rest, rest, &said.replacementKept);
+    return writeSong(track, convertedPath, job, {}, rest, &said.replacementKept);
 }
 
 Result TrackOperations::writeSong(const GameTrack& track, const QString& source, JobProgress& job,
                                   const BytePatches& patches, const CopyProgressRoutine& routine,
-                                  const CopyProgressRoutine& fallbackProgress,
                                   Result* replacementKept) {
-    // The song is read once, on a thread of its own while the track's original
-    // is kept (two reads on two cores): hashed and written into the store in
-    // one pass. The track is then copied from the store's copy, which the
-    // page cache still holds (or cloned, where the file system can), while
-    // that copy is flushed: keeping the replacement reads neither the song
-    // nor the written track again. The progress bar shows both halves as one.
-    // The flush waits until the record naming the incoming song is written:
-    // on ext4 a small file's flush waits for every block being written out
-    // when it is, so a record written during the song's flush would hold the
-    // copy into the track back by that whole flush.
-    const std::int64_t songSize = QFileInfo(source).size();
-    const std::int64_t whole = 2 * songSize;
+    // The song's bytes go three ways at once, each on a thread of its own:
+    // into the store and through SHA-256 (bringInSong), and into the new file
+    // beside the track (the copier). Meanwhile this thread keeps the track's
+    // original and notes the incoming digest under the store's lock, and the
+    // new file takes the track's name only once that is done. The song is
+    // read from the page cache by each, the written track is never read back
+    // to keep it, and the disk writes both copies while the song is hashed.
+    // The progress bar follows the copy into the track.
+    const FileIdentity song0 = IdentityOf(source, true);
+    if (!song0.valid)
+        return {Failure::SourceUnreadable, {}, source};
+    // Set once the replacement cannot go on (refused, or asked to stop): the
+    // other threads stop at their next chunk.
+    std::atomic<bool> refused = false;
+    const auto goOn = [&] { return !refused && !job.stopRequested(); };
+
     IncomingSong song;
-    std::atomic<bool> abandoned = false; // the replacement was refused meanwhile
     std::promise<Result> readPromise;
-    std::future<Result> read = readPromise.get_future();
-    std::promise<void> flushGate;
-    const std::shared_future<void> mayFlush = flushGate.get_future().share();
-    bool gateOpen = false;
-    const auto openFlushGate = [&] {
-        if (!std::exchange(gateOpen, true))
-            flushGate.set_value();
-    };
-    std::future<Result> flushed = std::async(std::launch::async, [&, mayFlush] {
-        Result brought = routine(whole, 0) == Progress::Continue ? Result{} : cancelled();
-        if (brought.ok())
-            brought = m_originals.bringInSong(
-                source, patches,
-                [&](qint64 done) {
-                    return !abandoned && routine(whole, std::min<std::int64_t>(done, songSize)) ==
-                                             Progress::Continue;
-                },
-                song);
+    const std::shared_future<Result> read = readPromise.get_future().share();
+    std::future<Result> stored = std::async(std::launch::async, [&] {
+        const Result brought = m_originals.bringInSong(
+            source, song0, patches, [&](qint64) { return goOn(); }, song);
         readPromise.set_value(brought);
         if (!brought.ok())
             return brought;
-        mayFlush.wait();
-        return abandoned ? cancelled() : m_originals.flushSong(song);
+        if (!song.stored().ok())
+            return song.stored();
+        return goOn() ? m_originals.flushSong(song) : cancelled();
     });
-    // However the replacement ends, the thread is not left waiting for the
-    // gate (the future's end waits for the thread).
-    const auto gateOnExit = qScopeGuard([&] { openFlushGate(); });
-    // When the store cannot take the song (full, unwritable), it is written
-    // from where it is as before, and only its digest is worked out here.
-    bool fromStore = false;
+
+    std::promise<Result> preparedPromise;
+    const std::shared_future<Result> prepared = preparedPromise.get_future().share();
+    std::future<Result> copied = std::async(std::launch::async, [&] {
+        return m_copier.copyReplacing(
+            source, track.path(),
+            [&](std::int64_t total, std::int64_t done) {
+                return refused ? Progress::Stop : routine(total, done);
+            },
+            patches, [&] { return prepared.get(); });
+    });
+
+    // The store notes the song's digest before the track holds it, so a
+    // track left holding it by a stopped program is still known as ours.
     const OriginalsStore::IncomingDigest incoming = [&](QString& sha256) -> Result {
-        const Result got = read.get();
+        const Result& got = read.get();
+        if (!got.ok())
+            return got;
         if (job.stopRequested())
             return cancelled();
-        if (got.ok()) {
-            fromStore = true;
-            sha256 = song.digest().sha256;
-            return {};
-        }
-        if (got.failure != Failure::StoreFull && got.failure != Failure::StoreUnwritable)
-            return got;
-        if (Result digest = Sha256OfFile(source, sha256, job.keepGoing(), patches); !digest.ok())
-            return digest.cancelled() ? digest : Result::because(Failure::SourceUnreadable, digest);
+        sha256 = song.digest().sha256;
         return {};
     };
-    // Refused before the store asked for the song: its reading stops.
-    auto abandonReading = [&] {
-        abandoned = true;
-        openFlushGate();
-        if (flushed.valid())
-            flushed.wait();
-    };
-    const OriginalsStore::TrackWork working(m_originals, track.gameFolder, track.name);
-    if (!working.result().ok()) {
-        abandonReading();
-        return working.result();
-    }
     std::optional<KeptTrack> before;
-    const Result kept = m_originals.prepareReplacement(track.gameFolder, track.name, track.path(),
-                                                       incoming, job.keepGoing(), before);
-    openFlushGate();
-    if (!kept.ok() || job.stopRequested())
-        abandonReading();
-    if (job.stopRequested()) {
-        m_originals.finishReplacement(track.gameFolder, track.name, track.path(), false, before);
-        return cancelled();
+    Result kept;
+    {
+        const OriginalsStore::TrackWork working(m_originals, track.gameFolder, track.name);
+        kept = working.result();
+        if (kept.ok())
+            kept = m_originals.prepareReplacement(track.gameFolder, track.name, track.path(),
+                                                  incoming, job.keepGoing(), before);
+        if (!kept.ok() || job.stopRequested())
+            refused = true;
+        preparedPromise.set_value(job.stopRequested() ? cancelled() : kept);
+        const Result written = copied.get();
+        const Result songStored = stored.get();
+        if (kept.ok()) {
+            // A copy cut short, or refused, left the track as it was: the
+            // record goes back. One that could not be kept is taken from the
+            // written track instead, as before.
+            const bool songKept = songStored.ok() && !song.path().isEmpty();
+            m_originals.finishReplacement(track.gameFolder, track.name, track.path(), written.ok(),
+                                          before, replacementKept, songKept ? &song : nullptr);
+            return written;
+        }
     }
-    if (!kept.ok())
-        return kept;
-
-    Result copied;
-    if (fromStore) {
-        copied =
-            m_copier.copyReplacing(song.path(), track.path(), [&](std::int64_t, std::int64_t done) {
-                return routine(whole, songSize + done);
-            });
-    } else {
-        copied = m_copier.copyReplacing(
-            source, track.path(), fallbackProgress ? fallbackProgress : job.copyRoutine(), patches);
-    }
-    // The kept copy is named only once it is on the disk; one that could not
-    // be flushed is taken from the written track instead, as before.
-    const bool songKept = fromStore && flushed.get().ok();
-    // A record that cannot be updated now is no loss: the incoming digest is
-    // noted already, so the next replacement still knows the track as ours.
-    m_originals.finishReplacement(track.gameFolder, track.name, track.path(), copied.ok(), before,
-                                  replacementKept, songKept ? &song : nullptr);
-    return copied;
+    return kept;
 }
 
 Result TrackOperations::restore(const GameTrack& track, JobProgress& job, Restored& how,

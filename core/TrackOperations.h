@@ -120,10 +120,10 @@ private:
                        LoudnessCache& loudness, Loudness& target, Loudness& song);
 
     // Keeps the original and writes `song` (an MP3, with `patches`) over the
-    // track. `progress` gets (whole, done) for the work of both halves.
+    // track. `progress` follows the copy into the track.
     Result writeSong(const GameTrack& track, const QString& song, JobProgress& job,
                      const BytePatches& patches, const CopyProgressRoutine& progress,
-                     const CopyProgressRoutine& fallbackProgress, Result* replacementKept);
+                     Result* replacementKept);
 
     FileCopyService& m_copier;
     AudioFileInspector& m_inspector;

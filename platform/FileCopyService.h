@@ -36,6 +36,12 @@ inline void ApplyBytePatches(const BytePatches& patches, std::int64_t offset, ch
         data[patch->offset - offset] = char(patch->value);
 }
 
+// Asked once a copy is whole on disk, just before it takes the target's name:
+// a failure keeps the target as it was, removes the copy and is the copy's
+// result. How work that must be done before a target changes (keeping what it
+// holds) runs while the copy is written.
+using CommitCheck = std::function<Result()>;
+
 // Replaces a file with a copy of another one, or with a symbolic link.
 class FileCopyService {
 public:
@@ -46,10 +52,12 @@ public:
     // is whole on disk; on any failure the target is left exactly as it was. A
     // target that is a symbolic link is replaced itself: the file it points to
     // is never written. The target's mode and owner are kept where allowed.
-    // With `patches`, the copy holds the source's bytes changed as they say.
+    // With `patches`, the copy holds the source's bytes changed as they say;
+    // with `beforeCommit`, the copy takes the target's place only if it agrees.
     virtual Result copyReplacing(const QString& source, const QString& target,
                                  const CopyProgressRoutine& progress,
-                                 const BytePatches& patches = {}) = 0;
+                                 const BytePatches& patches = {},
+                                 const CommitCheck& beforeCommit = {}) = 0;
 
     // Makes `target` a symbolic link holding `linkText`, atomically as above.
     virtual Result linkReplacing(const QString& linkText, const QString& target) = 0;

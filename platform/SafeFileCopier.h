@@ -11,8 +11,8 @@
 class SafeFileCopier final : public FileCopyService {
 public:
     Result copyReplacing(const QString& source, const QString& target,
-                         const CopyProgressRoutine& progress,
-                         const BytePatches& patches = {}) override;
+                         const CopyProgressRoutine& progress, const BytePatches& patches = {},
+                         const CommitCheck& beforeCommit = {}) override;
     Result linkReplacing(const QString& linkText, const QString& target) override;
 #ifdef Q_OS_WIN
     Result checkReplaceable(const QString& target) override;

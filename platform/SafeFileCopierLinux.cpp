@@ -188,7 +188,7 @@ ssize_t readWriteChunk(int in, int out, std::vector<char>& buffer, bool& readFai
 
 Result SafeFileCopier::copyReplacing(const QString& source, const QString& target,
                                      const CopyProgressRoutine& progress,
-                                     const BytePatches& patches) {
+                                     const BytePatches& patches, const CommitCheck& beforeCommit) {
     const QByteArray sourcePath = QFile::encodeName(source);
     FileDescriptor in(::open(sourcePath.constData(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
@@ -292,6 +292,10 @@ Result SafeFileCopier::copyReplacing(const QString& source, const QString& targe
 
     if (::fdatasync(outFd) != 0)
         return failure(WriteFailureFor(errno), systemText(errno));
+    if (beforeCommit) {
+        if (Result agreed = beforeCommit(); !agreed.ok())
+            return agreed;
+    }
     if (anonymous) {
         if (Result named = nameAnonymousFile(outFd, target, name); !named.ok())
             return named;

@@ -155,7 +155,7 @@ Result renameOver(const QString& from, const QString& target) {
 
 Result SafeFileCopier::copyReplacing(const QString& source, const QString& target,
                                      const CopyProgressRoutine& progress,
-                                     const BytePatches& patches) {
+                                     const BytePatches& patches, const CommitCheck& beforeCommit) {
     QFile in(source);
     errno = 0;
     if (!in.open(QIODevice::ReadOnly)) {
@@ -216,6 +216,10 @@ Result SafeFileCopier::copyReplacing(const QString& source, const QString& targe
         return failure(writeFailureFor(out, error), out.errorString());
     if (Result kept = keepModeAndOwner(out, target); !kept.ok())
         return kept;
+    if (beforeCommit) {
+        if (Result agreed = beforeCommit(); !agreed.ok())
+            return agreed;
+    }
     out.close();
     Result renamed = renameOver(out.fileName(), target);
     if (renamed.ok())

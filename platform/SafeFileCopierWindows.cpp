@@ -283,7 +283,7 @@ void removeLeftovers(const QString& target) {
 
 Result SafeFileCopier::copyReplacing(const QString& source, const QString& target,
                                      const CopyProgressRoutine& progress,
-                                     const BytePatches& patches) {
+                                     const BytePatches& patches, const CommitCheck& beforeCommit) {
     Handle in(::CreateFileW(WindowsSystemPath(source).c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
@@ -344,6 +344,10 @@ Result SafeFileCopier::copyReplacing(const QString& source, const QString& targe
     basic.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
     if (!::SetFileInformationByHandle(out.handle(), FileBasicInfo, &basic, sizeof basic))
         return targetFailure(::GetLastError(), target);
+    if (beforeCommit) {
+        if (Result agreed = beforeCommit(); !agreed.ok())
+            return agreed;
+    }
     Result placed = putInPlace(out.handle(), target);
     if (placed.ok())
         out.keep();

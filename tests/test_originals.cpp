@@ -34,13 +34,13 @@ public:
     std::atomic<bool> open{true};
     std::atomic<bool> waiting{false};
     Result copyReplacing(const QString& source, const QString& target,
-                         const CopyProgressRoutine& progress,
-                         const BytePatches& patches = {}) override {
+                         const CopyProgressRoutine& progress, const BytePatches& patches = {},
+                         const CommitCheck& beforeCommit = {}) override {
         waiting = !open;
         for (int i = 0; i < 2000 && !open; ++i)
             QThread::msleep(5);
         waiting = false;
-        return m_real.copyReplacing(source, target, progress, patches);
+        return m_real.copyReplacing(source, target, progress, patches, beforeCommit);
     }
     Result linkReplacing(const QString& text, const QString& target) override {
         return m_real.linkReplacing(text, target);

@@ -179,6 +179,7 @@ private slots:
     void touchedTrackIsReadOnce();
     void songIsBroughtInAsRead_data();
     void songIsBroughtInAsRead();
+    void discardedFilesGoAtOnceAndAreFreedLater();
 };
 
 void OriginalsStoreTest::rules_data() {
@@ -584,13 +585,13 @@ void OriginalsStoreTest::songIsBroughtInAsRead() {
     const QByteArray bytes = patterned(3 * 1024 * 1024 + 11, 's');
     QVERIFY(writeFile(song, bytes));
     const QString objects = fixture.path(QStringLiteral("data/objects"));
-    KeptFiles kept(objects);
+    KeptFiles kept(objects, fixture.path(QStringLiteral("data/discarded")));
     const BytePatches patches{{5, 0x42}, {2 * 1024 * 1024 + 3, 0x17}};
 
     bool changed = false;
     IncomingSong incoming;
     Result result = kept.bringInSong(
-        song, patches,
+        song, IdentityOf(song, true), patches,
         [&](qint64 read) {
             if (changed || read <= 0)
                 return true;
@@ -636,6 +637,36 @@ void OriginalsStoreTest::songIsBroughtInAsRead() {
     QCOMPARE(filesUnder(objects), QStringList{kept.pathOf(content.sha256)});
     QCOMPARE(readFile(kept.pathOf(content.sha256)), expected);
     QCOMPARE(readFile(song), bytes); // the chosen file itself is never changed
+}
+
+// A dropped kept file leaves the store at once; its blocks are freed on a
+// thread of its own, done by the time the store goes, and what a stopped
+// process left aside goes with the next sweep. Where nothing can be set aside
+// (a file where the folder should be) the file is removed on the spot.
+void OriginalsStoreTest::discardedFilesGoAtOnceAndAreFreedLater() {
+    GameFixture fixture;
+    const QString objects = fixture.path(QStringLiteral("data/objects"));
+    const QString aside = fixture.path(QStringLiteral("data/discarded"));
+    const QString digest = Sha256OfBytes("kept");
+    QVERIFY(writeFile(objects + u'/' + digest, "kept"));
+    QVERIFY(writeFile(aside + QStringLiteral("/left-by-a-stopped-process"), "left"));
+    {
+        KeptFiles kept(objects, aside);
+        QVERIFY(kept.drop(digest).ok());
+        QVERIFY(!QFileInfo::exists(objects + u'/' + digest));
+        kept.sweepDiscarded();
+    }
+    QCOMPARE(filesUnder(fixture.path(QStringLiteral("data"))), QStringList{});
+
+    const QString blocked = fixture.path(QStringLiteral("blocked"));
+    QVERIFY(writeFile(objects + u'/' + digest, "kept"));
+    QVERIFY(writeFile(blocked, "a file, not a folder"));
+    {
+        KeptFiles kept(objects, blocked + QStringLiteral("/discarded"));
+        QVERIFY(kept.drop(digest).ok());
+        QVERIFY(!QFileInfo::exists(objects + u'/' + digest));
+    }
+    QCOMPARE(filesUnder(fixture.path(QStringLiteral("data"))), QStringList{});
 }
 
 QTEST_GUILESS_MAIN(OriginalsStoreTest)

@@ -69,8 +69,8 @@ private slots:
     void progressRoutineLetsTheWindowRespond();
     void failuresKeepTheTrack_data();
     void failuresKeepTheTrack();
-    void songChangedDuringCopyIsWrittenAsRead_data();
-    void songChangedDuringCopyIsWrittenAsRead();
+    void songChangedDuringCopyKeepsTheTrack_data();
+    void songChangedDuringCopyKeepsTheTrack();
     void fullDiskKeepsTheTrack();
     void killedCopyLeavesNothingBehind();
     void controlsAreDisabledWhileCopying_data();
@@ -339,13 +339,13 @@ void TrackReplacementTest::failuresKeepTheTrack() {
     QCOMPARE(test.progress()->value(), 0);
 }
 
-void TrackReplacementTest::songChangedDuringCopyIsWrittenAsRead_data() {
+void TrackReplacementTest::songChangedDuringCopyKeepsTheTrack_data() {
     QTest::addColumn<bool>("remove");
     QTest::newRow("removed") << true;
     QTest::newRow("truncated") << false;
 }
 
-void TrackReplacementTest::songChangedDuringCopyIsWrittenAsRead() {
+void TrackReplacementTest::songChangedDuringCopyKeepsTheTrack() {
     QFETCH(bool, remove);
     Scene scene;
     const QString source = scene.songPath("new.mp3");
@@ -366,13 +366,16 @@ void TrackReplacementTest::songChangedDuringCopyIsWrittenAsRead() {
     };
     ReplaceTrack(test.context());
 
-    // The song was read whole into the store before the track was written:
-    // the track gets all of it as it was chosen, never a part.
+    // The track is written from the song as the row names it now: one that
+    // changed meanwhile replaces nothing, and the store keeps nothing of it.
     QVERIFY(changed);
-    QCOMPARE(test.ui.messages.back().text, QStringLiteral("替换成功"));
-    QVERIFY(readFile(scene.track()) == mp3Bytes(10 * 1024 * 1024, 'x'));
+    QCOMPARE(test.ui.messages.size(), size_t(1));
+    QCOMPARE(test.ui.messages[0].text,
+             QStringLiteral("替换失败：复制时所选的MP3文件被改动或删除了。原来的音乐没有改动。"));
+    QCOMPARE(readFile(scene.track()), kOldTrack);
     QCOMPARE(scene.musicFolder(), QStringList{QStringLiteral("battle.mp3")});
-    QCOMPARE(KeptTracksOf(test.originals, scene.game()).size(), 1);
+    QCOMPARE(KeptTracksOf(test.originals, scene.game()).size(), 0);
+    QCOMPARE(filesUnder(test.originals.root() + QStringLiteral("/objects")), QStringList{});
 }
 
 void TrackReplacementTest::fullDiskKeepsTheTrack() {

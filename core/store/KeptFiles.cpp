@@ -5,6 +5,7 @@
 
 #include "core/store/GameRecord.h"
 
+#include "platform/ContentCopy.h"
 #include "platform/FileCloning.h"
 #include "platform/FileIdentity.h"
 #include "platform/FolderFlush.h"
@@ -16,7 +17,9 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 
+#include <atomic>
 #include <filesystem>
+#include <future>
 #include <system_error>
 
 namespace {
@@ -43,7 +46,8 @@ bool clearAway(const QString& path) {
 }
 } // namespace
 
-KeptFiles::KeptFiles(QString folder) : m_folder(std::move(folder)) {}
+KeptFiles::KeptFiles(QString folder, QString discarded)
+    : m_folder(std::move(folder)), m_discarded(std::move(discarded)) {}
 
 QString KeptFiles::pathOf(const QString& sha256) const {
     return m_folder + u'/' + sha256;
@@ -159,78 +163,114 @@ IncomingSong::~IncomingSong() {
         QFile::remove(m_path);
 }
 
-Result KeptFiles::bringInSong(const QString& source, const BytePatches& patches,
+Result KeptFiles::bringInSong(const QString& source, const FileIdentity& before,
+                              const BytePatches& patches,
                               const std::function<bool(qint64)>& keepGoing, IncomingSong& song) {
-    const FileIdentity before = IdentityOf(source, true);
+    song.m_stored = {};
+    if (!before.valid || !(IdentityOf(source, true) == before))
+        return {Failure::SourceChanged, {}, source};
     QFile in(source);
-    if (!before.valid || !in.open(QIODevice::ReadOnly))
+    if (!in.open(QIODevice::ReadOnly))
         return {Failure::SourceUnreadable, in.errorString(), source};
-    if (!QDir().mkpath(m_folder))
-        return cannotWrite(m_folder, QStringLiteral("cannot create the folder"));
-    song.m_path = m_folder + u'/' + kSongPrefix +
-                  QString::number(QRandomGenerator::global()->generate64(), 16);
     // Unbuffered, so a write that does not fit fails at once and is never
     // taken for a whole file.
-    QFile out(song.m_path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
-        return cannotWrite(m_folder, out.errorString());
-    // A song that could not be brought in whole leaves nothing behind.
-    struct RemoveUnlessWhole {
-        QFile& file;
-        IncomingSong& song;
-        bool whole = false;
-        ~RemoveUnlessWhole() {
-            if (whole)
-                return;
-            file.close();
-            QFile::remove(song.m_path);
+    QFile out;
+    if (!QDir().mkpath(m_folder)) {
+        song.m_stored = cannotWrite(m_folder, QStringLiteral("cannot create the folder"));
+    } else {
+        song.m_path = m_folder + u'/' + kSongPrefix +
+                      QString::number(QRandomGenerator::global()->generate64(), 16);
+        out.setFileName(song.m_path);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+            song.m_stored = cannotWrite(m_folder, out.errorString());
             song.m_path.clear();
         }
-    } cleanup{out, song};
-    // Where the file system clones (Btrfs, XFS), the store's copy shares the
-    // song's blocks, made in an instant; the clone is what gets read and
-    // hashed, so the copy into the track can be a clone of it as well.
-    if (patches.empty() && CloneFileInto(source, out)) {
-        song.m_flushed = true;
-        QFile clone(song.m_path);
-        if (!clone.open(QIODevice::ReadOnly))
-            return cannotWrite(m_folder, clone.errorString());
-        Result hashed = HashOpenFile(
-            clone, song.m_path, song.m_digest, nullptr,
-            [&] { return !keepGoing || keepGoing(clone.pos()); }, {}, before.size);
-        if (!hashed.ok())
-            return hashed.cancelled() ? hashed : cannotWrite(m_folder, hashed.detail);
-        if (!(IdentityOf(source, true) == before) || song.m_digest.size != before.size)
-            return {Failure::SourceChanged, {}, source};
-        cleanup.whole = true;
-        return {};
     }
-    // The bytes are left to the system to write until the flush, as cp
-    // leaves them: starting write-back chunk by chunk made every later write
-    // wait on the disk (ext4), slower in all than one flush at the end.
-    const auto chunkDone = [&] { return !keepGoing || keepGoing(in.pos()); };
-    // Never more than the song had when it was looked at: one that grows
-    // meanwhile is being rewritten.
-    Result read = HashOpenFile(in, source, song.m_digest, &out, chunkDone, patches, before.size);
+    // A song that could not be brought in whole leaves nothing behind.
+    const auto forget = [&](Result why) {
+        out.close();
+        if (!song.m_path.isEmpty())
+            QFile::remove(song.m_path);
+        song.m_path.clear();
+        song.m_stored = why;
+    };
+    const auto storeFailure = [&](const Result& written) {
+        return written.failure == Failure::DiskFull || written.failure == Failure::StoreFull
+                   ? Result(Failure::StoreFull, written.detail, m_folder)
+                   : cannotWrite(m_folder, written.detail);
+    };
+
+    Result read;
+    if (!patches.empty()) {
+        // The patched bytes pass through here anyway: hashed and written in
+        // one pass. Never more than the song had when it was looked at: one
+        // that grows meanwhile is being rewritten.
+        const auto chunkDone = [&] { return !keepGoing || keepGoing(in.pos()); };
+        read = HashOpenFile(in, source, song.m_digest, out.isOpen() ? &out : nullptr, chunkDone,
+                            patches, before.size);
+        if (read.failure == Failure::StoreFull || read.failure == Failure::StoreUnwritable) {
+            // The store is full: the replacement goes on, its digest read apart.
+            forget(read);
+            QFile again(source);
+            read = again.open(QIODevice::ReadOnly)
+                       ? HashOpenFile(again, source, song.m_digest, nullptr, chunkDone, patches,
+                                      before.size)
+                       : Result(Failure::SourceUnreadable, again.errorString(), source);
+        }
+    } else {
+        // The song's bytes hashed on a thread of their own while they are
+        // copied into the store, by the kernel (or cloned, where the file
+        // system can, in an instant): hashing takes longer than copying.
+        std::atomic<bool> stop = false;
+        std::future<Result> hashed = std::async(std::launch::async, [&] {
+            QFile hashing(source);
+            if (!hashing.open(QIODevice::ReadOnly))
+                return Result(Failure::SourceUnreadable, hashing.errorString(), source);
+            const Result result = HashOpenFile(
+                hashing, source, song.m_digest, nullptr,
+                [&] { return !stop && (!keepGoing || keepGoing(hashing.pos())); }, {}, before.size);
+            if (!result.ok())
+                stop = true;
+            return result;
+        });
+        if (out.isOpen()) {
+            Result copied;
+            if (CloneFileInto(source, out))
+                song.m_flushed = true;
+            else
+                copied = CopyContents(in, out, before.size, [&](qint64) { return !stop.load(); });
+            if (copied.failure == Failure::DiskFull || copied.failure == Failure::WriteFailed)
+                forget(storeFailure(copied));
+            else if (!copied.ok())
+                stop = true; // the song's failure, which the hash meets too
+        }
+        read = hashed.get();
+        if (read.failure == Failure::None && stop)
+            read = {Failure::Cancelled, {}, source};
+    }
     if (read.failure == Failure::TrackUnreadable)
         read = {read.detail == u"grew" ? Failure::SourceChanged : Failure::SourceUnreadable,
                 read.detail, source};
-    if (!read.ok())
-        return read;
     // The open file still reads one removed or replaced meanwhile; the user
     // expects the song the path names now. The change time is compared too:
     // a same-size rewrite with its modification time put back still moves it.
-    const FileIdentity after = IdentityOf(source, true);
-    if (!(after == before) || song.m_digest.size != before.size)
-        return {Failure::SourceChanged, {}, source};
-    out.close();
-    if (out.error() != QFileDevice::NoError)
-        return cannotWrite(m_folder, out.errorString());
-    cleanup.whole = true;
+    if (read.ok() && (!(IdentityOf(source, true) == before) || song.m_digest.size != before.size))
+        read = {Failure::SourceChanged, {}, source};
+    if (!read.ok()) {
+        forget(song.m_stored);
+        return read;
+    }
+    if (out.isOpen()) {
+        out.close();
+        if (out.error() != QFileDevice::NoError)
+            forget(cannotWrite(m_folder, out.errorString()));
+    }
     return {};
 }
 
 Result KeptFiles::flushSong(IncomingSong& song) {
+    if (song.m_flushed)
+        return {};
     if (Result flushed = FlushFile(song.m_path); !flushed.ok())
         return flushed;
     song.m_flushed = true;
@@ -273,7 +313,13 @@ QStringList KeptFiles::digests() const {
 }
 
 Result KeptFiles::drop(const QString& sha256) {
-    if (IsDigest(sha256) && !clearAway(pathOf(sha256)))
+    if (!IsDigest(sha256))
+        return {};
+    const QString path = pathOf(sha256);
+    const QFileInfo info(path);
+    const bool gone =
+        info.isDir() && !info.isSymLink() ? clearAway(path) : m_discarded.discard(path);
+    if (!gone)
         return cannotWrite(pathOf(sha256), QStringLiteral("cannot remove"));
     return {};
 }

@@ -4,8 +4,10 @@
 #pragma once
 
 #include "core/FileDigest.h"
+#include "core/store/DiscardedFiles.h"
 #include "core/store/TrackState.h"
 #include "platform/Failure.h"
+#include "platform/FileIdentity.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,13 +25,16 @@ public:
     IncomingSong& operator=(const IncomingSong&) = delete;
 
     const FileDigest& digest() const { return m_digest; }
-    // Where its bytes are until adopted: a track may be copied from here.
+    // Where its bytes are until adopted; empty when the store could not take them.
     const QString& path() const { return m_path; }
+    // Whether the store holds a copy: StoreFull or StoreUnwritable when not.
+    const Result& stored() const { return m_stored; }
 
 private:
     friend class KeptFiles;
     QString m_path;
     FileDigest m_digest;
+    Result m_stored;
     bool m_flushed = false;
 };
 
@@ -38,7 +43,9 @@ private:
 // whole on disk under its name or not there at all.
 class KeptFiles {
 public:
-    explicit KeptFiles(QString folder);
+    // Files no longer needed go through `discarded`, a folder of their own
+    // beside `folder`.
+    KeptFiles(QString folder, QString discarded);
 
     const QString& folder() const { return m_folder; }
     QString pathOf(const QString& sha256) const;
@@ -55,15 +62,21 @@ public:
     Result keep(const QString& trackPath, const TrackState& probed,
                 const std::function<bool()>& keepGoing, TrackContent& kept, bool mayLink = true);
 
-    // Reads the song at `source` once, changed by `patches`, hashing it and
-    // writing it into the store in the same pass: the song a replacement
-    // writes is kept without reading it, or the written track, again. Its
-    // writing to the disk starts meanwhile; flushSong waits for the rest.
-    // `keepGoing` gets the bytes read so far after every chunk.
-    // SourceUnreadable or SourceChanged (rewritten, replaced or removed while
-    // it was read) for the song, StoreFull or StoreUnwritable for the store,
-    // Cancelled. Needs no lock: no sweep takes a young file of this kind.
-    Result bringInSong(const QString& source, const BytePatches& patches,
+    // Brings the song at `source` into the store and hashes it, so the song a
+    // replacement writes is kept without reading it, or the written track,
+    // again: a copy made by the kernel (or a clone) while the song is hashed
+    // on another thread, or, with `patches`, one pass that changes, hashes and
+    // writes it. `before` is the song's identity when the replacement began:
+    // whatever reads it meanwhile, a song that is not that file all along is
+    // SourceChanged. `keepGoing` gets the bytes hashed so far after every chunk.
+    // The result is the song's: SourceUnreadable, SourceChanged (rewritten,
+    // replaced or removed while it was read) or Cancelled; on success its
+    // digest is known, and the song's `stored()` says whether the store could
+    // take a copy (StoreFull or StoreUnwritable when not). The copy is on its
+    // way to the disk; flushSong waits for the rest. Needs no lock: no sweep
+    // takes a young file of this kind.
+    Result bringInSong(const QString& source, const FileIdentity& before,
+                       const BytePatches& patches,
                        const std::function<bool(qint64 read)>& keepGoing, IncomingSong& song);
     Result flushSong(IncomingSong& song);
 
@@ -75,9 +88,12 @@ public:
     // The digests of every kept file.
     QStringList digests() const;
 
-    // Removes a kept file. The caller holds the store's lock and knows that no
-    // record names it. StoreUnwritable when it is still there.
+    // Removes a kept file: at once from the store, its blocks freed in the
+    // background. The caller holds the store's lock and knows that no record
+    // names it. StoreUnwritable when it is still there.
     Result drop(const QString& sha256);
+    // Frees what an earlier process discarded but did not free.
+    void sweepDiscarded() { m_discarded.sweep(); }
 
 private:
     Result bringIn(const QString& trackPath, const TrackState& probed, const QString& incoming,
@@ -86,4 +102,5 @@ private:
     Result removeLeftovers();
 
     QString m_folder;
+    DiscardedFiles m_discarded;
 };

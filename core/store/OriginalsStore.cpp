@@ -15,6 +15,7 @@
 
 namespace {
 const QString kObjects = QStringLiteral("objects");
+const QString kDiscarded = QStringLiteral("discarded");
 const QString kGames = QStringLiteral("games");
 const QString kLockName = QStringLiteral("lock");
 const QString kWorking = QStringLiteral("working");
@@ -58,7 +59,7 @@ bool OriginalsStore::isBeingWorkedOn(const QString& gameFolder, const QString& t
 }
 
 OriginalsStore::OriginalsStore(QString root)
-    : m_root(std::move(root)), m_kept(m_root + u'/' + kObjects) {}
+    : m_root(std::move(root)), m_kept(m_root + u'/' + kObjects, m_root + u'/' + kDiscarded) {}
 
 QString OriginalsStore::defaultRoot() {
     // An absolute TESSAROON_DATA_DIR takes the data folder's place: for a copy
@@ -195,10 +196,11 @@ Result OriginalsStore::prepareReplacement(const QString& gameFolder, const QStri
     });
 }
 
-Result OriginalsStore::bringInSong(const QString& source, const BytePatches& patches,
+Result OriginalsStore::bringInSong(const QString& source, const FileIdentity& before,
+                                   const BytePatches& patches,
                                    const std::function<bool(qint64)>& keepGoing,
                                    IncomingSong& song) {
-    return m_kept.bringInSong(source, patches, keepGoing, song);
+    return m_kept.bringInSong(source, before, patches, keepGoing, song);
 }
 
 Result OriginalsStore::flushSong(IncomingSong& song) {
@@ -487,6 +489,7 @@ bool OriginalsStore::adoptMovedRecord(const QString& gameFolder, const QString& 
 // a file and writing the record that names it. Only those older than the
 // newest record go, and only when every record could be read.
 Result OriginalsStore::sweep() {
+    m_kept.sweepDiscarded();
     int unreadable = 0;
     const QMap<QString, GameRecord> records = allRecords(unreadable);
     if (unreadable > 0)

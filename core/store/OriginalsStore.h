@@ -78,10 +78,11 @@ public:
                               const std::function<bool()>& keepGoing,
                               std::optional<KeptTrack>& before);
 
-    // Brings the song a replacement will write into the store, read once
+    // Brings the song a replacement will write into the store and hashes it
     // (KeptFiles::bringInSong), and flushes it; any time before the
     // replacement is finished, without the lock.
-    Result bringInSong(const QString& source, const BytePatches& patches,
+    Result bringInSong(const QString& source, const FileIdentity& before,
+                       const BytePatches& patches,
                        const std::function<bool(qint64 read)>& keepGoing, IncomingSong& song);
     Result flushSong(IncomingSong& song);
 

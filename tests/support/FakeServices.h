@@ -164,7 +164,7 @@ class UnusedCopier final : public FileCopyService {
 public:
     int calls = 0;
     Result copyReplacing(const QString&, const QString&, const CopyProgressRoutine&,
-                         const BytePatches& = {}) override {
+                         const BytePatches& = {}, const CommitCheck& = {}) override {
         ++calls;
         return Result{Failure::WriteFailed, QStringLiteral("not expected")};
     }
@@ -187,8 +187,8 @@ public:
     std::atomic<std::thread::id> copyThread{};
 
     Result copyReplacing(const QString& source, const QString& target,
-                         const CopyProgressRoutine& progress,
-                         const BytePatches& patches = {}) override {
+                         const CopyProgressRoutine& progress, const BytePatches& patches = {},
+                         const CommitCheck& beforeCommit = {}) override {
         started = true;
         copyThread = std::this_thread::get_id();
         return real.copyReplacing(
@@ -208,7 +208,7 @@ public:
                 }
                 return Progress::Continue;
             },
-            patches);
+            patches, beforeCommit);
     }
     Result linkReplacing(const QString& text, const QString& target) override {
         return real.linkReplacing(text, target);
