@@ -3,6 +3,7 @@
 
 #include "app/MainWindow.h"
 
+#include "app/TrackListModel.h"
 #include "app/UsageGuideDialog.h"
 #include "core/store/OriginalsStore.h"
 #include "platform/PreferenceStore.h"
@@ -41,6 +42,8 @@ MainWindow::MainWindow(GlobalTexts& globals, const Services& services, Originals
     // Loudness is remembered in the same data folder as the originals.
     m_session.loudness.rememberIn(LoudnessCache::folderBeside(originals.root()));
     m_ui->setupUi(this);
+    m_ui->组合框1->setModel(
+        new TrackListModel([this](const QString& name) { return trackTip(name); }, m_ui->组合框1));
     // The layout is in fixed pixels made for a 12-pixel interface font; the
     // desktop's point size would clip the labels. The family stays the
     // system's, and high-DPI scaling still scales the whole window.
@@ -97,8 +100,6 @@ MainWindow::MainWindow(GlobalTexts& globals, const Services& services, Originals
     m_loudnessPool.setThreadPriority(QThread::LowestPriority);
     m_loudnessRefresh.setSingleShot(true);
     m_loudnessRefresh.setInterval(0);
-    m_tipsRefresh.setSingleShot(true);
-    m_tipsRefresh.setInterval(200);
     m_ui->超级列表框1->setExtraTip([this](const QString& path) {
         QStringList lines{songFitTip(path), Mp3LoudnessTip(m_context, path)};
         lines.removeAll(QString());
@@ -118,50 +119,49 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::refreshLoudness() {
-    updateTrackTips();
     refreshSongFits();
     if (*m_readingPaused)
         return; // measured once the tracks are written
     QStringList names;
+    names.reserve(m_ui->组合框1->count());
     for (int i = 0; i < m_ui->组合框1->count(); ++i)
         names << m_ui->组合框1->itemText(i);
     QStringList batch;
-    for (const QString& path : LoudnessToMeasure(m_context, names)) {
-        if (m_loudnessAsked.contains(path))
-            continue; // measured or failed already, or under way
+    for (const QString& path : LoudnessSources(m_context, names)) {
+        if (m_loudnessAsked.contains(path) || m_loudnessFailed.contains(path))
+            continue; // under way, or not music that can be measured
         m_loudnessAsked.insert(path);
         batch << path;
     }
     if (batch.isEmpty())
         return;
-    m_loudnessRunning += int(batch.size());
+    ++m_loudnessBatches;
+    // Whether each file is measured already is asked on that thread too: for
+    // thousands of tracks the files' states alone take longer than a frame.
     m_loudnessPool.start([this, batch, closing = m_closing, paused = m_readingPaused] {
+        QStringList failed;
         for (const QString& path : batch) {
+            if (*paused || *closing)
+                break; // the rest is asked for again once the work is done
             Loudness loudness;
             const Failure failure =
-                *paused || *closing
-                    ? Failure::Cancelled
-                    : m_session.loudness
-                          .measure(path, loudness,
-                                   [closing, paused] { return !*closing && !*paused; })
-                          .failure;
-            if (*closing)
-                return;
-            QMetaObject::invokeMethod(this, [this, path, failure] {
-                --m_loudnessRunning;
-                // A file that changes later is measured again, as is one
-                // whose reading was stopped; one that could not be measured
-                // is not tried again and again.
-                if (failure == Failure::None || failure == Failure::Cancelled)
-                    m_loudnessAsked.remove(path);
-                if (m_loudnessRunning == 0) {
-                    m_tipsRefresh.stop();
-                    updateTrackTips();
-                } else if (!m_tipsRefresh.isActive()) {
-                    m_tipsRefresh.start();
-                }
-            });
+                m_session.loudness
+                    .measure(path, loudness, [closing, paused] { return !*closing && !*paused; })
+                    .failure;
+            // A file that could not be measured is not tried again and again;
+            // one whose reading was stopped is.
+            if (failure != Failure::None && failure != Failure::Cancelled)
+                failed << path;
         }
+        if (*closing)
+            return;
+        QMetaObject::invokeMethod(this, [this, batch, failed] {
+            --m_loudnessBatches;
+            for (const QString& path : batch)
+                m_loudnessAsked.remove(path);
+            for (const QString& path : failed)
+                m_loudnessFailed.insert(path);
+        });
     });
 }
 
@@ -242,29 +242,10 @@ void MainWindow::updateSongMarks() {
     }
 }
 
-void MainWindow::updateTrackTips() {
-    // With nothing to say and nothing said, the drop-down's items (thousands,
-    // in a large game) are not walked at all.
-    if (m_markTips.isEmpty() && !m_trackTipsShown && !m_session.loudness.knowsAny())
-        return;
-    QComboBox* tracks = m_ui->组合框1;
-    QStringList names;
-    for (int i = 0; i < tracks->count(); ++i)
-        names << tracks->itemText(i);
-    const QStringList loudness = TrackLoudnessTips(m_context, names);
-    m_trackTipsShown = false;
-    for (int i = 0; i < tracks->count(); ++i) {
-        QStringList lines;
-        if (const QString mark = m_markTips.value(names[i]); !mark.isEmpty())
-            lines << mark;
-        if (const QString tip = loudness.value(i); !tip.isEmpty())
-            lines << tip;
-        const QVariant tip = lines.isEmpty() ? QVariant() : QVariant(lines.join(u'\n'));
-        m_trackTipsShown = m_trackTipsShown || tip.isValid();
-        // Each change is a signal to the drop-down's views: only real ones.
-        if (tracks->itemData(i, Qt::ToolTipRole) != tip)
-            tracks->setItemData(i, tip, Qt::ToolTipRole);
-    }
+QString MainWindow::trackTip(const QString& name) const {
+    QStringList lines{m_markTips.value(name), TrackLoudnessTip(m_context, name)};
+    lines.removeAll(QString());
+    return lines.join(u'\n');
 }
 
 // The event table: every control event the program answers, in one place.
@@ -294,7 +275,6 @@ void MainWindow::bindEvents() {
             });
     // Lists that change are measured anew; a burst of changes counts once.
     connect(&m_loudnessRefresh, &QTimer::timeout, this, &MainWindow::refreshLoudness);
-    connect(&m_tipsRefresh, &QTimer::timeout, this, &MainWindow::updateTrackTips);
     connect(m_ui->组合框1->model(), &QAbstractItemModel::rowsInserted, &m_loudnessRefresh,
             qOverload<>(&QTimer::start));
     connect(m_ui->超级列表框1->model(), &QAbstractItemModel::rowsInserted, &m_loudnessRefresh,
@@ -390,7 +370,6 @@ void MainWindow::markTracks(const QStringList& replaced, const QStringList& over
             tracks->setItemData(i, icon, Qt::DecorationRole);
     }
     m_markTips = marked;
-    updateTrackTips();
     // A track that now holds a replacement is measured by its kept original;
     // what to measure is worked out once the window has shown the marks.
     m_loudnessRefresh.start();

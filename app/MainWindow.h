@@ -61,7 +61,7 @@ public:
     // read while tracks are written; that waits for the work to end.
     void refreshLoudness();
     // Whether measurements are still under way (for tests).
-    bool measuringLoudness() const { return m_loudnessRunning > 0; }
+    bool measuringLoudness() const { return m_loudnessBatches > 0; }
     // Whether listed songs' formats are still being read (for tests).
     bool readingSongFormats() const { return !m_fitAsked.isEmpty(); }
 
@@ -72,7 +72,8 @@ private:
     void bindEvents();
     void showUsageGuide();
     void showTrackMenu(const QPoint& position);
-    void updateTrackTips();
+    // A track's tooltip: its mark and its loudness, as they are now.
+    QString trackTip(const QString& name) const;
     // Reads the format of each listed song not read yet, in the background,
     // then marks the rows (see updateSongMarks).
     void refreshSongFits();
@@ -92,20 +93,16 @@ private:
     QAction* m_matchLoudness = nullptr;
     // The tracks' marks' tooltips, by track name.
     QHash<QString, QString> m_markTips;
-    // Whether any of the drop-down's items may have a tooltip.
-    bool m_trackTipsShown = false;
     // Loudness is measured on one thread of its own, a file at a time, each
     // batch of files the window asks for in one task.
     QThreadPool m_loudnessPool;
-    QSet<QString> m_loudnessAsked;
-    int m_loudnessRunning = 0;
+    QSet<QString> m_loudnessAsked;  // in a batch under way
+    QSet<QString> m_loudnessFailed; // no music that can be measured
+    int m_loudnessBatches = 0;
     std::shared_ptr<std::atomic<bool>> m_closing = std::make_shared<std::atomic<bool>>(false);
     // Set while tracks are written: background reading stops meanwhile.
     std::shared_ptr<std::atomic<bool>> m_readingPaused = std::make_shared<std::atomic<bool>>(false);
     QTimer m_loudnessRefresh;
-    // Tooltips follow finished measurements a few times a second, not once a
-    // file: the drop-down may hold thousands of tracks.
-    QTimer m_tipsRefresh;
     QAction* m_restoreTrack = nullptr;
     QAction* m_restoreAll = nullptr;
     QAction* m_forgetTrack = nullptr;

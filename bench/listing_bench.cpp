@@ -7,14 +7,13 @@
 // through 加入MP3到列表, each against a plain read of the same folder's names, which is the floor
 // any listing pays. Median of several runs, warm cache for all.
 //   listing_bench FOLDER     (made, filled and removed by the bench)
+#include "AnsweringUi.h"
 #include "app/MainWindow.h"
 #include "core/store/OriginalsStore.h"
-#include "platform/FileCopyService.h"
 #include "platform/LazyAudioService.h"
 #include "platform/QtFileService.h"
 #include "platform/QtPreferenceStore.h"
 #include "platform/TagLibAudioInspector.h"
-#include "platform/UserInterfaceService.h"
 #include "workflow/GlobalTexts.h"
 
 #include <QApplication>
@@ -38,39 +37,6 @@
 namespace {
 constexpr int kFiles = 20000;
 constexpr int kRuns = 9;
-
-// Every dialog answers with the folder; a message box would mean the listing
-// went wrong, so it is counted.
-class AnsweringUi final : public UserInterfaceService {
-public:
-    explicit AnsweringUi(QString folder) : m_folder(std::move(folder)) {}
-    QString browseForFolder(const QString&, const QString&) override { return m_folder; }
-    bool confirm(const QString&, const QString&) override { return false; }
-    int ask(const QString&, const QString&, const QStringList&) override { return -1; }
-    void messageBox(const QString& text, MessageKind, const QString&) override {
-        std::fprintf(stderr, "listing_bench: unexpected message: %s\n", qPrintable(text));
-        ++messages;
-    }
-    QString chooseFileToOpen(const QString&, const QString&) override { return {}; }
-    QString chooseFileToSave(const QString&, const QString&, const QString&) override { return {}; }
-    void showWorkNote(const QString&, const QString&) override {}
-    bool workNoteCancelled() override { return false; }
-    void closeWorkNote() override {}
-    void processPendingEvents() override { QCoreApplication::processEvents(); }
-    int messages = 0;
-
-private:
-    QString m_folder;
-};
-
-class NoCopier final : public FileCopyService {
-public:
-    Result copyReplacing(const QString&, const QString&, const CopyProgressRoutine&,
-                         const BytePatches& = {}, const CommitCheck& = {}) override {
-        return {};
-    }
-    Result linkReplacing(const QString&, const QString&) override { return {}; }
-};
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -103,7 +69,7 @@ double press(const QString& answer, const QString& dataFolder, const QString& la
              const char* button, Count listed, int& count) {
     QtPreferenceStore(dataFolder + QStringLiteral("/settings.conf")).rememberGameFolder(lastFolder);
     GlobalTexts globals;
-    AnsweringUi ui(answer);
+    AnsweringUi ui([&answer](const QString&) { return answer; });
     QtFileService files;
     LazyAudioService audio;
     NoCopier copier;

@@ -230,11 +230,6 @@ QString LoudnessCache::keyOf(const QString& path) {
     return QFileInfo(path).absoluteFilePath();
 }
 
-bool LoudnessCache::knowsAny() const {
-    const QMutexLocker locker(&m_mutex);
-    return !m_known.isEmpty();
-}
-
 std::optional<Loudness> LoudnessCache::find(const QString& path) const {
     const QString key = keyOf(path);
     Measured known;

@@ -52,8 +52,6 @@ public:
     static QString folderBeside(const QString& originalsRoot);
 
     std::optional<Loudness> find(const QString& path) const;
-    // Whether anything measured is known: when not, every find is empty.
-    bool knowsAny() const;
     // Measures `path` unless it is known; what a failed measurement found is
     // not kept (the file may be fixed).
     Result measure(const QString& path, Loudness& loudness,

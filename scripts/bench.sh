@@ -117,7 +117,6 @@ ffmpeg_many_ms() {
 few=$(((runs + 2) / 3))
 many_med=$(runs=$few median_of many_ms)
 ffmpeg_many_med=$(runs=$few median_of ffmpeg_many_ms)
-rm -rf "$loud"
 printf '%-34s %10s\n' "" "ms"
 printf '%-34s %10s\n' "Tessaroon measuring" "$ours_ms"
 printf '%-34s %10s\n' "ffmpeg -af ebur128" "$ffmpeg_med"
@@ -131,6 +130,9 @@ printf '%-34s %10s\n' "matched, the track measured before" "$matched_ms"
 awk -v a="$matched_ms" -v b="$plain_ms" -v m="$ours_ms" 'BEGIN{printf "%-34s %10.2f   (target: at most 1.30) %s\n", "ratio to plain + measuring", a/(b+m), (a/(b+m) <= 1.30) ? "met" : "NOT MET"}'
 printf '%-34s %10s\n' "matched, measured before" "$known_ms"
 awk -v a="$known_ms" -v b="$plain_ms" 'BEGIN{printf "%-34s %10.2f   (target: at most 1.30) %s\n", "ratio to plain", a/b, (a/b <= 1.30) ? "met" : "NOT MET"}'
+echo "The window's longest time without an event-loop turn (goal: under 16 ms, one frame):"
+"$build/bench/window_gap_bench" "$(pwd)/bench-gaps" "$tone" "$loud/song.mp3" "$loud/track.mp3" 2>/dev/null
+rm -rf "$loud"
 
 echo
 echo "== Converting a 5-minute FLAC to a 44.1 kHz stereo 192 kbit/s MP3 (median of $runs; target:"

@@ -30,14 +30,10 @@ QStringList trackLoudnessSources(const WorkflowContext& context, const QStringLi
 }
 } // namespace
 
-QStringList TrackLoudnessTips(const WorkflowContext& context, const QStringList& trackNames) {
-    QStringList tips;
-    const QStringList sources = trackLoudnessSources(context, trackNames);
-    for (const QString& source : sources) {
-        const std::optional<Loudness> loudness = context.session.loudness.find(source);
-        tips << (loudness ? Texts::loudnessTip(*loudness) : QString());
-    }
-    return tips;
+QString TrackLoudnessTip(const WorkflowContext& context, const QString& trackName) {
+    const std::optional<Loudness> loudness =
+        context.session.loudness.find(TrackLoudnessSource(context, trackName));
+    return loudness ? Texts::loudnessTip(*loudness) : QString();
 }
 
 QString Mp3LoudnessTip(const WorkflowContext& context, const QString& path) {
@@ -52,7 +48,7 @@ QString Mp3LoudnessTip(const WorkflowContext& context, const QString& path) {
     return tip;
 }
 
-QStringList LoudnessToMeasure(const WorkflowContext& context, const QStringList& trackNames) {
+QStringList LoudnessSources(const WorkflowContext& context, const QStringList& trackNames) {
     QStringList files = trackLoudnessSources(context, trackNames);
     for (int row = 0;; ++row) {
         const QString path = context.controls.mp3RowText(row);
@@ -60,14 +56,13 @@ QStringList LoudnessToMeasure(const WorkflowContext& context, const QStringList&
             break;
         files << path;
     }
-    QStringList missing;
+    QStringList distinct;
     QSet<QString> seen;
     for (const QString& file : files) {
         if (file.isEmpty() || seen.contains(file))
             continue;
         seen.insert(file);
-        if (!context.session.loudness.find(file))
-            missing << file;
+        distinct << file;
     }
-    return missing;
+    return distinct;
 }
