@@ -163,14 +163,18 @@ bool wholeReplacement(const QDir& folder, const QString& tone, bool clones) {
                 !makeMp3(songs[1], tone, mib * kMiB + 833))
                 return false;
             QDir(store).removeRecursively();
-            SafeFileCopier copier;
-            TagLibAudioInspector inspector;
-            OriginalsStore originals(store);
-            TrackOperations operations(copier, inspector, originals);
-            shell(QStringLiteral("sync"));
-            first.push_back(replaceTrack(operations, gameTrack, songs[0]));
-            shell(QStringLiteral("sync"));
-            later.push_back(replaceTrack(operations, gameTrack, songs[1]));
+            {
+                SafeFileCopier copier;
+                TagLibAudioInspector inspector;
+                OriginalsStore originals(store);
+                TrackOperations operations(copier, inspector, originals);
+                shell(QStringLiteral("sync"));
+                first.push_back(replaceTrack(operations, gameTrack, songs[0]));
+                shell(QStringLiteral("sync"));
+                later.push_back(replaceTrack(operations, gameTrack, songs[1]));
+                // The store frees what it let go of on a thread of its own,
+                // done once it is gone: none of that overlaps the timing by hand.
+            }
             shell(QStringLiteral("sync"));
             byHand.push_back(shell(
                 clones ? QStringLiteral("cp --reflink=never '%1' '%2' && sync '%2' && mv '%2' '%3'")

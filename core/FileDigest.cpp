@@ -8,6 +8,13 @@
 #include <QFile>
 #include <QFileDevice>
 
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+
 namespace {
 constexpr qint64 kChunk = 4 * 1024 * 1024;
 }
@@ -20,13 +27,75 @@ Result HashFile(const QString& path, FileDigest& digest, QIODevice* copyTo,
     return HashOpenFile(file, path, digest, copyTo, keepGoing, patches);
 }
 
+namespace {
+// Hashes chunks on a thread of its own, at most a few behind the one being
+// written: a copy then takes as long as the slower of its writing and its
+// hashing, not both.
+class ChunkHasher {
+public:
+    ChunkHasher() : m_thread([this] { run(); }) {}
+    ~ChunkHasher() { finish(); }
+    void add(QByteArray chunk) {
+        std::unique_lock<std::mutex> guard(m_mutex);
+        m_room.wait(guard, [this] { return m_waiting.size() < kAhead; });
+        m_waiting.push_back(std::move(chunk));
+        m_ready.notify_one();
+    }
+    QString finish() {
+        {
+            const std::lock_guard<std::mutex> guard(m_mutex);
+            m_done = true;
+        }
+        m_ready.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_hash.hex();
+    }
+
+private:
+    static constexpr size_t kAhead = 2;
+    void run() {
+        std::unique_lock<std::mutex> guard(m_mutex);
+        for (;;) {
+            m_ready.wait(guard, [this] { return m_done || !m_waiting.empty(); });
+            if (m_waiting.empty())
+                return;
+            const QByteArray chunk = std::move(m_waiting.front());
+            m_waiting.pop_front();
+            m_room.notify_one();
+            guard.unlock();
+            m_hash.add(chunk);
+            guard.lock();
+        }
+    }
+    Sha256 m_hash; // the thread's alone until it is joined
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::condition_variable m_room;
+    std::deque<QByteArray> m_waiting; // guarded by m_mutex
+    bool m_done = false;              // guarded by m_mutex
+    std::thread m_thread;
+};
+} // namespace
+
 Result HashOpenFile(QIODevice& file, const QString& path, FileDigest& digest, QIODevice* copyTo,
                     const std::function<bool()>& keepGoing, const BytePatches& patches,
                     qint64 limit) {
-    Sha256 hash;
-    QByteArray buffer(kChunk, Qt::Uninitialized);
+    // Without a copy to write there is nothing to hash beside.
+    std::optional<Sha256> inline_;
+    std::optional<ChunkHasher> beside;
+    if (copyTo)
+        beside.emplace();
+    else
+        inline_.emplace();
+    // The hashing thread holds at most three chunks (two waiting, one being
+    // hashed): a chunk is filled again only after it was hashed, and a buffer
+    // still shared would be copied rather than written over.
+    std::array<QByteArray, 4> buffers;
     qint64 size = 0;
-    for (;;) {
+    for (qint64 chunk = 0;; ++chunk) {
+        QByteArray& buffer = buffers[inline_ ? 0 : size_t(chunk % qint64(buffers.size()))];
+        buffer.resize(kChunk);
         const qint64 got = file.read(buffer.data(), kChunk);
         if (got < 0)
             return {Failure::TrackUnreadable, file.errorString(), path};
@@ -34,8 +103,12 @@ Result HashOpenFile(QIODevice& file, const QString& path, FileDigest& digest, QI
             break;
         if (limit >= 0 && size + got > limit)
             return {Failure::TrackUnreadable, QStringLiteral("grew"), path};
+        buffer.resize(got); // shorter, in place
         ApplyBytePatches(patches, size, buffer.data(), got);
-        hash.add(QByteArrayView(buffer.constData(), got));
+        if (inline_)
+            inline_->add(buffer);
+        else
+            beside->add(buffer); // shared, not copied
         if (copyTo && copyTo->write(buffer.constData(), got) != got) {
             const auto* device = qobject_cast<QFileDevice*>(copyTo);
             const bool full = device && device->error() == QFileDevice::ResourceError;
@@ -46,7 +119,7 @@ Result HashOpenFile(QIODevice& file, const QString& path, FileDigest& digest, QI
         if (keepGoing && !keepGoing())
             return {Failure::Cancelled, {}, path};
     }
-    digest.sha256 = hash.hex();
+    digest.sha256 = inline_ ? inline_->hex() : beside->finish();
     digest.size = size;
     return {};
 }

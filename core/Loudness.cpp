@@ -4,6 +4,7 @@
 #include "core/Loudness.h"
 
 #include "core/FileDigest.h"
+#include "core/store/GameRecord.h"
 #include "platform/FileIdentity.h"
 #include "platform/Mp3Decoder.h"
 #include "platform/SongDecoder.h"
@@ -11,7 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -22,7 +23,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -258,7 +261,14 @@ Result LoudnessCache::measure(const QString& path, Loudness& loudness,
     const std::optional<FileState> before = stateOf(path);
     QString sha256;
     const FileIdentity hashed = IdentityOf(path, true);
-    if (!m_folder.isEmpty() && Sha256OfFile(path, sha256, keepGoing).ok()) {
+    if (!m_folder.isEmpty()) {
+        // A file unchanged since it was hashed here is not read again.
+        sha256 = digestOf(path, hashed);
+        if (sha256.isEmpty() && Sha256OfFile(path, sha256, keepGoing).ok() &&
+            IdentityOf(path, true) == hashed)
+            rememberDigest(path, hashed, sha256);
+    }
+    if (!sha256.isEmpty()) {
         if (const std::optional<Loudness> recalled = recall(sha256)) {
             loudness = *recalled;
             if (before) {
@@ -309,16 +319,78 @@ std::optional<Loudness> LoudnessCache::recall(const QString& sha256) const {
 }
 
 // Best effort: what cannot be remembered is measured again another time.
+// The digest is remembered by the file's absolute path, with its identity
+// when it was hashed: "device file size modified changed sha256" on one line,
+// in a file named by the SHA-256 of the path.
+QString LoudnessCache::pathRecordOf(const QString& path) const {
+    return m_folder + QStringLiteral("/paths/") + Sha256OfBytes(keyOf(path).toUtf8());
+}
+
+QString LoudnessCache::digestOf(const QString& path, const FileIdentity& identity) const {
+    if (!identity.valid)
+        return {};
+    QFile file(pathRecordOf(path));
+    const QFileInfo info(file.fileName());
+    if (!info.isFile() || info.isSymLink() || info.size() > kRememberedMaxBytes ||
+        !file.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> words = file.read(kRememberedMaxBytes).trimmed().split(' ');
+    if (words.size() != 6)
+        return {};
+    bool ok[5] = {};
+    FileIdentity recorded;
+    recorded.valid = true;
+    recorded.device = words[0].toULongLong(&ok[0]);
+    recorded.file = words[1].toULongLong(&ok[1]);
+    recorded.size = words[2].toLongLong(&ok[2]);
+    recorded.modifiedNs = words[3].toLongLong(&ok[3]);
+    recorded.changedNs = words[4].toLongLong(&ok[4]);
+    const QString sha256 = QString::fromLatin1(words[5]);
+    if (!std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; }) || !IsDigest(sha256) ||
+        !(recorded == identity))
+        return {};
+    return sha256;
+}
+
+namespace {
+// A remembered line, put in place whole by a rename but not flushed: what is
+// remembered only saves measuring again, and a line a power cut damaged is
+// found unexpected and measured again, while flushing one for each of a
+// game's thousands of tracks would hold up the disk for everything else.
+void writeRemembered(const QString& path, const QByteArray& line) {
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return;
+    QFile file(path + QStringLiteral(".new-") +
+               QString::number(QRandomGenerator::global()->generate64(), 16));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return;
+    const bool written = file.write(line) == line.size() && file.flush();
+    file.close();
+    std::error_code error;
+    if (written)
+        std::filesystem::rename(QFileInfo(file.fileName()).filesystemFilePath(),
+                                QFileInfo(path).filesystemFilePath(), error);
+    if (!written || error)
+        file.remove();
+}
+} // namespace
+
+void LoudnessCache::rememberDigest(const QString& path, const FileIdentity& identity,
+                                   const QString& sha256) const {
+    if (!identity.valid)
+        return;
+    writeRemembered(pathRecordOf(path),
+                    QByteArray::number(identity.device) + ' ' + QByteArray::number(identity.file) +
+                        ' ' + QByteArray::number(identity.size) + ' ' +
+                        QByteArray::number(identity.modifiedNs) + ' ' +
+                        QByteArray::number(identity.changedNs) + ' ' + sha256.toLatin1() + '\n');
+}
+
 void LoudnessCache::remember(const QString& sha256, const Loudness& loudness) const {
-    if (!QDir().mkpath(m_folder))
-        return;
-    QSaveFile file(m_folder + u'/' + sha256);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
     const QByteArray lufs =
         loudness.silent() ? QByteArray("silent") : QByteArray::number(loudness.lufs, 'g', 17);
-    file.write(lufs + ' ' + QByteArray::number(loudness.peak, 'g', 17) + '\n');
-    file.commit();
+    writeRemembered(m_folder + u'/' + sha256,
+                    lufs + ' ' + QByteArray::number(loudness.peak, 'g', 17) + '\n');
 }
 
 int GainStepsToMatch(const Loudness& target, const Loudness& song) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/Failure.h"
+#include "platform/FileIdentity.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -39,7 +40,9 @@ void MeasureLoudnessInOrder(const QStringList& files,
 // modification time, so a file is decoded once however often it is shown;
 // and, given a folder to remember in, of every file ever measured, by the
 // SHA-256 of its bytes, so a game's track is decoded once on any path and in
-// any run (hashing costs a small part of decoding). Safe from any thread.
+// any run (hashing costs a small part of decoding), and each path's digest
+// with the file's identity, so a file unchanged since is not even hashed
+// again. Safe from any thread.
 class LoudnessCache {
 public:
     // Remembers in `folder` from now on (one small file per content, created
@@ -76,6 +79,12 @@ private:
     // The remembered loudness of the bytes whose digest is `sha256`.
     std::optional<Loudness> recall(const QString& sha256) const;
     void remember(const QString& sha256, const Loudness& loudness) const;
+    // The digest `path` had when it was hashed here, if it is still the file
+    // of `identity` it was then; empty otherwise.
+    QString digestOf(const QString& path, const FileIdentity& identity) const;
+    void rememberDigest(const QString& path, const FileIdentity& identity,
+                        const QString& sha256) const;
+    QString pathRecordOf(const QString& path) const;
 
     QString m_folder;
     mutable QMutex m_mutex;

@@ -118,6 +118,8 @@ private slots:
     void refusesWhatIsNotMpegAudio();
     void cacheMeasuresAFileOnce();
     void rememberedLoudnessIsFoundByContent();
+    void unchangedFileIsNotHashedAgain_data();
+    void unchangedFileIsNotHashedAgain();
     void unexpectedMemoryIsMeasuredAgain_data();
     void unexpectedMemoryIsMeasuredAgain();
     void stepsToMatch_data();
@@ -254,6 +256,60 @@ void LoudnessTest::rememberedLoudnessIsFoundByContent() {
     Loudness plain;
     QVERIFY(LoudnessCache().measure(copy, plain).ok());
     QCOMPARE(plain.lufs, first.lufs);
+}
+
+// A file measured before and unchanged since is known by its path in a later
+// run without being read at all; one changed since, or whose record says
+// anything unexpected, is hashed (and known by its bytes) again.
+void LoudnessTest::unchangedFileIsNotHashedAgain_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("asked");
+    QTest::newRow("unchanged") << QString() << 0;
+    QTest::newRow("touched since") << QStringLiteral("touch") << 1;
+    QTest::newRow("record of words") << QStringLiteral("words") << 1;
+    QTest::newRow("record of another file") << QStringLiteral("other") << 1;
+    QTest::newRow("a folder in its place") << QStringLiteral("folder") << 1;
+}
+
+void LoudnessTest::unchangedFileIsNotHashedAgain() {
+    QFETCH(QString, change);
+    QFETCH(int, asked);
+    const QString folder =
+        m_dir.filePath(QStringLiteral("paths-%1").arg(QTest::currentDataTag()).replace(u' ', u'-'));
+    const QString mp3 = folder + QStringLiteral("-track.mp3");
+    QVERIFY(encode(Signal{.levelDbfs = -18}, mp3).isEmpty());
+    Loudness first;
+    {
+        LoudnessCache cache;
+        cache.rememberIn(folder);
+        QVERIFY(cache.measure(mp3, first).ok());
+    }
+    const QString record = folder + QStringLiteral("/paths/") +
+                           Sha256OfBytes(QFileInfo(mp3).absoluteFilePath().toUtf8());
+    QVERIFY(QFileInfo(record).isFile());
+    if (change == u"touch") {
+        QFile file(mp3);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                                 QFileDevice::FileModificationTime));
+    } else if (change == u"words") {
+        QVERIFY(writeFile(record, "not a record\n"));
+    } else if (change == u"other") {
+        // Right in form, but of a file that is not this one.
+        QByteArray words = readFile(record).trimmed();
+        words[0] = words[0] == '1' ? '2' : '1';
+        QVERIFY(writeFile(record, words + '\n'));
+    } else if (change == u"folder") {
+        QVERIFY(QFile::remove(record));
+        QVERIFY(QDir().mkpath(record + QStringLiteral("/inside")));
+    }
+    LoudnessCache later;
+    later.rememberIn(folder);
+    Loudness again;
+    int asks = 0;
+    QVERIFY(later.measure(mp3, again, [&] { return ++asks > 0; }).ok());
+    QCOMPARE(asks, asked);
+    QCOMPARE(again.lufs, first.lufs);
 }
 
 void LoudnessTest::unexpectedMemoryIsMeasuredAgain_data() {
