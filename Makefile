@@ -21,7 +21,7 @@ build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # The display is checked before anything is built, and only the program and
-# its playback module are built: the tests and benchmarks wait for make test.
+# its modules are built: the tests and benchmarks wait for make test.
 run: deps
 	@if [ -z "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
 	  echo "No display (DISPLAY and WAYLAND_DISPLAY are unset); start it with: xvfb-run -a $(BUILD_DIR)/tessaroon"; \

@@ -28,13 +28,13 @@ jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 deps=${TESSAROON_PORTABLE_LINUX_DEPS:-$HOME/.cache/tessaroon/portable-linux-deps}
 export PKG_CONFIG_PATH=$deps/prefix/lib/pkgconfig
 
-# FFmpeg's assembly refers to its own tables in a way the playback module,
-# a shared object, can only link when its symbols bind within it.
+# FFmpeg's assembly refers to its own tables in a way the playback and songs
+# modules, shared objects, can only link when their symbols bind within them.
 if [ ! -f "$out/build/CMakeCache.txt" ]; then
   cmake -S "$here" -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     -DCMAKE_INSTALL_PREFIX=/ -DCMAKE_MODULE_LINKER_FLAGS=-Wl,-Bsymbolic
 fi
-cmake --build "$out/build" -j "$jobs" --target tessaroon tessaroon_audio
+cmake --build "$out/build" -j "$jobs" --target tessaroon tessaroon_audio tessaroon_songs
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/build/CMakeCache.txt")
 name=tessaroon-$version-linux-x86_64
@@ -42,7 +42,7 @@ folder=$out/$name
 rm -rf "$folder"
 mkdir -p "$folder/bin" "$folder/lib/tessaroon" "$folder/translations" "$folder/fonts"
 cp "$out/build/tessaroon" "$folder/bin/"
-cp "$out/build/libtessaroon_audio.so" "$folder/lib/tessaroon/"
+cp "$out/build/libtessaroon_audio.so" "$out/build/libtessaroon_songs.so" "$folder/lib/tessaroon/"
 ln -s bin/tessaroon "$folder/tessaroon"
 cp "$here/LICENSE" "$folder/"
 cp "$here/assets/tessaroon.png" "$folder/lib/tessaroon/"
@@ -94,7 +94,8 @@ host_library() {
   return 1
 }
 declare -A seen=()
-queue=("$folder/bin/tessaroon" "$folder/lib/tessaroon/libtessaroon_audio.so")
+queue=("$folder/bin/tessaroon" "$folder/lib/tessaroon/libtessaroon_audio.so"
+  "$folder/lib/tessaroon/libtessaroon_songs.so")
 while IFS= read -r -d '' plugin; do queue+=("$plugin"); done < <(find "$folder/plugins" -name '*.so' -print0)
 while [ ${#queue[@]} -gt 0 ]; do
   file=${queue[0]}
@@ -118,12 +119,12 @@ done
 
 # Each file finds the folder's libraries from where it is, and nothing else.
 patchelf --set-rpath '$ORIGIN/../lib' "$folder/bin/tessaroon"
-patchelf --set-rpath '$ORIGIN/..' "$folder/lib/tessaroon/libtessaroon_audio.so"
+for module in "$folder"/lib/tessaroon/*.so; do patchelf --set-rpath '$ORIGIN/..' "$module"; done
 for lib in "$folder"/lib/*.so*; do patchelf --set-rpath '$ORIGIN' "$lib"; done
 while IFS= read -r -d '' plugin; do
   patchelf --set-rpath '$ORIGIN/../../lib' "$plugin"
 done < <(find "$folder/plugins" -name '*.so' -print0)
-strip --strip-unneeded "$folder/bin/tessaroon" "$folder"/lib/*.so* "$folder/lib/tessaroon/libtessaroon_audio.so"
+strip --strip-unneeded "$folder/bin/tessaroon" "$folder"/lib/*.so* "$folder"/lib/tessaroon/*.so
 
 tarball=$out/$name.tar.gz
 rm -f "$tarball"

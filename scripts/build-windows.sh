@@ -36,7 +36,8 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/CMakeCache.txt")
 folder=$out/Tessaroon
 rm -rf "$folder"
 mkdir -p "$folder/translations"
-cp "$out/tessaroon.exe" "$out/tessaroon_audio.dll" "$here/packaging/windows/qt.conf" "$folder/"
+cp "$out/tessaroon.exe" "$out/tessaroon_audio.dll" "$out/tessaroon_songs.dll" \
+  "$here/packaging/windows/qt.conf" "$folder/"
 cp "$here/LICENSE" "$folder/LICENSE.txt"
 plugins=(platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qgif.dll
   imageformats/qjpeg.dll imageformats/qico.dll multimedia/windowsmediaplugin.dll)
@@ -49,13 +50,13 @@ for qm in qtbase_zh_CN.qm qtmultimedia_zh_CN.qm; do
   cp "/usr/share/qt6/translations/$qm" "$folder/translations/"
 done
 
-# Every DLL the program, its player module and the plugins load, found among
+# Every DLL the program, its player and songs modules and the plugins load, found among
 # the cross-built libraries and MinGW's runtime, and what those load in turn.
 # windeployqt does this for a Windows-hosted Qt; Debian's host Qt has none
 # that reads a cross-built one. A name found in neither place is the system's.
 search=("$windows_prefix/bin" "${mingw_runtime_dirs[@]}")
 declare -A copied=()
-queue=("$folder/tessaroon.exe" "$folder/tessaroon_audio.dll")
+queue=("$folder/tessaroon.exe" "$folder/tessaroon_audio.dll" "$folder/tessaroon_songs.dll")
 for plugin in "${plugins[@]}"; do queue+=("$folder/$plugin"); done
 while [ ${#queue[@]} -gt 0 ]; do
   file=${queue[0]}
