@@ -11,6 +11,8 @@
 #include <QLibrary>
 #include <QStringList>
 
+#include <mutex>
+
 #ifndef TESSAROON_SONGS_MODULE_DIR
 #define TESSAROON_SONGS_MODULE_DIR "."
 #endif
@@ -18,28 +20,36 @@
 namespace {
 // The module, loaded once by whichever thread asks first, and kept to the end
 // of the process: its code is what every later call runs. Null where this
-// build has none or it cannot be loaded.
+// build has none or it cannot be loaded. Where it is looked for is known only
+// once the application object is made; a question before that (a static
+// initialiser's) is answered without looking, and asked again later.
 const SongModuleFunctions* songModule() {
 #ifdef TESSAROON_HAVE_FFMPEG
-    static const SongModuleFunctions* const functions = [] {
-        const QDir programFolder(QCoreApplication::applicationDirPath());
-        const QString name = QStringLiteral("tessaroon_songs");
-        QStringList errors;
-        for (const QString& path :
-             {programFolder.filePath(QStringLiteral(TESSAROON_SONGS_MODULE_DIR "/") + name),
-              programFolder.filePath(name)}) {
-            QLibrary module(path);
-            if (const auto entry =
-                    reinterpret_cast<SongModuleFunction>(module.resolve(kSongModuleSymbol)))
-                return entry();
-            errors << module.errorString();
+    static std::mutex lock;
+    static bool tried = false;
+    static const SongModuleFunctions* functions = nullptr;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (tried || !QCoreApplication::instance())
+        return functions;
+    tried = true;
+    const QDir programFolder(QCoreApplication::applicationDirPath());
+    const QString name = QStringLiteral("tessaroon_songs");
+    QStringList errors;
+    for (const QString& path :
+         {programFolder.filePath(QStringLiteral(TESSAROON_SONGS_MODULE_DIR "/") + name),
+          programFolder.filePath(name)}) {
+        QLibrary module(path);
+        if (const auto entry =
+                reinterpret_cast<SongModuleFunction>(module.resolve(kSongModuleSymbol))) {
+            functions = entry();
+            return functions;
         }
-        // Said once: every song not an MP3 is then refused as not music.
-        Console::writeLine(
-            stderr, QStringLiteral("tessaroon: 无法载入读取其他格式音乐的模块，只能使用MP3：") +
-                        errors.join(QStringLiteral("; ")));
-        return static_cast<const SongModuleFunctions*>(nullptr);
-    }();
+        errors << module.errorString();
+    }
+    // Said once: every song not an MP3 is then refused as not music.
+    Console::writeLine(stderr,
+                       QStringLiteral("tessaroon: 无法载入读取其他格式音乐的模块，只能使用MP3：") +
+                           errors.join(QStringLiteral("; ")));
     return functions;
 #else
     return nullptr;

@@ -29,13 +29,14 @@ namespace {
 const QString kProgram = QStringLiteral(TESSAROON_PROGRAM);
 // A text file named .mp3: no MP3, and, where the build reads other formats,
 // no format FFmpeg knows either.
-const QString kNotMusic =
-    SongDecoder::available()
-        ? QStringLiteral("所选的文件不是有效的MP3音乐，也不是能读的其他格式的音乐"
-                         "（no audio format known in it）。")
-        : QStringLiteral("所选的文件不是有效的MP3音乐。");
-const QString kNotMp3 =
-    QStringLiteral("替换失败：") + kNotMusic + QStringLiteral("原来的音乐没有改动。\n");
+QString notMusic(bool otherFormats = SongDecoder::available()) {
+    return otherFormats ? QStringLiteral("所选的文件不是有效的MP3音乐，也不是能读的其他格式的音乐"
+                                         "（no audio format known in it）。")
+                        : QStringLiteral("所选的文件不是有效的MP3音乐。");
+}
+QString notMp3Refusal() {
+    return QStringLiteral("替换失败：") + notMusic() + QStringLiteral("原来的音乐没有改动。\n");
+}
 
 struct Run {
     int code = -1;
@@ -212,7 +213,7 @@ void CommandLineTest::commands_data() {
         << QList<QStringList>{}
         << with({QStringLiteral("--replace"), QStringLiteral("battle.mp3"),
                  QStringLiteral("--with"), QStringLiteral("{songs}/notes.mp3")})
-        << 1 << QString() << kNotMp3 << original;
+        << 1 << QString() << notMp3Refusal() << original;
     QTest::newRow("source is the track")
         << QList<QStringList>{}
         << with({QStringLiteral("--replace"), QStringLiteral("battle.mp3"),
@@ -813,7 +814,7 @@ void CommandLineTest::probeSaysWhatEachFileHolds() {
     QVERIFY2(lines[1].startsWith(QStringLiteral("22050 Hz\t1 ch\t")) &&
                  lines[1].endsWith(QStringLiteral(" kbit/s VBR\t%1 LUFS\t%2").arg(lufs(vbr), vbr)),
              qPrintable(lines[1]));
-    QVERIFY2(probed.err.contains(QStringLiteral("notes.mp3：") + kNotMusic),
+    QVERIFY2(probed.err.contains(QStringLiteral("notes.mp3：") + notMusic()),
              qPrintable(probed.err));
     QCOMPARE(run({QStringLiteral("--probe")}).code, 2);
     QCOMPARE(
@@ -840,6 +841,19 @@ void CommandLineTest::probeSaysWhatEachFileHolds() {
                  probed.out.contains(QStringLiteral(" kbit/s FLAC\t")) &&
                  probed.out.endsWith(QStringLiteral(" LUFS\t") + flac + u'\n'),
              qPrintable(probed.out));
+
+#ifndef Q_OS_WIN // where the program finds Qt's libraries wherever it is
+    // The program without its songs module beside it still reads MP3s, and
+    // says once why the FLAC is refused.
+    const QString alone = m_root->filePath(QStringLiteral("alone/tessaroon"));
+    QVERIFY(QDir().mkpath(QFileInfo(alone).absolutePath()) && QFile::copy(kProgram, alone));
+    probed = run({QStringLiteral("--probe"), cbr, flac, vbr}, alone);
+    QCOMPARE(probed.code, 1);
+    QCOMPARE(probed.out.split(u'\n', Qt::SkipEmptyParts).size(), 2);
+    QCOMPARE(probed.err.count(QStringLiteral("无法载入读取其他格式音乐的模块")), 1);
+    QVERIFY2(probed.err.contains(QStringLiteral("song.flac：") + notMusic(false)),
+             qPrintable(probed.err));
+#endif
 }
 
 // A quiet game track, a loud song: measured, then written at the track's
@@ -859,7 +873,7 @@ void CommandLineTest::loudnessIsMeasuredAndMatched() {
     Run measured = run({QStringLiteral("--loudness"), loud, QStringLiteral("{songs}/notes.mp3")});
     QCOMPARE(measured.code, 1);
     QCOMPARE(measured.out, QStringLiteral("-14.0 LUFS\t") + loud + u'\n');
-    QVERIFY2(measured.err.contains(QStringLiteral("notes.mp3：") + kNotMusic),
+    QVERIFY2(measured.err.contains(QStringLiteral("notes.mp3：") + notMusic()),
              qPrintable(measured.err));
     QCOMPARE(run({QStringLiteral("--loudness")}).code, 2);
     // Several files are measured at once: a long one first, a short one
