@@ -20,7 +20,10 @@ namespace {
 constexpr qint64 kChunk = 4 * 1024 * 1024;
 
 Result writeFailure(const QFile& out, int error, const QString& words) {
-    const bool full = error == ENOSPC || error == EDQUOT || error == EFBIG;
+    bool full = error == ENOSPC || error == EFBIG || out.error() == QFileDevice::ResourceError;
+#ifdef EDQUOT
+    full = full || error == EDQUOT;
+#endif
     return {full ? Failure::DiskFull : Failure::WriteFailed, words, out.fileName()};
 }
 
