@@ -37,6 +37,8 @@ constexpr size_t kBlocksInFlight = 4;
 constexpr double kStepDb = 1.5;
 // What a remembered loudness may say: more is not a measurement of ours.
 constexpr qint64 kRememberedMaxBytes = 128;
+// A path's record: five numbers of up to 20 digits and a digest, with room.
+constexpr qint64 kPathRecordMaxBytes = 256;
 constexpr double kLowestLufs = -200;
 constexpr double kHighestLufs = 50;
 constexpr double kHighestPeak = 1000;
@@ -331,10 +333,10 @@ QString LoudnessCache::digestOf(const QString& path, const FileIdentity& identit
         return {};
     QFile file(pathRecordOf(path));
     const QFileInfo info(file.fileName());
-    if (!info.isFile() || info.isSymLink() || info.size() > kRememberedMaxBytes ||
+    if (!info.isFile() || info.isSymLink() || info.size() > kPathRecordMaxBytes ||
         !file.open(QIODevice::ReadOnly))
         return {};
-    const QList<QByteArray> words = file.read(kRememberedMaxBytes).trimmed().split(' ');
+    const QList<QByteArray> words = file.read(kPathRecordMaxBytes).trimmed().split(' ');
     if (words.size() != 6)
         return {};
     bool ok[5] = {};

@@ -99,19 +99,26 @@ void FileServiceTest::searchOrdersAFolderOfThousands() {
     constexpr int kNames = 3000;
     const QStringList spellings{QStringLiteral("Track"), QStringLiteral("track"),
                                 QStringLiteral("TRACK")};
+    // Where letter case makes no other file (Windows), names equal but for it
+    // cannot be made.
+    QVERIFY(writeFile(root + QStringLiteral("probe")));
+    const bool caseMatters = !QFileInfo::exists(root + QStringLiteral("PROBE"));
+    QVERIFY(QFile::remove(root + QStringLiteral("probe")));
     QStringList expected;
     for (int n = 1; n <= kNames; ++n) {
         expected << QStringLiteral("%1 %2.mp3").arg(spellings[n % 3]).arg(n);
-        if (n == 1500)
+        if (n == 1500 && caseMatters)
             expected << QStringLiteral("TRACK 1500.Mp3") << QStringLiteral("track 1500.MP3");
     }
-    // 7 is prime to 3002: every name is written once, far from its neighbours.
+    // 7 is prime to 3000 and 3002: every name is written once, far from its
+    // neighbours.
     for (qsizetype i = 0, at = 0; i < expected.size(); ++i, at = (at + 7) % expected.size()) {
         writeFile(root + expected[at]);
         writeFile(root + expected[at] + QStringLiteral(".png"));
     }
     // "TRACK 1500.Mp3", "Track 1500.mp3", "track 1500.MP3"
-    std::swap(expected[1499], expected[1500]);
+    if (caseMatters)
+        std::swap(expected[1499], expected[1500]);
     QtFileService files;
     QCOMPARE(searchAll(files, root), expected);
 }

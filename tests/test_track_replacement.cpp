@@ -16,6 +16,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -347,6 +348,10 @@ void TrackReplacementTest::songChangedDuringCopyKeepsTheTrack_data() {
 
 void TrackReplacementTest::songChangedDuringCopyKeepsTheTrack() {
     QFETCH(bool, remove);
+#ifdef Q_OS_WIN
+    if (remove)
+        QSKIP("Windows keeps the name of a file open for reading: it cannot go meanwhile");
+#endif
     Scene scene;
     const QString source = scene.songPath("new.mp3");
     writeFile(source, mp3Bytes(10 * 1024 * 1024, 'x'));
@@ -358,11 +363,12 @@ void TrackReplacementTest::songChangedDuringCopyKeepsTheTrack() {
         if (changed || copier.chunks < 1) // the first chunk is through
             return;
         changed = true;
+        // Let go whatever the check says, or the copy would wait for ever.
+        const auto release = qScopeGuard([&] { copier.released = true; });
         if (remove)
             QVERIFY(QFile::remove(source));
         else
             QVERIFY(QFile::resize(source, 1024));
-        copier.released = true;
     };
     ReplaceTrack(test.context());
 
