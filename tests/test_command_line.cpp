@@ -672,7 +672,7 @@ void CommandLineTest::songsAreFittedToTheTracksFormat() {
         QVERIFY(writeWav(signal, song));
     else if (maker == QStringLiteral("lame"))
         error = encode(signal, song, options);
-    else if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+    else if (SongMaker::program().isEmpty())
         QSKIP("no ffmpeg here to make the song with");
     else
         error = transcode(signal, song, options);
@@ -742,7 +742,7 @@ void CommandLineTest::fittingRefusesDamagedSongsAndHoldsBackClippingGain() {
     QVERIFY2(error.isEmpty(), qPrintable(error));
     const QByteArray original = readFile(battle());
 
-    if (!QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()) {
+    if (!SongMaker::program().isEmpty()) {
         const QString flac = m_root->filePath(QStringLiteral("songs/damaged.flac"));
         error = transcode(Signal{.levelDbfs = -12, .seconds = 3}, flac);
         QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -824,17 +824,15 @@ void CommandLineTest::probeSaysWhatEachFileHolds() {
 
     if (!SongDecoder::available())
         QSKIP("this build reads MP3 only");
-    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+    if (SongMaker::program().isEmpty())
         QSKIP("no ffmpeg here to make a FLAC with");
     const QString flac = m_root->filePath(QStringLiteral("songs/song.flac"));
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
-                  QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  QStringLiteral("sine=frequency=440:duration=2:sample_rate=48000"),
-                  QStringLiteral("-ac"), QStringLiteral("2"), flac});
-    QVERIFY2(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0,
-             "ffmpeg is not installed (scripts/install-deps.sh)");
+    const QString made =
+        SongMaker::make({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                         QStringLiteral("sine=frequency=440:duration=2:sample_rate=48000"),
+                         QStringLiteral("-ac"), QStringLiteral("2")},
+                        flac);
+    QVERIFY2(made.isEmpty(), qPrintable(made));
     probed = run({QStringLiteral("--probe"), flac});
     QCOMPARE(probed.code, 0);
     QVERIFY2(probed.out.startsWith(QStringLiteral("48000 Hz\t2 ch\t")) &&

@@ -32,33 +32,20 @@ constexpr double kSeconds = 4.0;
 // A 440 Hz sine with a softer 660 Hz one beside it, made by ffmpeg into
 // `name` with `codec` options; an empty result means it was made.
 QString makeSong(const QString& path, int rate, int channels, const QStringList& codec) {
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    if (ffmpeg.isEmpty())
-        return QStringLiteral("ffmpeg is not installed (scripts/install-deps.sh)");
-    QProcess process;
-    QStringList args{QStringLiteral("-loglevel"),
-                     QStringLiteral("error"),
-                     QStringLiteral("-y"),
-                     QStringLiteral("-f"),
-                     QStringLiteral("lavfi"),
-                     QStringLiteral("-i"),
-                     QStringLiteral("aevalsrc=0.3*sin(440*2*PI*t)+0.1*sin(660*2*PI*t):s=%1:d=%2")
-                         .arg(rate)
-                         .arg(kSeconds),
-                     QStringLiteral("-ac"),
-                     QString::number(channels)};
-    args << codec << path;
-    process.start(ffmpeg, args);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return QStringLiteral("ffmpeg failed: ") +
-               QString::fromLocal8Bit(process.readAllStandardError());
-    return {};
+    return SongMaker::make(
+        QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("aevalsrc=0.3*sin(440*2*PI*t)+0.1*sin(660*2*PI*t):s=%1:d=%2")
+                        .arg(rate)
+                        .arg(kSeconds),
+                    QStringLiteral("-ac"), QString::number(channels)} +
+            codec,
+        path);
 }
 
-// Makes a song with ffmpeg, or skips the test where there is none (Windows).
+// Makes a song with ffmpeg, or skips the test where there is none.
 #define MAKE_SONG(...)                                                                             \
     do {                                                                                           \
-        if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())                    \
+        if (SongMaker::program().isEmpty())                                                        \
             QSKIP("no ffmpeg here to make songs with");                                            \
         const QString made = makeSong(__VA_ARGS__);                                                \
         QVERIFY2(made.isEmpty(), qPrintable(made));                                                \

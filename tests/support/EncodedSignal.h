@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "support/SongMaker.h"
+
 // MP3 files of known content for the tests, encoded by LAME from signals made
 // here: sines of a known level, silence, in every kind of MPEG audio frame.
 
@@ -104,20 +106,13 @@ inline bool writeWav(const Signal& signal, const QString& path) {
 // follows the file's ending). Returns ffmpeg's complaint, empty on success.
 inline QString transcode(const Signal& signal, const QString& path,
                          const QStringList& options = {}) {
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    if (ffmpeg.isEmpty())
+    if (SongMaker::program().isEmpty())
         return QStringLiteral("ffmpeg is not installed (scripts/install-deps.sh)");
     const QString wav = path + QStringLiteral(".wav");
     if (!writeWav(signal, wav))
         return QStringLiteral("cannot write ") + wav;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(ffmpeg, QStringList{QStringLiteral("-loglevel"), QStringLiteral("error"),
-                                      QStringLiteral("-y"), QStringLiteral("-i"), wav} +
-                              options + QStringList{path});
-    const bool done = process.waitForFinished(60000);
+    const QString error = SongMaker::make(
+        QStringList{QStringLiteral("-i"), SongMaker::fileArgument(wav)} + options, path);
     QFile::remove(wav);
-    if (!done || process.exitCode() != 0)
-        return QStringLiteral("ffmpeg failed: ") + QString::fromLocal8Bit(process.readAll());
-    return {};
+    return error;
 }
