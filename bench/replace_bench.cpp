@@ -152,6 +152,13 @@ bool wholeReplacement(const QDir& folder, const QString& tone, bool clones) {
                               folder.filePath(QStringLiteral("later.mp3"))};
     QDir().mkpath(gameTrack.musicFolder);
     QFile(game + QStringLiteral("soul.exe")).open(QIODevice::WriteOnly);
+    // A file system just made (the XFS loop below) is slow to its first
+    // writes: whoever came first would pay for that. One untimed round of the
+    // same work by hand warms it up.
+    if (!makeMp3(songs[0], tone, 8 * kMiB))
+        return false;
+    shell(QStringLiteral("cp '%1' '%2' && cp '%1' '%3' && sync '%2' '%3' && rm -f '%2' '%3'")
+              .arg(songs[0], spare, keptByHand));
     const char* byHandName = clones ? "cp+sync+mv" : "cp,cp,sync,mv";
     std::printf("%-8s %14s %14s %14s %8s %8s\n", "size", "first ms", "later ms", byHandName,
                 "first", "later");
