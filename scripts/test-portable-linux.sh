@@ -4,8 +4,8 @@
 # Unpacks the portable tarball in a minimal Debian 12 root that has never seen
 # Qt, TagLib or any library of the program's, only what a desktop session
 # provides, and uses it there: every bundled file's libraries are found, the
-# command line lists, replaces, restores and measures a fixture game, the
-# window shows its Chinese texts on an X server of this machine, and a
+# command line lists, replaces, restores and measures a fixture game and
+# converts a FLAC over its track, the window shows its Chinese texts on an X server of this machine, and a
 # preview plays into a PulseAudio null sink. The root is made once with
 # debootstrap, from Debian's packages, into a cache outside the repository.
 set -euo pipefail
@@ -37,7 +37,7 @@ elif [ "$(cat "$cache/stamp")" != "bookworm minbase + $desktop" ]; then
   umount -l "$root/proc"
   echo "bookworm minbase + $desktop" > "$cache/stamp"
 fi
-"$here/scripts/install-deps.sh" xvfb xauth imagemagick xdotool pulseaudio pulseaudio-utils
+"$here/scripts/install-deps.sh" xvfb xauth imagemagick xdotool pulseaudio pulseaudio-utils ffmpeg
 
 work=$(mktemp -d)
 display=:$((90 + RANDOM % 100))
@@ -79,6 +79,12 @@ cmp -s "$root/tmp/song.mp3" "$root/tmp/game/music/battle.mp3" || fail "the track
 inside "$program" --game /tmp/game --restore battle.mp3 || fail "--restore"
 cmp -s "$here/tests/fixtures/tone.mp3" "$root/tmp/game/music/battle.mp3" || fail "the original is not back"
 inside "$program" --loudness /tmp/song.mp3 | grep -q 'LUFS' || fail "--loudness"
+# A song of another format goes through the songs module, found in the folder.
+ffmpeg -loglevel error -y -f lavfi -i "sine=frequency=440:duration=2:sample_rate=48000" \
+  -ac 2 "$root/tmp/song.flac"
+inside "$program" --probe /tmp/song.flac | grep -q $'^48000 Hz\t2 ch\t.*FLAC' || fail "--probe of a FLAC"
+inside "$program" --game /tmp/game --replace battle.mp3 --with /tmp/song.flac 2>&1 |
+  grep -q '已转换为MP3' || fail "--replace with a FLAC"
 
 # The window, on an X server of this machine, with a sound server whose only
 # sink is a null one; the root has no font for Chinese, so any Chinese drawn
