@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QStringList>
 
@@ -18,11 +19,51 @@
 #endif
 
 namespace {
+#ifdef TESSAROON_HAVE_FFMPEG
+// Where the module is looked for: where the player module is, and beside the
+// program. Known only once the application object is made.
+QStringList moduleCandidates() {
+    if (!QCoreApplication::instance())
+        return {};
+    const QDir programFolder(QCoreApplication::applicationDirPath());
+    const QString name = QStringLiteral("tessaroon_songs");
+    return {programFolder.filePath(QStringLiteral(TESSAROON_SONGS_MODULE_DIR "/") + name),
+            programFolder.filePath(name)};
+}
+
+// Said once in a run, whichever way the module is found missing: every song
+// not an MP3 is then refused as not music.
+void sayModuleMissing(const QString& why) {
+    static std::once_flag said;
+    std::call_once(said, [&] {
+        Console::writeLine(
+            stderr,
+            QStringLiteral("tessaroon: 无法载入读取其他格式音乐的模块，只能使用MP3：") + why);
+    });
+}
+
+// Whether a file of the module's name is there, as QLibrary would name it,
+// without loading it: loading brings FFmpeg's libraries, which an MP3 never
+// needs.
+bool moduleIsThere() {
+    for (const QString& candidate : moduleCandidates()) {
+        const QFileInfo where(candidate);
+        for (const QString& file :
+             {QStringLiteral("lib%1.so"), QStringLiteral("%1.dll"), QStringLiteral("lib%1.dylib")})
+            if (QFileInfo(where.dir().filePath(file.arg(where.fileName()))).isFile())
+                return true;
+    }
+    if (QCoreApplication::instance())
+        sayModuleMissing(QStringLiteral("not in ") + moduleCandidates().join(QStringLiteral(", ")));
+    return false;
+}
+#endif
+
 // The module, loaded once by whichever thread asks first, and kept to the end
 // of the process: its code is what every later call runs. Null where this
-// build has none or it cannot be loaded. Where it is looked for is known only
-// once the application object is made; a question before that (a static
-// initialiser's) is answered without looking, and asked again later.
+// build has none or it cannot be loaded. A question asked before the
+// application object is made (a static initialiser's) is answered without
+// looking, and asked again later.
 const SongModuleFunctions* songModule() {
 #ifdef TESSAROON_HAVE_FFMPEG
     static std::mutex lock;
@@ -32,12 +73,8 @@ const SongModuleFunctions* songModule() {
     if (tried || !QCoreApplication::instance())
         return functions;
     tried = true;
-    const QDir programFolder(QCoreApplication::applicationDirPath());
-    const QString name = QStringLiteral("tessaroon_songs");
     QStringList errors;
-    for (const QString& path :
-         {programFolder.filePath(QStringLiteral(TESSAROON_SONGS_MODULE_DIR "/") + name),
-          programFolder.filePath(name)}) {
+    for (const QString& path : moduleCandidates()) {
         QLibrary module(path);
         if (const auto entry =
                 reinterpret_cast<SongModuleFunction>(module.resolve(kSongModuleSymbol))) {
@@ -46,10 +83,7 @@ const SongModuleFunctions* songModule() {
         }
         errors << module.errorString();
     }
-    // Said once: every song not an MP3 is then refused as not music.
-    Console::writeLine(stderr,
-                       QStringLiteral("tessaroon: 无法载入读取其他格式音乐的模块，只能使用MP3：") +
-                           errors.join(QStringLiteral("; ")));
+    sayModuleMissing(errors.join(QStringLiteral("; ")));
     return functions;
 #else
     return nullptr;
@@ -64,7 +98,11 @@ Result missing(const QString& path) {
 } // namespace
 
 bool SongDecoder::available() {
-    return songModule() != nullptr;
+#ifdef TESSAROON_HAVE_FFMPEG
+    return moduleIsThere();
+#else
+    return false;
+#endif
 }
 
 Result SongDecoder::probe(const QString& path, SongFormat& format) {

@@ -26,7 +26,8 @@ struct SongFormat {
 // detail. Safe to use from any thread, one song per call.
 class SongDecoder {
 public:
-    // Whether this build can read other formats than MP3 at all.
+    // Whether this build can read other formats than MP3 at all (its songs
+    // module is there; asking does not load it).
     static bool available();
 
     static Result probe(const QString& path, SongFormat& format);
