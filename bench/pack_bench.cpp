@@ -86,23 +86,27 @@ int main(int argc, char** argv) {
     manifest.title = QStringLiteral("bench");
     ZipWriter zip;
     const QString pack = root + QStringLiteral("/pack.zip");
-    zip.create(pack);
+    if (!zip.create(pack).ok())
+        return 1;
     for (int i = 0; i < kSongs; ++i) {
         const QString song = root + QStringLiteral("/songs/%1.mp3").arg(i);
         if (!makeMp3(song, tone.fileName(), 8 * kMiB + 417 * i))
             return 1;
         songs << song;
         FileDigest digest;
-        HashFile(song, digest);
+        if (!HashFile(song, digest).ok())
+            return 1;
         PackSong entry;
         entry.track = QStringLiteral("track%1.mp3").arg(i, 2, 10, QLatin1Char('0'));
         entry.file = QStringLiteral("songs/%1.mp3").arg(i);
         entry.sha256 = digest.sha256;
         entry.size = digest.size;
         manifest.songs << entry;
-        zip.addFile(entry.file, song);
+        if (!zip.addFile(entry.file, song).ok())
+            return 1;
     }
-    zip.addBytes(MusicPack::kManifestName, MusicPack::encode(manifest));
+    if (!zip.addBytes(MusicPack::kManifestName, MusicPack::encode(manifest)).ok())
+        return 1;
     if (!zip.commit({}).ok())
         return 1;
 
@@ -115,7 +119,8 @@ int main(int argc, char** argv) {
             Services services(here + QStringLiteral("/store"));
             GameSession game(
                 {services.files, services.copier, services.inspector, services.originals});
-            game.open(gameFolder);
+            if (!game.open(gameFolder).ok())
+                return 1;
             QElapsedTimer timer;
             timer.start();
             bool ok = true;

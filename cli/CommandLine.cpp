@@ -103,10 +103,13 @@ int runOperation(const QString& label, const std::function<QString()>& successTe
 std::optional<QString> findTrack(const GameSession& game, const QString& given,
                                  GameSession::Among among) {
     QStringList alike;
-    const std::optional<QString> found = game.findTrack(given, among, alike);
+    Result unlooked;
+    const std::optional<QString> found = game.findTrack(given, among, alike, unlooked);
     if (found)
         return found;
-    if (alike.size() > 1)
+    if (!unlooked.ok())
+        refuse(Texts::reason(unlooked));
+    else if (alike.size() > 1)
         refuse(Texts::ambiguousTrack(given, alike));
     else
         refuse(among == GameSession::Among::GameTracks ? Texts::noSuchTrack(given)
@@ -116,6 +119,9 @@ std::optional<QString> findTrack(const GameSession& game, const QString& given,
 
 int listTracks(const GameSession& game, const SettledGame& settled) {
     const FileListing listing = game.trackNames();
+    // A listing cut short is no list of the game's tracks.
+    if (!listing.result.ok())
+        return refuse(Texts::reason(listing.result));
     // One line a track, whatever its name holds.
     for (const QString& name : listing.names) {
         const QString shown = Texts::escapedName(name);

@@ -300,9 +300,18 @@ Result TrackOperations::writeSong(const GameTrack& track, const QString& source,
             // record goes back. One that could not be kept is taken from the
             // written track instead, as before.
             const bool songKept = songStored.ok() && !song.path().isEmpty();
-            m_originals.finishReplacement(track.gameFolder, track.name, track.path(), written.ok(),
-                                          before, replacementKept, songKept ? &song : nullptr);
-            return written;
+            const Result finished = m_originals.finishReplacement(
+                track.gameFolder, track.name, track.path(), written.ok(), before, replacementKept,
+                songKept ? &song : nullptr);
+            // A failed copy is what the user is told of: the record still
+            // names the song as pending, which settling sorts out.
+            if (!written.ok())
+                return written;
+            // The track holds the song, but only the pending digest says so
+            // until a settle finds it there: no success to report.
+            if (!finished.ok())
+                return Result::because(Failure::RecordNotUpdated, finished);
+            return {};
         }
     }
     return kept;
@@ -337,7 +346,8 @@ Result TrackOperations::restoreOne(const GameTrack& track, JobProgress& job, Res
         return lockable;
 
     const TrackContent original = kept.newest();
-    const TrackReading now = ReconcileTrack(kept, track.path(), job.keepGoing());
+    // Read whatever the identity says: these bytes are about to be written over.
+    const TrackReading now = ReadTrackAgainst(kept, track.path(), job.keepGoing());
     if (job.stopRequested())
         return cancelled();
     switch (now.holds) {
@@ -428,8 +438,15 @@ Result TrackOperations::reapplyAll(const QString& gameFolder, const QString& mus
         const GameTrack track{gameFolder, musicFolder, kept.trackName};
         if (!kept.hasReplacement())
             continue; // restored: nothing of Tessaroon's belongs there
-        const TrackHolds holds = ReconcileTrack(kept, track.path(), job.keepGoing()).holds;
-        if (holds != TrackHolds::Unknown && holds != TrackHolds::KeptVersion)
+        const TrackReading now = ReconcileTrack(kept, track.path(), job.keepGoing());
+        if (now.holds == TrackHolds::Unreadable) {
+            // Neither checked nor written: said, as a restore says it.
+            if (now.failure.cancelled())
+                return now.failure;
+            failures.push_back({kept.trackName, now.failure});
+            continue;
+        }
+        if (now.holds != TrackHolds::Unknown && now.holds != TrackHolds::KeptVersion)
             continue;
         // The same safe copy and keeping of the original as any replacement,
         // from the replacement kept when it was first written.

@@ -32,6 +32,7 @@ enum class Failure {
     GameFolderEmpty,   // no folder given, or not a folder
     NotGameFolder,     // a folder without the game's executable
     NoSuchTrack,       // the music folder has no track of that name
+    FolderUnlistable,  // a folder that exists but cannot be listed
     TrackNameUnusable, // a name with a separator or control character: no record can hold it
     // The originals store.
     TrackUnreadable,  // the track to keep or restore over cannot be read
@@ -65,8 +66,9 @@ struct TrackResult;
 // record not updated because the store was locked), the system's own words
 // for developers (`detail`, never shown as the program's sentence), and the
 // file or folder concerned (`path`). Work on several tracks says for each
-// track that failed why (`tracks`).
-struct Result {
+// track that failed why (`tracks`). A result is always read: one left unread
+// is how a failure gets reported as success.
+struct [[nodiscard]] Result {
     Result() = default;
     Result(Failure failure, QString detail = {}, QString path = {})
         : failure(failure), detail(std::move(detail)), path(std::move(path)) {}

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +14,10 @@ struct FileListing {
     // Matching files whose names are not valid UTF-8: a QString cannot carry
     // them, so they are counted instead of listed.
     int unlistable = 0;
+    // FolderUnlistable when the folder exists but could not be read through
+    // (the names are then not all there is); a folder that does not exist
+    // holds no files, which is no failure.
+    Result result;
 };
 
 // File-system commands the handlers call.
@@ -29,6 +35,6 @@ public:
 
     // The regular files (or links to them) of `folder` whose names match
     // `wildcard` (such as "*.mp3", or several joined by ';') in any letter case, hidden ones left
-    // out, ordered as a file manager lists them. Nothing for a folder that cannot be read.
+    // out, ordered as a file manager lists them. Nothing for a folder that does not exist.
     virtual FileListing listFiles(const QString& folder, const QString& wildcard) = 0;
 };

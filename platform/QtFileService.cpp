@@ -4,6 +4,7 @@
 #include "platform/QtFileService.h"
 
 #include "platform/FileManagerOrder.h"
+#include "platform/FileSpelling.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,16 +13,18 @@
 #include <QStringDecoder>
 
 #include <array>
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
+#include <cstring>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include "platform/WindowsPath.h"
+
+#include <windows.h>
+#else
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #endif
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -32,19 +35,18 @@ struct RawName {
     bool valid = true;
 };
 
-RawName decodeName(const fs::path& name) {
 #ifdef Q_OS_WIN
-    return {QString::fromStdWString(name.native()), true};
-#else
-    const std::string& bytes = name.native();
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
-    return {text, !utf8.hasError()};
-#endif
+QString systemText(DWORD error) {
+    return qt_error_string(int(error));
 }
+#else
+QString systemText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+#endif
 
-fs::path toPath(const QString& folder) {
-    return QFileInfo(folder.isEmpty() ? QStringLiteral(".") : folder).filesystemFilePath();
+Result unlistable(const QString& folder, const QString& why) {
+    return {Failure::FolderUnlistable, why, folder};
 }
 
 } // namespace
@@ -54,26 +56,11 @@ bool QtFileService::fileExists(const QString& path) {
 }
 
 QString QtFileService::entryNameIgnoringCase(const QString& folder, const QString& name) {
-    if (name.isEmpty())
-        return {};
-#if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
-    // Where names differing in case are different files, the name itself is
-    // the spelling on disk; elsewhere the system would find it in any case.
-    if (QFileInfo::exists(QDir(folder).filePath(name)))
-        return name;
-#endif
-    // Without an exact match, the first spelling in code-point order, so the
-    // answer does not depend on the order the directory happens to hold.
-    QString found;
-    std::error_code error;
-    for (fs::directory_iterator it(toPath(folder), error), end; !error && it != end;
-         it.increment(error)) {
-        const RawName entry = decodeName(it->path().filename());
-        if (entry.valid && entry.text.compare(name, Qt::CaseInsensitive) == 0 &&
-            (found.isEmpty() || entry.text < found))
-            found = entry.text;
-    }
-    return found;
+    // As the folder's listing spells it, also where the volume would open
+    // the name in any case; without an exact match, the first spelling in
+    // code-point order, so the answer does not depend on the order the
+    // directory happens to hold.
+    return ListedSpelling(folder.isEmpty() ? QStringLiteral(".") : folder, name);
 }
 
 FileListing QtFileService::listFiles(const QString& folder, const QString& wildcard) {
@@ -120,24 +107,46 @@ FileListing QtFileService::listFiles(const QString& folder, const QString& wildc
             ++listing.unlistable;
     };
 #ifdef Q_OS_WIN
-    std::error_code error;
-    for (fs::directory_iterator it(toPath(folder), error), end; !error && it != end;
-         it.increment(error)) {
-        const RawName entry = decodeName(it->path().filename());
-        if (entry.text.startsWith(u'.') || !matches(entry.text))
-            continue;
-        std::error_code typeError;
-        if (it->is_regular_file(typeError))
-            add(entry);
+    // The system's own search on the long-path form: std::filesystem under
+    // MinGW makes the path absolute within MAX_PATH and, past it, lists the
+    // current folder instead, without a word.
+    const QString where = folder.isEmpty() ? QStringLiteral(".") : folder;
+    const std::wstring pattern = WindowsSystemPath(where) + L"\\*";
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+            listing.result = unlistable(folder, systemText(error));
+        return listing;
     }
+    do {
+        const RawName entry{QString::fromWCharArray(found.cFileName), true};
+        if (entry.text.startsWith(u'.') || !matches(entry.text) ||
+            (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            continue;
+        // A link counts where what it shows is a file.
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+            !QFileInfo(where + u'/' + entry.text).isFile())
+            continue;
+        add(entry);
+    } while (::FindNextFileW(search, &found));
+    const DWORD ended = ::GetLastError();
+    ::FindClose(search);
+    if (ended != ERROR_NO_MORE_FILES)
+        listing.result = unlistable(folder, systemText(ended));
 #else
     // readdir itself: std::filesystem builds and splits a path object for
     // every entry, which for a folder of thousands costs more than the read.
     // The entry's type comes with its name; only links (and file systems that
     // do not say) are looked at.
     DIR* dir = ::opendir(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder));
-    if (!dir)
+    if (!dir) {
+        if (errno != ENOENT)
+            listing.result = unlistable(folder, systemText(errno));
         return listing;
+    }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     // ASCII endings are compared on the name's bytes: most names in a game's
     // folder are not wanted and are never decoded.
@@ -166,7 +175,15 @@ FileListing QtFileService::listFiles(const QString& folder, const QString& wildc
         }
         return false;
     };
-    while (const dirent* found = ::readdir(dir)) {
+    for (;;) {
+        // readdir says an error only through errno, with no entry.
+        errno = 0;
+        const dirent* found = ::readdir(dir);
+        if (!found) {
+            if (errno != 0)
+                listing.result = unlistable(folder, systemText(errno));
+            break;
+        }
         if (found->d_name[0] == '.')
             continue;
         const QByteArrayView bytes(found->d_name);

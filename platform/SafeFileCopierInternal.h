@@ -57,6 +57,18 @@ inline bool SourceUnchanged(const SourceIdentity& before, const SourceIdentity& 
 }
 
 #ifndef Q_OS_WIN
+// A file system that keeps no owner or mode of its own (FAT-family and many
+// FUSE file systems answer ENOSYS or EOPNOTSUPP): nothing to keep there.
+inline bool KeepsNoOwnership(int error) {
+    return error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
+}
+// The owner cannot be kept where the file system keeps none, or where the
+// user has no right to give it (EPERM): the copy is then the user's, as cp
+// would make it.
+inline bool OwnerCannotBeKept(int error) {
+    return error == EPERM || KeepsNoOwnership(error);
+}
+
 inline SourceIdentity SourceIdentityOf(const struct stat& facts) {
     SourceIdentity identity;
     identity.valid = S_ISREG(facts.st_mode);

@@ -285,9 +285,9 @@ Result SafeFileCopier::copyReplacing(const QString& source, const QString& targe
     // The game's files stay the game's: same owner (where allowed; running
     // through sudo would otherwise hand the track to root) and the same mode.
     // The mode goes last, as a change of owner can clear some of its bits.
-    if (facts.exists && ::fchown(outFd, facts.owner, facts.group) != 0 && errno != EPERM)
+    if (facts.exists && ::fchown(outFd, facts.owner, facts.group) != 0 && !OwnerCannotBeKept(errno))
         return failure(Failure::WriteFailed, systemText(errno));
-    if (facts.hasMode && ::fchmod(outFd, facts.mode) != 0)
+    if (facts.hasMode && ::fchmod(outFd, facts.mode) != 0 && !KeepsNoOwnership(errno))
         return failure(Failure::WriteFailed, systemText(errno));
 
     if (::fdatasync(outFd) != 0)

@@ -109,15 +109,15 @@ Result keepModeAndOwner(QFile& out, const QString& target) {
 #else
     struct stat facts {};
     if (::stat(QFile::encodeName(target).constData(), &facts) != 0) {
-        if (::fchmod(out.handle(), 0644) != 0)
+        if (::fchmod(out.handle(), 0644) != 0 && !KeepsNoOwnership(errno))
             return failure(Failure::WriteFailed, QString::fromLocal8Bit(std::strerror(errno)));
         return {};
     }
     // Someone else's file stays theirs only where the system lets us say so;
     // without that right the copy is the user's, as cp would make it.
-    if (::fchown(out.handle(), facts.st_uid, facts.st_gid) != 0 && errno != EPERM)
+    if (::fchown(out.handle(), facts.st_uid, facts.st_gid) != 0 && !OwnerCannotBeKept(errno))
         return failure(Failure::WriteFailed, QString::fromLocal8Bit(std::strerror(errno)));
-    if (::fchmod(out.handle(), facts.st_mode & 07777) != 0)
+    if (::fchmod(out.handle(), facts.st_mode & 07777) != 0 && !KeepsNoOwnership(errno))
         return failure(Failure::WriteFailed, QString::fromLocal8Bit(std::strerror(errno)));
 #endif
     return {};

@@ -57,18 +57,23 @@ SettledGame GameSession::settle() {
     return settled;
 }
 
-std::optional<QString> GameSession::findTrack(const QString& given, Among among,
-                                              QStringList& alike) const {
+std::optional<QString> GameSession::findTrack(const QString& given, Among among, QStringList& alike,
+                                              Result& unlooked) const {
     alike.clear();
+    unlooked = {};
     QStringList names;
     if (among == Among::GameTracks) {
-        names = trackNames().names;
+        FileListing listing = trackNames();
+        unlooked = listing.result;
+        names = std::move(listing.names);
     } else {
         QList<KeptTrack> kept;
-        m_services.originals.keptTracks(m_folder, kept);
+        unlooked = m_services.originals.keptTracks(m_folder, kept);
         for (const KeptTrack& track : kept)
             names << track.trackName;
     }
+    if (!unlooked.ok())
+        return std::nullopt;
     const std::optional<QString> found = Game::findTrack(names, given, &alike);
     // One of several that differ only in letter case is no choice the user made.
     if (found && alike.size() > 1)
@@ -162,8 +167,11 @@ QStringList GameSession::gameLevelSources(const QStringList& trackNames) const {
         return paths;
     // Only tracks with a kept original can stand for anything but themselves;
     // those few are looked at, the rest cost nothing.
+    // A record that cannot be read leaves each track standing for itself,
+    // as the caller was promised.
     QList<KeptTrack> kept;
-    m_services.originals.keptTracks(m_folder, kept);
+    const Result read = m_services.originals.keptTracks(m_folder, kept);
+    Q_UNUSED(read);
     QHash<QString, QString> keptSources;
     for (const KeptTrack& entry : kept)
         if (entry.hasReplacement())
@@ -177,7 +185,9 @@ QStringList GameSession::gameLevelSources(const QStringList& trackNames) const {
 
 qint64 GameSession::keptBytes() const {
     qint64 bytes = 0;
-    if (isOpen())
-        m_services.originals.keptBytes(m_folder, bytes);
+    // 0 when the record cannot be read: the size is a note beside the
+    // listing, and the listing's own commands say what is wrong.
+    if (isOpen() && !m_services.originals.keptBytes(m_folder, bytes).ok())
+        bytes = 0;
     return bytes;
 }

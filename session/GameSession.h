@@ -75,9 +75,12 @@ public:
     // The track the user named, spelled as the game folder spells it, among
     // the game's tracks or the tracks with something kept. Nothing when there
     // is none; `alike` then lists names that differ only in letter case when
-    // there are several to choose from.
+    // there are several to choose from. `unlooked` says why the names could
+    // not be looked through, when they could not (the music folder cannot
+    // be listed, the record cannot be read).
     enum class Among { GameTracks, KeptTracks };
-    std::optional<QString> findTrack(const QString& given, Among among, QStringList& alike) const;
+    std::optional<QString> findTrack(const QString& given, Among among, QStringList& alike,
+                                     Result& unlooked) const;
 
     using Restored = TrackOperations::Restored;
 

@@ -54,10 +54,13 @@ QString replacementBytes(const GameSession& game, const KeptTrack& kept,
 
 // The digests of the game's own music that a replacement may equal: every
 // kept original of the game, and the tracks that hold no replacement, read
-// only where their size is one of the replacements' sizes.
-QSet<QString> gameOwnDigests(const GameSession& game, const QList<KeptTrack>& kept,
-                             const QSet<qint64>& sizes, const std::function<bool()>& keepGoing) {
-    QSet<QString> own;
+// only where their size is one of the replacements' sizes. A music folder
+// that cannot be listed through refuses the pack: a track left unlisted
+// could be what a replacement equals.
+Result gameOwnDigests(const GameSession& game, const QList<KeptTrack>& kept,
+                      const QSet<qint64>& sizes, const std::function<bool()>& keepGoing,
+                      QSet<QString>& own) {
+    own.clear();
     QSet<QString> replaced;
     for (const KeptTrack& track : kept) {
         replaced.insert(track.trackName);
@@ -65,7 +68,10 @@ QSet<QString> gameOwnDigests(const GameSession& game, const QList<KeptTrack>& ke
             if (!original.sha256.isEmpty())
                 own.insert(original.sha256);
     }
-    for (const QString& name : game.trackNames().names) {
+    const FileListing listing = game.trackNames();
+    if (!listing.result.ok())
+        return listing.result;
+    for (const QString& name : listing.names) {
         if (replaced.contains(name))
             continue;
         const QString path = game.trackPath(name);
@@ -75,7 +81,7 @@ QSet<QString> gameOwnDigests(const GameSession& game, const QList<KeptTrack>& ke
         if (Sha256OfFile(path, sha256, keepGoing).ok())
             own.insert(sha256);
     }
-    return own;
+    return {};
 }
 
 // The file name a song is unpacked to: a number, and the pack's own
@@ -255,7 +261,9 @@ Result save(GameSession& game, const QString& path, const QString& title, JobPro
     const auto keepGoing = job.keepGoing();
     const int parts = int(replaced.size()) + 1;
     job.beginPart(0, parts);
-    const QSet<QString> own = gameOwnDigests(game, kept, sizes, keepGoing);
+    QSet<QString> own;
+    if (Result looked = gameOwnDigests(game, kept, sizes, keepGoing, own); !looked.ok())
+        return looked;
     PackManifest manifest;
     manifest.title = title.left(MusicPack::kMaxTitleLength);
     ZipWriter zip;
@@ -331,7 +339,10 @@ Result open(const GameSession& game, const QString& path, PackPlan& plan) {
     if (Result decoded = MusicPack::decode(bytes, plan.manifest); !decoded.ok())
         return unusable(decoded.detail);
 
-    const QStringList names = game.trackNames().names;
+    const FileListing listing = game.trackNames();
+    if (!listing.result.ok())
+        return listing.result;
+    const QStringList& names = listing.names;
     for (const PackSong& song : plan.manifest.songs) {
         const std::optional<ZipReader::Entry> held = zip.find(song.file);
         if (!held)

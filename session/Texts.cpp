@@ -86,6 +86,8 @@ QString reason(const Result& result) {
         return kEmptyGameFolder;
     case Failure::NotGameFolder:
         return kWrongGameFolder;
+    case Failure::FolderUnlistable:
+        return QStringLiteral("无法读取文件夹%1（%2）。").arg(native(result.path), result.detail);
     case Failure::NoSuchTrack:
         return noSuchTrack(result.detail);
     case Failure::TrackNameUnusable:
@@ -109,7 +111,8 @@ QString reason(const Result& result) {
         return QStringLiteral("保存的原始音乐已损坏或丢失（%1）,不能用它还原。")
             .arg(native(result.path));
     case Failure::RecordNotUpdated:
-        return QStringLiteral("原始音乐已还原,但记录没能更新：") + reason(result.causeResult());
+        return QStringLiteral("音乐已经写好了，但原始音乐的记录没能更新：") +
+               reason(result.causeResult());
     case Failure::StoreLocked:
         return QStringLiteral("保存原始音乐的文件夹被锁住了（%1：%2）。"
                               "如果没有别的Tessaroon正在运行，请删除这个锁文件后再试。")
@@ -148,6 +151,11 @@ QString reason(const Result& result) {
 QString replaceFailure(const Result& result) {
     if (result.failure == Failure::SameFile)
         return reason(result) + QStringLiteral("音乐没有改动。");
+    // The track holds the song: no failure of the replacement, and nothing
+    // unchanged, but no success either while the store does not know it.
+    if (result.failure == Failure::RecordNotUpdated)
+        return QStringLiteral("音乐已替换，但原始音乐的记录没能更新：") +
+               reason(result.causeResult());
     return kReplaceFailed + reason(result) + kReplaceUnchanged;
 }
 
@@ -155,9 +163,10 @@ QString restoreReason(const Result& result) {
     switch (result.failure) {
     case Failure::Several:
         return trackLines(result, restoreReason);
+    case Failure::RecordNotUpdated:
+        return QStringLiteral("原始音乐已还原,但记录没能更新：") + reason(result.causeResult());
     // Nothing was there to change, or the change is what the text says.
     case Failure::NothingKept:
-    case Failure::RecordNotUpdated:
     // The store's own failures say where they happened.
     case Failure::RecordUnreadable:
     case Failure::RecordDamaged:

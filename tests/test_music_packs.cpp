@@ -110,7 +110,10 @@ struct RealGame {
     OriginalsStore originals;
     GameSession open(const QString& folder) {
         GameSession game({files, copier, inspector, originals});
-        game.open(folder);
+        // A folder that is no game leaves the session closed, which the
+        // test's own checks then find.
+        const Result opened = game.open(folder);
+        Q_UNUSED(opened);
         return game;
     }
 };

@@ -472,8 +472,7 @@ void OriginalsTest::killedWhileKeepingLeavesNoHalfOriginal() {
                 QFileInfo(file).fileName().startsWith(QStringLiteral("incoming-")) ||
                 [&file] {
                     QString sha256;
-                    Sha256OfFile(file, sha256);
-                    return sha256;
+                    return Sha256OfFile(file, sha256).ok() ? sha256 : QString();
                 }() == QFileInfo(file).fileName(),
             qPrintable(file));
 

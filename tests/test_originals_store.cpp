@@ -112,7 +112,7 @@ public:
             return prepared;
         if (verb == QStringLiteral("fail")) {
             if (prepared.ok())
-                store.finishReplacement(game, name, trackOf(where), false, before);
+                return store.finishReplacement(game, name, trackOf(where), false, before);
             return prepared;
         }
         const QString source = fixture.song(content + QStringLiteral(".mp3"), bytesOf(content));
@@ -426,7 +426,8 @@ void OriginalsStoreTest::afterAReplacement_data() {
          "the game's", "O", "none", "O", "none"},
         {"missing", "missing", "missing", "ok 0", "missing", "original=O written=A pending=-",
          "written", "O", "none", "O", "none"},
-        {"folder", "folder", "missing", "ok 0", "folder", "original=O written=A pending=-",
+        // A track that cannot be read is neither checked nor written: said.
+        {"folder", "folder", "missing", "failed", "folder", "original=O written=A pending=-",
          "failed", "folder", "original=O written=A pending=-", "folder",
          "original=O written=A pending=-"},
     };

@@ -61,5 +61,5 @@ void ChooseGameFolder(const WorkflowContext& context) {
         ShowReplacedTracks(context);
     }
     controls.setCurrentTrackIndex(0);
-    ReportUnlistableNames(ui, listing.unlistable);
+    ReportListingGaps(ui, listing);
 }

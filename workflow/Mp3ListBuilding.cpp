@@ -41,7 +41,7 @@ void AddMp3sToList(const WorkflowContext& context) {
     for (const QString& name : listing.names)
         rows << globals.Mp3Folder + name;
     controls.appendMp3Rows(rows);
-    ReportUnlistableNames(ui, listing.unlistable);
+    ReportListingGaps(ui, listing);
 }
 
 QString DescribeMp3(const AudioFileFacts& facts) {

@@ -4,7 +4,12 @@
 #pragma once
 
 class UserInterfaceService;
+struct FileListing;
 
 // Tells the user once, after a listing, how many matching files could not be
 // listed because their names are not UTF-8.
 void ReportUnlistableNames(UserInterfaceService& ui, int count);
+
+// Tells the user what a listing left out: that the folder could not be read
+// through (an error), or how many names are not UTF-8.
+void ReportListingGaps(UserInterfaceService& ui, const FileListing& listing);

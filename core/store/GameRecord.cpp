@@ -42,6 +42,37 @@ QSet<QString> GameRecord::keptDigests() const {
     return digests;
 }
 
+KeptTrack MergedEntries(const KeptTrack& a, const KeptTrack& b, QSet<QString>& letGo) {
+    const bool aFirst = !b.replacedAt.isValid()   ? false
+                        : !a.replacedAt.isValid() ? true
+                                                  : a.replacedAt <= b.replacedAt;
+    const KeptTrack& older = aFirst ? a : b;
+    const KeptTrack& newer = aFirst ? b : a;
+    KeptTrack merged = newer;
+    merged.originals.clear();
+    QList<TrackContent> everything;
+    const auto add = [&](const KeptTrack& from, const KeptTrack& other) {
+        for (const TrackContent& version : from.originals) {
+            bool known = false;
+            for (const TrackContent& already : everything)
+                known = known || SameContent(already, version);
+            if (known)
+                continue;
+            everything << version;
+            if (!other.wrote(version))
+                merged.originals << version;
+        }
+    };
+    add(older, newer);
+    add(newer, older);
+    // Never an entry without a version of the game's: better one too many.
+    if (merged.originals.isEmpty())
+        merged.originals = everything;
+    letGo = a.keptDigests() | b.keptDigests();
+    letGo.subtract(merged.keptDigests());
+    return merged;
+}
+
 bool IsPlainTrackName(const QString& name) {
     if (name.isEmpty() || name == u"." || name == u"..")
         return false;

@@ -56,6 +56,15 @@ struct GameRecord {
     QSet<QString> keptDigests() const;
 };
 
+// One entry for a track that two entries kept: one game reached under two
+// spellings before spellings were told apart, or a track whose name changed
+// only in letter case. The versions are both entries' (the older entry's
+// first, by when each was last replaced), less those one entry kept only
+// because it did not know that the other had written them; what was written
+// last, and its identity, are the newer entry's. `letGo` receives the kept
+// files that the two named and the merged entry does not.
+KeptTrack MergedEntries(const KeptTrack& a, const KeptTrack& b, QSet<QString>& letGo);
+
 // A track name a record may hold: one plain file name, nothing that leads
 // elsewhere when joined to the music folder on any system (no separator of
 // either system, no "." or "..", no drive, no control character).

@@ -5,6 +5,7 @@
 
 #include "core/store/RecordFile.h"
 #include "core/store/StoreLock.h"
+#include "platform/FileSpelling.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -23,11 +24,24 @@ const QString kWorking = QStringLiteral("working");
 // a very large track to a slow disk.
 constexpr std::chrono::milliseconds kWorkPatience{10 * 60 * 1000};
 
-// The game folder as one spelling, whatever way the user reached it.
+// The game folder as one spelling, whatever way the user reached it: the
+// record of a game is found under any spelling that leads to its folder.
 QString canonicalGameFolder(const QString& gameFolder) {
-    const QString canonical = QFileInfo(gameFolder).canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(gameFolder).absoluteFilePath())
-                               : canonical;
+    return FinalFolderPath(gameFolder);
+}
+
+// Whether a record made for `recorded` may be one of `final`'s under another
+// spelling. Records were keyed by the folder with its links resolved but
+// spelled as typed: on Linux such spellings differ only in letter case,
+// which spares looking at every other game's folder; on Windows a drive
+// letter mapped onto a folder spells it wholly otherwise.
+bool maySpellTheSameFolder(const QString& recorded, const QString& final) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(final);
+    return !recorded.isEmpty();
+#else
+    return recorded.compare(final, Qt::CaseInsensitive) == 0;
+#endif
 }
 } // namespace
 
@@ -165,7 +179,7 @@ Result OriginalsStore::prepareReplacement(const QString& gameFolder, const QStri
         // bytes Tessaroon wrote into another track or game.
         TrackReading now;
         if (before) {
-            now = ReconcileTrack(*before, trackPath, keepGoing);
+            now = ReadTrackAgainst(*before, trackPath, keepGoing);
         } else if (Result probed = ReadTrackState(trackPath, now.state, keepGoing); !probed.ok()) {
             return probed;
         } else {
@@ -261,7 +275,7 @@ Result OriginalsStore::keepBeforeRestore(const QString& gameFolder, const QStrin
         if (!record.tracks.contains(trackName))
             return {Failure::NothingKept, {}, trackPath};
         KeptTrack kept = record.tracks.value(trackName);
-        const TrackReading now = ReconcileTrack(kept, trackPath, keepGoing);
+        const TrackReading now = ReadTrackAgainst(kept, trackPath, keepGoing);
         if (now.holds == TrackHolds::Unreadable)
             return now.failure;
         if (now.holds != TrackHolds::Unknown)
@@ -356,14 +370,25 @@ Result OriginalsStore::settle(const QString& gameFolder, const QString& musicFol
     }
     if (Result loaded = read(gameFolder, record); !loaded.ok())
         return loaded;
-    if (record.tracks.isEmpty()) {
-        adopted = adoptMovedRecord(gameFolder, musicFolder);
-        if (adopted)
-            read(gameFolder, record);
-    }
-
     const QByteArray before = RecordCodec::encode(record);
     QSet<QString> mayDrop;
+    const QStringList absorbed = mergeOtherSpellings(gameFolder, record, mayDrop);
+    if (!absorbed.isEmpty()) {
+        // Written at once, so that the records it came from can go.
+        if (Result saved = write(gameFolder, record); !saved.ok())
+            return saved;
+        for (const QString& path : absorbed)
+            QFile::remove(path); // one left costs nothing: it is merged again
+    }
+    if (record.tracks.isEmpty()) {
+        adopted = adoptMovedRecord(gameFolder, musicFolder);
+        if (adopted) {
+            if (Result loaded = read(gameFolder, record); !loaded.ok())
+                return loaded;
+        }
+    }
+
+    spellTracksAsListed(gameFolder, musicFolder, record, mayDrop);
     for (auto it = record.tracks.begin(); it != record.tracks.end();) {
         KeptTrack& kept = it.value();
         const QString path = musicFolder + kept.trackName;
@@ -383,7 +408,11 @@ Result OriginalsStore::settle(const QString& gameFolder, const QString& musicFol
                 if (kept.hasReplacement() && kept.lastWrittenSha256 != kept.pendingSha256)
                     mayDrop.insert(kept.lastWrittenSha256);
                 kept.lastWrittenSha256 = kept.pendingSha256;
-                keepWritten(path, kept, nullptr);
+                // Bytes that cannot be kept now leave the replacement
+                // standing; re-applying it will need the song (or a later
+                // settle keeps them).
+                const Result keptWritten = keepWritten(path, kept, nullptr);
+                Q_UNUSED(keptWritten);
             }
             kept.pendingSha256.clear();
             if (!kept.hasReplacement() && now.holds == TrackHolds::KeptVersion &&
@@ -414,6 +443,56 @@ Result OriginalsStore::settle(const QString& gameFolder, const QString& musicFol
     Q_UNUSED(dropped);
     Q_UNUSED(swept);
     return {};
+}
+
+QStringList OriginalsStore::mergeOtherSpellings(const QString& gameFolder, GameRecord& record,
+                                                QSet<QString>& mayDrop) const {
+    QStringList absorbed;
+    const QString ownPath = recordPath(gameFolder);
+    const QString final = canonicalGameFolder(gameFolder);
+    int unreadable = 0;
+    const QMap<QString, GameRecord> records = allRecords(unreadable);
+    for (auto it = records.begin(); it != records.end(); ++it) {
+        const GameRecord& other = it.value();
+        if (it.key() == ownPath || !maySpellTheSameFolder(other.gameFolder, final) ||
+            canonicalGameFolder(other.gameFolder) != final)
+            continue;
+        for (const KeptTrack& kept : other.tracks) {
+            if (!record.tracks.contains(kept.trackName)) {
+                record.tracks.insert(kept.trackName, kept);
+                continue;
+            }
+            QSet<QString> letGo;
+            record.tracks.insert(kept.trackName,
+                                 MergedEntries(record.tracks.value(kept.trackName), kept, letGo));
+            mayDrop.unite(letGo);
+        }
+        absorbed << it.key();
+    }
+    return absorbed;
+}
+
+void OriginalsStore::spellTracksAsListed(const QString& gameFolder, const QString& musicFolder,
+                                         GameRecord& record, QSet<QString>& mayDrop) const {
+    QMap<QString, KeptTrack> spelled;
+    for (KeptTrack kept : record.tracks) {
+        // A name another program is working on stays as that program knows it.
+        bool several = false;
+        const QString listed = isBeingWorkedOn(gameFolder, kept.trackName)
+                                   ? QString()
+                                   : ListedSpelling(musicFolder, kept.trackName, &several);
+        // Several spellings and not this one: no choice to make for the user.
+        if (!listed.isEmpty() && !several && IsPlainTrackName(listed))
+            kept.trackName = listed;
+        if (spelled.contains(kept.trackName)) {
+            QSet<QString> letGo;
+            kept = MergedEntries(spelled.value(kept.trackName), kept, letGo);
+            kept.trackName = spelled.value(kept.trackName).trackName;
+            mayDrop.unite(letGo);
+        }
+        spelled.insert(kept.trackName, kept);
+    }
+    record.tracks = spelled;
 }
 
 // Keeps what was just written over the track too, so it can be written again

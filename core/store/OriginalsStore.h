@@ -23,7 +23,8 @@ class StoreLock;
 // The game's original tracks, kept outside the game in the program's data
 // folder, so that verifying or deleting the game cannot lose them:
 //   ROOT/objects/SHA256          the kept bytes, one file per content
-//   ROOT/games/SHA256(DIR).json  one record per game folder (DIR canonical)
+//   ROOT/games/SHA256(DIR).json  one record per game folder (DIR as the system
+//                                spells it: FinalFolderPath)
 //   ROOT/lock                    held while a record or a kept file changes
 //   ROOT/working/…lock           held while one track is replaced or restored
 //
@@ -186,6 +187,17 @@ private:
     QMap<QString, GameRecord> allRecords(int& unreadable) const;
     Result dropIfUnreferenced(const QSet<QString>& digests);
     bool adoptMovedRecord(const QString& gameFolder, const QString& musicFolder);
+    // Takes into `record` the records made for this folder under another
+    // spelling, and says which files they are, to be removed once `record`
+    // is written.
+    QStringList mergeOtherSpellings(const QString& gameFolder, GameRecord& record,
+                                    QSet<QString>& mayDrop) const;
+    // Names each entry as the music folder's listing spells its track, where
+    // only letter case differs: a track an updater wrote anew as BATTLE.mp3
+    // is still the battle.mp3 that was replaced. Two entries of one track
+    // become one.
+    void spellTracksAsListed(const QString& gameFolder, const QString& musicFolder,
+                             GameRecord& record, QSet<QString>& mayDrop) const;
     Result sweep();
     Result keepWritten(const QString& trackPath, const KeptTrack& kept, IncomingSong* song);
 

@@ -5,11 +5,17 @@
 
 TrackReading ReconcileTrack(const KeptTrack& kept, const QString& path,
                             const std::function<bool()>& keepGoing) {
-    TrackReading reading;
     if (kept.stillAsWritten(path)) {
+        TrackReading reading;
         reading.holds = TrackHolds::Written;
         return reading;
     }
+    return ReadTrackAgainst(kept, path, keepGoing);
+}
+
+TrackReading ReadTrackAgainst(const KeptTrack& kept, const QString& path,
+                              const std::function<bool()>& keepGoing) {
+    TrackReading reading;
     reading.read = true;
     if (Result probed = ReadTrackState(path, reading.state, keepGoing); !probed.ok()) {
         reading.holds = TrackHolds::Unreadable;

@@ -28,6 +28,14 @@ struct TrackReading {
 };
 
 // The track at `path` is not read while the system's identity of the file is
-// the one recorded when Tessaroon wrote it.
+// the one recorded when Tessaroon wrote it: enough to list and mark tracks.
 TrackReading ReconcileTrack(const KeptTrack& kept, const QString& path,
                             const std::function<bool()>& keepGoing = {});
+
+// The same by the track's bytes, whatever its identity says: asked before
+// anything is written over the track. On a volume without a change time of
+// its own (exFAT, FAT, most FUSE file systems) a program that rewrites a
+// file in place and puts its size and time back leaves the identity as it
+// was, and bytes that nobody kept must never be written over unseen.
+TrackReading ReadTrackAgainst(const KeptTrack& kept, const QString& path,
+                              const std::function<bool()>& keepGoing = {});
