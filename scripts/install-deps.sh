@@ -38,6 +38,10 @@ packages=(
   qt6-translations-l10n fonts-wqy-microhei
   # A display for tests and for 'make run' on a headless machine.
   xvfb xauth
+  # The disks players keep games on, made and mounted through FUSE by the
+  # tests: exFAT cards, NTFS that ignores letter case, FAT whose chown and
+  # chmod answer ENOSYS.
+  exfat-fuse exfatprogs ntfs-3g fusefat dosfstools
   # The prebuilt Windows libraries come as a zstd archive; its test makes some.
   zstd python3
 )

@@ -8,11 +8,14 @@
 #include "core/FileDigest.h"
 #include "core/TrackOperations.h"
 #include "core/store/OriginalsStore.h"
+#include "core/store/RecordFile.h"
 #include "platform/AudioFileInspector.h"
 #include "platform/SafeFileCopier.h"
 #include "support/GameFixture.h"
+#include "support/MountedVolume.h"
 #include "support/StoreQueries.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QLockFile>
 #include <QProcess>
@@ -34,6 +37,43 @@ QByteArray bytesOf(const QString& name) {
 QString digestOf(const QString& name) {
     return Sha256OfBytes(bytesOf(name));
 }
+// The bytes of `name` with one byte changed: the same size, other bytes,
+// as a tag editor writing in place leaves a file.
+QByteArray editedBytesOf(const QString& name) {
+    QByteArray bytes = bytesOf(name);
+    bytes[20] = bytes[20] == 'E' ? 'F' : 'E';
+    return bytes;
+}
+// The content name of a digest: "O", "A" and the like, "A*" for A edited,
+// "-" for none, "?" for bytes of no name.
+QString contentName(const QString& digest) {
+    if (digest.isEmpty())
+        return QStringLiteral("-");
+    for (const char* name : {"O", "A", "B", "C", "N"}) {
+        if (digestOf(QString::fromLatin1(name)) == digest)
+            return QString::fromLatin1(name);
+        if (Sha256OfBytes(editedBytesOf(QString::fromLatin1(name))) == digest)
+            return QString::fromLatin1(name) + u'*';
+    }
+    return QStringLiteral("?");
+}
+// "original=O+N written=A pending=-", or "none".
+QString entryText(const std::optional<KeptTrack>& kept) {
+    if (!kept)
+        return QStringLiteral("none");
+    QStringList originals;
+    for (const TrackContent& original : kept->originals)
+        originals << contentName(original.sha256);
+    return QStringLiteral("original=%1 written=%2 pending=%3")
+        .arg(originals.join(u'+'), contentName(kept->lastWrittenSha256),
+             contentName(kept->pendingSha256));
+}
+
+// The contents in these tests are no MP3s; this lets every file through as one.
+struct AnyAudio final : AudioFileInspector {
+    AudioFileFacts inspect(const QString&) override { return {true, 1000, 128, {}, {}}; }
+};
+
 OriginalsStore::IncomingDigest incomingOf(const QString& name) {
     return [name](QString& sha256) {
         sha256 = digestOf(name);
@@ -132,35 +172,121 @@ public:
         std::optional<KeptTrack> kept;
         if (!store.keptTrack(gameOf(where), nameOf(where), kept).ok())
             return QStringLiteral("unreadable");
-        if (!kept)
-            return QStringLiteral("none");
-        QStringList originals;
-        for (const TrackContent& original : kept->originals)
-            originals << nameFor(original.sha256);
-        return QStringLiteral("original=%1 written=%2 pending=%3")
-            .arg(originals.join(u'+'), nameFor(kept->lastWrittenSha256),
-                 nameFor(kept->pendingSha256));
+        return entryText(kept);
     }
 
     // The content names of every kept file, sorted.
     QStringList keptContents() const {
         QStringList names;
         for (const QString& file : filesUnder(store.root() + QStringLiteral("/objects")))
-            names << nameFor(QFileInfo(file).fileName());
+            names << contentName(QFileInfo(file).fileName());
         names.sort();
         return names;
     }
+};
+
+// Where a test's game lives: a volume of a kind players keep games on,
+// mounted for the test, or this system's own temporary folder ("here").
+class GameVolume {
+public:
+    explicit GameVolume(const QString& kind) {
+        for (const MountedVolume::Kind each :
+             {MountedVolume::Kind::ExFat, MountedVolume::Kind::NtfsIgnoringCase,
+              MountedVolume::Kind::Fat}) {
+            if (MountedVolume::nameOf(each) != kind)
+                continue;
+            m_volume = std::make_unique<MountedVolume>(each);
+            ready = m_volume->mounted();
+            why = m_volume->skipReason();
+            root = m_volume->path();
+            return;
+        }
+        ready = m_here.isValid();
+        why = QStringLiteral("no temporary folder");
+        root = m_here.path();
+    }
+    bool ready = false;
+    QString why;
+    QString root; // no separator at the end
 
 private:
-    static QString nameFor(const QString& digest) {
-        if (digest.isEmpty())
-            return QStringLiteral("-");
-        for (const char* name : {"O", "A", "B", "C", "N"})
-            if (digestOf(QString::fromLatin1(name)) == digest)
-                return QString::fromLatin1(name);
-        return QStringLiteral("?");
-    }
+    std::unique_ptr<MountedVolume> m_volume;
+    QTemporaryDir m_here;
 };
+#define GAME_VOLUME_OR_SKIP(name, kind)                                                            \
+    GameVolume name(kind);                                                                         \
+    if (!name.ready)                                                                               \
+    QSKIP(qPrintable(name.why))
+
+// The game Games/Orvendel below `root`, whose town.mp3 holds "O", reached
+// under whatever spelling a step names; its store lies elsewhere, on this
+// system's own temporary folder, as a data folder does.
+class SpelledGame {
+public:
+    explicit SpelledGame(const QString& root) : m_root(root) {
+        writeFile(folder(QStringLiteral("Games/Orvendel")) + QStringLiteral("soul.exe"), "MZ");
+        writeFile(track(QStringLiteral("Games/Orvendel"), QStringLiteral("town.mp3")),
+                  bytesOf(QStringLiteral("O")));
+    }
+    // The game's folder under `spelling` (a path below the root), ending in
+    // the separator.
+    QString folder(const QString& spelling) const { return m_root + u'/' + spelling + u'/'; }
+    QString music(const QString& spelling) const {
+        return folder(spelling) + QStringLiteral("music/");
+    }
+    QString track(const QString& spelling, const QString& name) const {
+        return music(spelling) + name;
+    }
+
+    Result replace(const QString& spelling, const QString& name, const QString& content) {
+        const QString song = m_songs.filePath(content + QStringLiteral(".mp3"));
+        writeFile(song, bytesOf(content));
+        JobProgress job;
+        return operations.replace({folder(spelling), music(spelling), name}, song, job);
+    }
+    Result restore(const QString& spelling, const QString& name, bool overwrite = false) {
+        JobProgress job;
+        TrackOperations::Restored how = TrackOperations::Restored::NothingKept;
+        return operations.restore({folder(spelling), music(spelling), name}, job, how, overwrite);
+    }
+    Result settle(const QString& spelling, QList<OriginalsStore::KeptTrackNow>& tracks) {
+        bool adopted = false;
+        return store.settle(folder(spelling), music(spelling), tracks, adopted);
+    }
+    QString entry(const QString& spelling, const QString& name) const {
+        return entryText(KeptTrackOf(store, folder(spelling), name));
+    }
+    // The content name of what the track holds.
+    // Read under the spelling the last write used: exfat-fuse gives each
+    // spelling an inode of its own, whose size the kernel keeps for a second.
+    QString holds(const QString& spelling, const QString& name) const {
+        return contentName(Sha256OfBytes(readFile(track(spelling, name))));
+    }
+    QStringList records() const { return filesUnder(store.root() + QStringLiteral("/games")); }
+
+    QTemporaryDir data;
+    OriginalsStore store{data.filePath(QStringLiteral("originals"))};
+    SafeFileCopier copier;
+    AnyAudio anyAudio;
+    TrackOperations operations{copier, anyAudio, store};
+
+private:
+    QString m_root;
+    QTemporaryDir m_songs;
+};
+
+// The volumes that ignore letter case: on Linux, cards and Windows disks
+// mounted for the test; on Windows, the system's own folders.
+void addCaseIgnoringVolumes() {
+    QTest::addColumn<QString>("volume");
+#ifdef Q_OS_WIN
+    QTest::newRow("this system's folders") << QStringLiteral("here");
+#else
+    QTest::newRow("exFAT") << MountedVolume::nameOf(MountedVolume::Kind::ExFat);
+    QTest::newRow("NTFS ignoring case")
+        << MountedVolume::nameOf(MountedVolume::Kind::NtfsIgnoringCase);
+#endif
+}
 
 } // namespace
 
@@ -180,6 +306,16 @@ private slots:
     void songIsBroughtInAsRead_data();
     void songIsBroughtInAsRead();
     void discardedFilesGoAtOnceAndAreFreedLater();
+    void oneGameUnderEverySpelling_data();
+    void oneGameUnderEverySpelling();
+    void recordsOfAnotherSpellingAreMerged_data();
+    void recordsOfAnotherSpellingAreMerged();
+    void gamesDifferingInCaseOnlyStayTwo();
+    void anEditKeepingSizeAndTimeIsNeverWrittenOver();
+    void aTrackRenamedInLetterCaseKeepsItsEntry_data();
+    void aTrackRenamedInLetterCaseKeepsItsEntry();
+    void aVolumeKeepingNoOwnersTakesReplacements();
+    void aReplacementTheRecordCannotTellIsNoSuccess();
 };
 
 void OriginalsStoreTest::rules_data() {
@@ -476,10 +612,7 @@ void OriginalsStoreTest::afterAReplacement() {
 
     const QString game = scene.fixture.game(QStringLiteral("g1"));
     const QString music = scene.fixture.music(QStringLiteral("g1"));
-    // The contents are no MP3s; this lets every file through as one.
-    struct AnyAudio final : AudioFileInspector {
-        AudioFileFacts inspect(const QString&) override { return {true, 1000, 128, {}, {}}; }
-    } anyAudio;
+    AnyAudio anyAudio;
     TrackOperations operations(scene.copier, anyAudio, scene.store);
     JobProgress job;
     QString outcome;
@@ -668,6 +801,252 @@ void OriginalsStoreTest::discardedFilesGoAtOnceAndAreFreedLater() {
         QVERIFY(!QFileInfo::exists(objects + u'/' + digest));
     }
     QCOMPARE(filesUnder(fixture.path(QStringLiteral("data"))), QStringList{});
+}
+
+// One game, one record, whatever spelling leads to its folder on a volume
+// that ignores letter case: the second spelling sees the mark, and a
+// replacement through it keeps the game's own bytes as the original, never
+// the song the first spelling wrote.
+void OriginalsStoreTest::oneGameUnderEverySpelling_data() {
+    addCaseIgnoringVolumes();
+}
+
+void OriginalsStoreTest::oneGameUnderEverySpelling() {
+    QFETCH(QString, volume);
+    GAME_VOLUME_OR_SKIP(where, volume);
+    SpelledGame game(where.root);
+    const QString typed = QStringLiteral("Games/Orvendel");
+    const QString other = QStringLiteral("games/ORVENDEL");
+    const QString town = QStringLiteral("town.mp3");
+    QVERIFY(game.replace(typed, town, QStringLiteral("A")).ok());
+    QCOMPARE(game.entry(other, town), QStringLiteral("original=O written=A pending=-"));
+    QList<OriginalsStore::KeptTrackNow> tracks;
+    QVERIFY(game.settle(other, tracks).ok());
+    QCOMPARE(tracks.size(), 1);
+    QCOMPARE(tracks[0].now, OriginalsStore::TrackNow::Replaced);
+
+    QVERIFY(game.replace(other, town, QStringLiteral("B")).ok());
+    QCOMPARE(game.entry(typed, town), QStringLiteral("original=O written=B pending=-"));
+    QCOMPARE(game.records().size(), 1);
+    QVERIFY(game.restore(QStringLiteral("GAMES/orvendel"), town).ok());
+    QCOMPARE(game.holds(QStringLiteral("GAMES/orvendel"), town), QStringLiteral("O"));
+    QCOMPARE(game.entry(other, town), QStringLiteral("none"));
+}
+
+// Records an earlier version made under two spellings of one folder (it
+// keyed them by the spelling typed) become one at the next settle under
+// any spelling: the versions of the game's own from both, never a song one
+// spelling wrote, the newer replacement; the other record goes.
+void OriginalsStoreTest::recordsOfAnotherSpellingAreMerged_data() {
+    addCaseIgnoringVolumes();
+}
+
+void OriginalsStoreTest::recordsOfAnotherSpellingAreMerged() {
+    QFETCH(QString, volume);
+    GAME_VOLUME_OR_SKIP(where, volume);
+    SpelledGame game(where.root);
+    const QString town = QStringLiteral("town.mp3");
+    const QString first = QStringLiteral("Games/Orvendel");
+    const QString second = QStringLiteral("games/orvendel");
+    // What the earlier version left: through the first spelling town got A,
+    // then through the second B, keeping A as "the original".
+    const auto oldRecord = [&](const QString& spelling, const QString& original,
+                               const QString& written, const QDateTime& at) {
+        const QString folder = QFileInfo(game.folder(spelling)).canonicalFilePath();
+        const QString key = QString::fromLatin1(
+            QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256).toHex());
+        GameRecord record;
+        record.gameFolder = folder;
+        KeptTrack kept;
+        kept.trackName = town;
+        kept.originals << TrackContent{digestOf(original), bytesOf(original).size(), {}};
+        kept.lastWrittenSha256 = digestOf(written);
+        kept.replacedAt = at;
+        record.tracks.insert(town, kept);
+        for (const QString& content : {original, written})
+            QVERIFY(writeFile(game.store.keptFilePath(digestOf(content)), bytesOf(content)));
+        QVERIFY(RecordFile::write(game.store.root() + QStringLiteral("/games/") + key +
+                                      QStringLiteral(".json"),
+                                  record)
+                    .ok());
+    };
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    oldRecord(first, QStringLiteral("O"), QStringLiteral("A"), now.addSecs(-60));
+    oldRecord(second, QStringLiteral("A"), QStringLiteral("B"), now);
+    QVERIFY(writeFile(game.track(first, town), bytesOf(QStringLiteral("B"))));
+#ifndef Q_OS_WIN
+    // Two records only where the earlier version made them: under spellings
+    // that its resolving of links kept apart.
+    QVERIFY(QFileInfo(game.folder(first)).canonicalFilePath() !=
+            QFileInfo(game.folder(second)).canonicalFilePath());
+#endif
+    QCOMPARE(game.records().size(), 2);
+
+    QList<OriginalsStore::KeptTrackNow> tracks;
+    QVERIFY(game.settle(QStringLiteral("GAMES/ORVENDEL"), tracks).ok());
+    QCOMPARE(game.records().size(), 1);
+    QCOMPARE(tracks.size(), 1);
+    QCOMPARE(tracks[0].now, OriginalsStore::TrackNow::Replaced);
+    for (const QString& spelling : {first, second})
+        QCOMPARE(game.entry(spelling, town), QStringLiteral("original=O written=B pending=-"));
+    // A was only ever a song: nothing names it now, and it goes.
+    QVERIFY(!QFileInfo::exists(game.store.keptFilePath(digestOf(QStringLiteral("A")))));
+    QVERIFY(game.restore(second, town).ok());
+    QCOMPARE(game.holds(second, town), QStringLiteral("O"));
+}
+
+// Where letter case tells folders apart, two folders differing only in it
+// are two games, each with a record of its own.
+void OriginalsStoreTest::gamesDifferingInCaseOnlyStayTwo() {
+    GAME_VOLUME_OR_SKIP(where, QStringLiteral("here"));
+    SpelledGame game(where.root);
+    SpelledGame twin(where.root); // its store is its own; the folders are the point
+    const QString lower = QStringLiteral("games/orvendel");
+    if (QFileInfo::exists(game.folder(lower)))
+        QSKIP("this system's folders ignore letter case");
+    QVERIFY(writeFile(game.folder(lower) + QStringLiteral("soul.exe"), "MZ"));
+    QVERIFY(writeFile(game.track(lower, QStringLiteral("town.mp3")), bytesOf(QStringLiteral("N"))));
+    QVERIFY(game.replace(QStringLiteral("Games/Orvendel"), QStringLiteral("town.mp3"),
+                         QStringLiteral("A"))
+                .ok());
+    QVERIFY(game.replace(lower, QStringLiteral("town.mp3"), QStringLiteral("B")).ok());
+    QList<OriginalsStore::KeptTrackNow> tracks;
+    QVERIFY(game.settle(lower, tracks).ok());
+    QCOMPARE(game.records().size(), 2);
+    QCOMPARE(game.entry(QStringLiteral("Games/Orvendel"), QStringLiteral("town.mp3")),
+             QStringLiteral("original=O written=A pending=-"));
+    QCOMPARE(game.entry(lower, QStringLiteral("town.mp3")),
+             QStringLiteral("original=N written=B pending=-"));
+}
+
+// exFAT through exfat-fuse has no change time of its own: a tag editor that
+// writes a replaced track in place, keeping its size, and puts the file time
+// back leaves the identity as it was. Restoring or replacing again still
+// finds the edit by its bytes, and keeps it before writing over it.
+void OriginalsStoreTest::anEditKeepingSizeAndTimeIsNeverWrittenOver() {
+    GAME_VOLUME_OR_SKIP(where, MountedVolume::nameOf(MountedVolume::Kind::ExFat));
+    SpelledGame game(where.root);
+    const QString at = QStringLiteral("Games/Orvendel");
+    const QString town = QStringLiteral("town.mp3");
+    QVERIFY(game.replace(at, town, QStringLiteral("A")).ok());
+    const QString track = game.track(at, town);
+    const FileIdentity written = IdentityOf(track);
+    {
+        QFile file(track);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const QDateTime time = file.fileTime(QFileDevice::FileModificationTime);
+        const QByteArray edited = editedBytesOf(QStringLiteral("A"));
+        QCOMPARE(file.write(edited), edited.size());
+        QVERIFY(file.flush());
+        QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+    }
+    // The scene this is about: nothing but the bytes tells the edit.
+    QVERIFY(IdentityOf(track) == written);
+
+    QCOMPARE(game.restore(at, town).failure, Failure::TrackChanged);
+    QCOMPARE(game.holds(at, town), QStringLiteral("A*"));
+    QVERIFY(game.replace(at, town, QStringLiteral("B")).ok());
+    QCOMPARE(game.entry(at, town), QStringLiteral("original=O+A* written=B pending=-"));
+    // The edit is the newest version Tessaroon did not write, as an update
+    // would be: a restore puts it back, the game's first stays kept.
+    QVERIFY(game.restore(at, town).ok());
+    QCOMPARE(game.holds(at, town), QStringLiteral("A*"));
+    QCOMPARE(game.entry(at, town), QStringLiteral("original=O written=- pending=-"));
+}
+
+// An updater that deletes town.mp3 and writes TOWN.mp3 wrote the same track,
+// as the game's own system sees it: the mark, the restore and the record's
+// one entry follow the name as the folder now spells it.
+void OriginalsStoreTest::aTrackRenamedInLetterCaseKeepsItsEntry_data() {
+    QTest::addColumn<QString>("volume");
+    QTest::newRow("this system's folders") << QStringLiteral("here");
+#ifndef Q_OS_WIN
+    QTest::newRow("exFAT") << MountedVolume::nameOf(MountedVolume::Kind::ExFat);
+#endif
+}
+
+void OriginalsStoreTest::aTrackRenamedInLetterCaseKeepsItsEntry() {
+    QFETCH(QString, volume);
+    GAME_VOLUME_OR_SKIP(where, volume);
+    SpelledGame game(where.root);
+    const QString at = QStringLiteral("Games/Orvendel");
+    QVERIFY(game.replace(at, QStringLiteral("town.mp3"), QStringLiteral("A")).ok());
+    QVERIFY(QFile::remove(game.track(at, QStringLiteral("town.mp3"))));
+    QVERIFY(writeFile(game.track(at, QStringLiteral("TOWN.mp3")), bytesOf(QStringLiteral("A"))));
+
+    QList<OriginalsStore::KeptTrackNow> tracks;
+    QVERIFY(game.settle(at, tracks).ok());
+    QCOMPARE(tracks.size(), 1);
+    QCOMPARE(tracks[0].trackName, QStringLiteral("TOWN.mp3"));
+    QCOMPARE(tracks[0].now, OriginalsStore::TrackNow::Replaced);
+    const QList<KeptTrack> kept = KeptTracksOf(game.store, game.folder(at));
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept[0].trackName, QStringLiteral("TOWN.mp3"));
+    QVERIFY(game.restore(at, QStringLiteral("TOWN.mp3")).ok());
+    QCOMPARE(game.holds(at, QStringLiteral("TOWN.mp3")), QStringLiteral("O"));
+}
+
+// FAT through fusefat keeps no owner or mode: its chown and chmod answer
+// ENOSYS, which costs a replacement nothing.
+void OriginalsStoreTest::aVolumeKeepingNoOwnersTakesReplacements() {
+    GAME_VOLUME_OR_SKIP(where, MountedVolume::nameOf(MountedVolume::Kind::Fat));
+    SpelledGame game(where.root);
+    const QString at = QStringLiteral("Games/Orvendel");
+    const Result replaced = game.replace(at, QStringLiteral("town.mp3"), QStringLiteral("A"));
+    QVERIFY2(replaced.ok(), qPrintable(replaced.detail));
+    QCOMPARE(game.holds(at, QStringLiteral("town.mp3")), QStringLiteral("A"));
+    QVERIFY(game.restore(at, QStringLiteral("town.mp3")).ok());
+    QCOMPARE(game.holds(at, QStringLiteral("town.mp3")), QStringLiteral("O"));
+}
+
+// The track holds the song, but the record could not say so (here: it is a
+// link for a moment, which a record never may be): no success. The pending
+// digest the record holds lets a later settle know the track as ours.
+void OriginalsStoreTest::aReplacementTheRecordCannotTellIsNoSuccess() {
+    StoreScene scene;
+    QVERIFY(scene.run(QStringLiteral("g1/battle replace A")).ok());
+    const QStringList records = filesUnder(scene.store.root() + QStringLiteral("/games"));
+    QCOMPARE(records.size(), 1);
+    const QString record = records[0];
+    const QString aside = record + QStringLiteral(".aside");
+    struct SwappingCopier final : FileCopyService {
+        SafeFileCopier real;
+        std::function<void()> afterCopy;
+        Result copyReplacing(const QString& source, const QString& target,
+                             const CopyProgressRoutine& progress, const BytePatches& patches,
+                             const CommitCheck& beforeCommit) override {
+            Result copied = real.copyReplacing(source, target, progress, patches, beforeCommit);
+            if (copied.ok())
+                afterCopy();
+            return copied;
+        }
+        Result linkReplacing(const QString& text, const QString& target) override {
+            return real.linkReplacing(text, target);
+        }
+    } copier;
+    bool swapped = false;
+    copier.afterCopy = [&] {
+        swapped = QFile::rename(record, aside) && makeSymbolicLink(aside, record).isEmpty();
+    };
+    AnyAudio anyAudio;
+    TrackOperations operations(copier, anyAudio, scene.store);
+    JobProgress job;
+    const QString song = scene.fixture.song(QStringLiteral("B.mp3"), bytesOf(QStringLiteral("B")));
+    const Result replaced = operations.replace({scene.gameOf(QStringLiteral("g1/battle")),
+                                                scene.fixture.music(QStringLiteral("g1")),
+                                                QStringLiteral("battle.mp3")},
+                                               song, job);
+    if (!swapped)
+        QSKIP("this system makes no symbolic links");
+    QCOMPARE(replaced.failure, Failure::RecordNotUpdated);
+    QCOMPARE(replaced.cause, Failure::RecordDamaged);
+    QCOMPARE(readFile(scene.trackOf(QStringLiteral("g1/battle"))), bytesOf(QStringLiteral("B")));
+
+    QVERIFY(QFile::remove(record));
+    QVERIFY(QFile::rename(aside, record));
+    QVERIFY(scene.run(QStringLiteral("g1/battle settle")).ok());
+    QCOMPARE(scene.entry(QStringLiteral("g1/battle")),
+             QStringLiteral("original=O written=B pending=-"));
 }
 
 QTEST_GUILESS_MAIN(OriginalsStoreTest)
