@@ -31,6 +31,11 @@ for _ in $(seq 200); do [ -S "$sound/native" ] && break; sleep 0.05; done
 export PULSE_SERVER=unix:$sound/native PULSE_CLIENTCONFIG=/dev/null
 export TESSAROON_TEST_SOUND_SERVER=$PULSE_SERVER
 
+# A drive letter mapped onto a folder of drive C:, as subst makes one: the
+# command line's suite reaches one game through both.
+export TESSAROON_TEST_MAPPED_DRIVE='T:=C:\mapped'
+map_drive='mkdir -p "$WINEPREFIX/drive_c/mapped" && ln -sfn ../drive_c/mapped "$WINEPREFIX/dosdevices/t:"'
+
 # The suites draw offscreen, but Wine makes its hidden windows (Qt's event
 # dispatcher has one) through its X11 driver: a virtual display of this run's own.
 cd "$out"
@@ -38,5 +43,5 @@ cd "$out"
 setup=$(ls "$out"/tessaroon-*-setup.exe 2>/dev/null | head -1 || true)
 check_installer=
 [ $# -le 1 ] && [ -n "$setup" ] && check_installer="$here/scripts/check-windows-installer.sh $setup"
-xvfb-run -a bash -c 'wineboot -i >/dev/null 2>&1 && ctest --output-on-failure "${@:2}" && $1' \
-  ctest "${check_installer:-true}" "${@:2}"
+xvfb-run -a bash -c 'wineboot -i >/dev/null 2>&1 && eval "$2" && ctest --output-on-failure "${@:3}" && $1' \
+  ctest "${check_installer:-true}" "$map_drive" "${@:2}"

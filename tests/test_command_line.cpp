@@ -11,6 +11,7 @@
 #include "session/Texts.h"
 #include "support/EncodedSignal.h"
 #include "support/GameFixture.h"
+#include "support/MountedVolume.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -74,6 +75,14 @@ private slots:
     void menuEntryPointsAtTheProgramWhereItIs();
     void menuEntryQuotesItsPath_data();
     void menuEntryQuotesItsPath();
+    void oneGameOnEveryDisk_data();
+    void oneGameOnEveryDisk();
+    void anEditKeepingSizeAndTimeIsKeptFirst();
+    void aTrackRenamedInLetterCaseKeepsItsMark_data();
+    void aTrackRenamedInLetterCaseKeepsItsMark();
+    void reapplyNamesATrackItCannotRead();
+    void aMappedDriveIsTheSameGame();
+    void aMusicFolderPastMaxPathIsListed();
 
 private:
     // Runs the program with `args`, where {game}, {songs} and {root} stand
@@ -110,6 +119,18 @@ private:
         };
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                 lines(process.readAllStandardOutput()), lines(process.readAllStandardError())};
+    }
+    // A game at `folder` (below a volume's root or anywhere) with town.mp3
+    // holding the original and battle.mp3 another track; its folder,
+    // without a separator at the end.
+    QString makeGameAt(const QString& folder) {
+        writeFile(folder + QStringLiteral("/soul.exe"), "MZ");
+        writeFile(folder + QStringLiteral("/music/town.mp3"), m_original);
+        writeFile(folder + QStringLiteral("/music/battle.mp3"), mp3Bytes(21000, 'a'));
+        return folder;
+    }
+    QStringList records() const {
+        return filesUnder(m_root->filePath(QStringLiteral("data/tessaroon/originals/games")));
     }
     QString battle() const {
         return m_root->filePath(QStringLiteral("game/Music/battle.mp3"));
@@ -1306,6 +1327,212 @@ void CommandLineTest::menuEntryQuotesItsPath() {
     QFETCH(QString, path);
     QFETCH(QString, exec);
     QCOMPARE(DesktopEntry::execArgument(path), exec);
+}
+
+// One game, one record, one set of marks, under every spelling of its folder
+// on the disks players keep games on; a disk that keeps no owners takes
+// replacements as any other.
+void CommandLineTest::oneGameOnEveryDisk_data() {
+    QTest::addColumn<QString>("volume");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("other");
+#ifdef Q_OS_WIN
+    QTest::newRow("this system's folders")
+        << QStringLiteral("here") << QStringLiteral("Games/Orvendel")
+        << QStringLiteral("games/ORVENDEL");
+#else
+    for (const MountedVolume::Kind kind :
+         {MountedVolume::Kind::ExFat, MountedVolume::Kind::NtfsIgnoringCase}) {
+        QTest::newRow(qPrintable(MountedVolume::nameOf(kind)))
+            << MountedVolume::nameOf(kind) << QStringLiteral("Games/Orvendel")
+            << QStringLiteral("games/ORVENDEL");
+    }
+    // fusefat is spelled one way only here: what it shows is ownership.
+    QTest::newRow("FAT") << MountedVolume::nameOf(MountedVolume::Kind::Fat)
+                         << QStringLiteral("Games/Orvendel") << QStringLiteral("Games/Orvendel");
+#endif
+}
+
+void CommandLineTest::oneGameOnEveryDisk() {
+    QFETCH(QString, volume);
+    QFETCH(QString, typed);
+    QFETCH(QString, other);
+    std::unique_ptr<MountedVolume> mounted;
+    QString root = m_root->filePath(QStringLiteral("here"));
+    for (const MountedVolume::Kind kind :
+         {MountedVolume::Kind::ExFat, MountedVolume::Kind::NtfsIgnoringCase,
+          MountedVolume::Kind::Fat}) {
+        if (MountedVolume::nameOf(kind) != volume)
+            continue;
+        mounted = std::make_unique<MountedVolume>(kind);
+        if (!mounted->mounted())
+            QSKIP(qPrintable(mounted->skipReason()));
+        root = mounted->path();
+    }
+    makeGameAt(root + u'/' + typed);
+    const QString first = root + u'/' + typed;
+    const QString second = root + u'/' + other;
+    QVERIFY(writeFile(m_root->filePath(QStringLiteral("songs/second.mp3")), mp3Bytes(23000, 's')));
+
+    const Run replaced = run({QStringLiteral("--game"), first, QStringLiteral("--replace"),
+                              QStringLiteral("town.mp3"), QStringLiteral("--with"),
+                              QStringLiteral("{songs}/boss.mp3")});
+    QCOMPARE(replaced.err, QString());
+    QCOMPARE(replaced.out, QStringLiteral("替换成功\n"));
+    QCOMPARE(replaced.code, 0);
+    const Run listed = run({QStringLiteral("--game"), second, QStringLiteral("--list")});
+    QCOMPARE(listed.out, QStringLiteral("battle.mp3\ntown.mp3\t已替换\n"));
+    QCOMPARE(run({QStringLiteral("--game"), second, QStringLiteral("--replace"),
+                  QStringLiteral("town.mp3"), QStringLiteral("--with"),
+                  QStringLiteral("{songs}/second.mp3")})
+                 .code,
+             0);
+    QCOMPARE(records().size(), 1);
+    const Run restored = run({QStringLiteral("--game"), second, QStringLiteral("--restore"),
+                              QStringLiteral("town.mp3")});
+    QCOMPARE(restored.out, QStringLiteral("已还原原始音乐\n"));
+    QCOMPARE(restored.code, 0);
+    QVERIFY(readFile(second + QStringLiteral("/music/town.mp3")) == m_original);
+    QCOMPARE(records(), QStringList{});
+}
+
+// On exFAT a tag editor's in-place edit keeps the identity; a restore still
+// refuses to write over it unseen, and writes over it only when told to,
+// keeping it first.
+void CommandLineTest::anEditKeepingSizeAndTimeIsKeptFirst() {
+    MOUNT_OR_SKIP(volume, MountedVolume::Kind::ExFat);
+    const QString game = makeGameAt(volume.path() + QStringLiteral("/Orvendel"));
+    const QString town = game + QStringLiteral("/music/town.mp3");
+    QCOMPARE(run({QStringLiteral("--game"), game, QStringLiteral("--replace"),
+                  QStringLiteral("town.mp3"), QStringLiteral("--with"),
+                  QStringLiteral("{songs}/boss.mp3")})
+                 .code,
+             0);
+    QByteArray edited = m_replacement;
+    edited[edited.size() - 10] = char(edited[edited.size() - 10] ^ 0x55);
+    {
+        QFile file(town);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const QDateTime time = file.fileTime(QFileDevice::FileModificationTime);
+        QCOMPARE(file.write(edited), edited.size());
+        QVERIFY(file.flush());
+        QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+    }
+    const QStringList restore{QStringLiteral("--game"), game, QStringLiteral("--restore"),
+                              QStringLiteral("town.mp3")};
+    const Run refused = run(restore);
+    QCOMPARE(refused.code, 1);
+    QVERIFY2(refused.err.contains(QStringLiteral("被改动过")), qPrintable(refused.err));
+    QVERIFY(readFile(town) == edited);
+    const Run overwritten = run(restore + QStringList{QStringLiteral("--overwrite")});
+    QCOMPARE(overwritten.code, 0);
+    QVERIFY(readFile(town) == m_original);
+    // The edit is kept, as an older version of the track.
+    QCOMPARE(
+        filesUnder(m_root->filePath(QStringLiteral("data/tessaroon/originals/objects"))).size(), 1);
+}
+
+// An updater that deletes town.mp3 and writes TOWN.mp3 with the same bytes
+// wrote the same track as the game sees it: the mark follows the name.
+void CommandLineTest::aTrackRenamedInLetterCaseKeepsItsMark_data() {
+    QTest::addColumn<bool>("exFat");
+    QTest::newRow("this system's folders") << false;
+#ifndef Q_OS_WIN
+    QTest::newRow("exFAT") << true;
+#endif
+}
+
+void CommandLineTest::aTrackRenamedInLetterCaseKeepsItsMark() {
+    QFETCH(bool, exFat);
+    std::unique_ptr<MountedVolume> mounted;
+    QString root = m_root->filePath(QStringLiteral("here"));
+    if (exFat) {
+        mounted = std::make_unique<MountedVolume>(MountedVolume::Kind::ExFat);
+        if (!mounted->mounted())
+            QSKIP(qPrintable(mounted->skipReason()));
+        root = mounted->path();
+    }
+    const QString game = makeGameAt(root + QStringLiteral("/Orvendel"));
+    QCOMPARE(run({QStringLiteral("--game"), game, QStringLiteral("--replace"),
+                  QStringLiteral("town.mp3"), QStringLiteral("--with"),
+                  QStringLiteral("{songs}/boss.mp3")})
+                 .code,
+             0);
+    QVERIFY(QFile::remove(game + QStringLiteral("/music/town.mp3")));
+    QVERIFY(writeFile(game + QStringLiteral("/music/TOWN.mp3"), m_replacement));
+    QCOMPARE(run({QStringLiteral("--game"), game, QStringLiteral("--list")}).out,
+             QStringLiteral("battle.mp3\nTOWN.mp3\t已替换\n"));
+    const Run restored = run(
+        {QStringLiteral("--game"), game, QStringLiteral("--restore"), QStringLiteral("town.mp3")});
+    QCOMPARE(restored.out, QStringLiteral("已还原原始音乐\n"));
+    QVERIFY(readFile(game + QStringLiteral("/music/TOWN.mp3")) == m_original);
+}
+
+// A replaced track that cannot be read (a folder in its place) is neither
+// checked nor written by --reapply, and it says so, as --restore does.
+void CommandLineTest::reapplyNamesATrackItCannotRead() {
+    const QStringList game{QStringLiteral("--game"), QStringLiteral("{game}")};
+    QCOMPARE(run(game + QStringList{QStringLiteral("--replace"), QStringLiteral("battle.mp3"),
+                                    QStringLiteral("--with"), QStringLiteral("{songs}/boss.mp3")})
+                 .code,
+             0);
+    QVERIFY(QFile::remove(battle()));
+    QVERIFY(QDir().mkpath(battle()));
+    const Run reapplied = run(game + QStringList{QStringLiteral("--reapply")});
+    QCOMPARE(reapplied.code, 1);
+    QVERIFY2(reapplied.err.contains(QStringLiteral("battle.mp3")), qPrintable(reapplied.err));
+    QCOMPARE(reapplied.out, QString());
+}
+
+// A drive letter mapped onto a folder (subst, or a link in Wine's dosdevices)
+// leads to the same game as the folder's own path. The mapping comes from
+// the run: TESSAROON_TEST_MAPPED_DRIVE="T:=C:\mapped".
+void CommandLineTest::aMappedDriveIsTheSameGame() {
+    const QString mapping = qEnvironmentVariable("TESSAROON_TEST_MAPPED_DRIVE");
+    const QString drive = mapping.section(u'=', 0, 0);
+    const QString folder = mapping.section(u'=', 1);
+    if (drive.isEmpty() || folder.isEmpty() || !QFileInfo(drive + u'/').isDir())
+        QSKIP("no drive letter mapped onto a folder for this run (TESSAROON_TEST_MAPPED_DRIVE)");
+    const QString name = QStringLiteral("Orvendel-%1").arg(QCoreApplication::applicationPid());
+    const QString game = makeGameAt(folder + u'/' + name);
+    const QString mapped = drive + u'/' + name;
+    const auto removeGame = qScopeGuard([&] { QDir(game).removeRecursively(); });
+    QCOMPARE(run({QStringLiteral("--game"), game, QStringLiteral("--replace"),
+                  QStringLiteral("town.mp3"), QStringLiteral("--with"),
+                  QStringLiteral("{songs}/boss.mp3")})
+                 .code,
+             0);
+    QCOMPARE(run({QStringLiteral("--game"), mapped, QStringLiteral("--list")}).out,
+             QStringLiteral("battle.mp3\ntown.mp3\t已替换\n"));
+    const Run restored = run({QStringLiteral("--game"), mapped, QStringLiteral("--restore"),
+                              QStringLiteral("town.mp3")});
+    QCOMPARE(restored.out, QStringLiteral("已还原原始音乐\n"));
+    QVERIFY(readFile(game + QStringLiteral("/music/town.mp3")) == m_original);
+    QCOMPARE(records(), QStringList{});
+}
+
+// A Steam library deep in a folder: the music folder's path is past the
+// 260 characters of Windows' old limit. It is listed, replaced and restored
+// as any other.
+void CommandLineTest::aMusicFolderPastMaxPathIsListed() {
+    QString folder = m_root->filePath(QStringLiteral("deep"));
+    while (folder.size() < 300)
+        folder += QStringLiteral("/SteamLibrary-with-a-long-name-%1").arg(folder.size());
+    const QString game = makeGameAt(folder + QStringLiteral("/Orvendel"));
+    QVERIFY2(QFileInfo(game + QStringLiteral("/music/town.mp3")).isFile(), qPrintable(game));
+    QVERIFY((game + QStringLiteral("/music")).size() > 300);
+    const QStringList at{QStringLiteral("--game"), game};
+    QCOMPARE(run(at + QStringList{QStringLiteral("--list")}).out,
+             QStringLiteral("battle.mp3\ntown.mp3\n"));
+    const Run replaced =
+        run(at + QStringList{QStringLiteral("--replace"), QStringLiteral("town.mp3"),
+                             QStringLiteral("--with"), QStringLiteral("{songs}/boss.mp3")});
+    QCOMPARE(replaced.out, QStringLiteral("替换成功\n"));
+    QCOMPARE(run(at + QStringList{QStringLiteral("--list")}).out,
+             QStringLiteral("battle.mp3\ntown.mp3\t已替换\n"));
+    QCOMPARE(run(at + QStringList{QStringLiteral("--restore"), QStringLiteral("town.mp3")}).code,
+             0);
+    QVERIFY(readFile(game + QStringLiteral("/music/town.mp3")) == m_original);
 }
 
 QTEST_MAIN(CommandLineTest)
