@@ -33,6 +33,8 @@ private slots:
     void buttonsRunTheirHandlers();
     void namesThatAreNotUtf8AreCounted_data();
     void namesThatAreNotUtf8AreCounted();
+    void aFolderThatCannotBeListedIsSaid_data();
+    void aFolderThatCannotBeListedIsSaid();
 
 private:
     // As the window shows paths: with the system's separators.
@@ -270,6 +272,34 @@ void GameFolderAndMp3ListTest::namesThatAreNotUtf8AreCounted() {
              QStringLiteral("有2个文件的名字不是UTF-8编码，无法列出。请先把它们改名。"));
     QCOMPARE(test.ui.messages[0].flags, 0);
     QCOMPARE(test.ui.messages[0].title, QStringLiteral("提示"));
+}
+
+// A listing cut short by a read error shows what it read, and says that the
+// folder could not be read through, with where and why.
+void GameFolderAndMp3ListTest::aFolderThatCannotBeListedIsSaid_data() {
+    QTest::addColumn<bool>("gameFolder");
+    QTest::newRow("the game's music folder") << true;
+    QTest::newRow("a folder of songs") << false;
+}
+
+void GameFolderAndMp3ListTest::aFolderThatCannotBeListedIsSaid() {
+    QFETCH(bool, gameFolder);
+    UnusedCopier copier;
+    TestWindow test(copier);
+    const QString folder = gameFolder ? path("game/music") : path("songs");
+    test.files.listingFails = {Failure::FolderUnlistable, QStringLiteral("Input/output error"),
+                               folder};
+    test.ui.folderAnswers << (gameFolder ? path("game") : path("songs"));
+    if (gameFolder)
+        ChooseGameFolder(test.context());
+    else
+        AddMp3sToList(test.context());
+    QVERIFY(!(gameFolder ? test.trackNames() : test.rows()).isEmpty());
+    QCOMPARE(test.ui.messages.size(), size_t(1));
+    QCOMPARE(test.ui.messages[0].text,
+             QStringLiteral("无法读取文件夹%1（Input/output error）。").arg(folder));
+    QCOMPARE(test.ui.messages[0].flags, 16);
+    QCOMPARE(test.ui.messages[0].title, kErrorTitle);
 }
 
 QTEST_MAIN(GameFolderAndMp3ListTest)

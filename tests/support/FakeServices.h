@@ -117,12 +117,14 @@ public:
     void rememberMatchLoudness(bool on) override { matching = on; }
 };
 
-// The real file service, with a record of the folders listed.
+// The real file service, with a record of the folders listed; `listingFails`
+// makes every listing end as one that could not read its folder through.
 class CountingFileService final : public FileService {
 public:
     QtFileService real;
     QStringList listedFolders;
     QStringList existenceChecks;
+    Result listingFails;
 
     bool fileExists(const QString& path) override {
         existenceChecks << path;
@@ -133,7 +135,10 @@ public:
     }
     FileListing listFiles(const QString& folder, const QString& wildcard) override {
         listedFolders << folder + wildcard;
-        return real.listFiles(folder, wildcard);
+        FileListing listing = real.listFiles(folder, wildcard);
+        if (!listingFails.ok())
+            listing.result = listingFails;
+        return listing;
     }
 };
 
