@@ -3,7 +3,10 @@
 
 #include "platform/FolderFlush.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringList>
 
 #ifdef Q_OS_WIN
 #include "platform/WindowsPath.h"
@@ -31,7 +34,9 @@ Result FlushFolder([[maybe_unused]] const QString& folder) {
     return {};
 }
 
-Result FlushFile(const QString& path) {
+namespace {
+// Flushes the file at `path`, with its metadata or its bytes only.
+Result flushThroughOwnHandle(const QString& path, [[maybe_unused]] bool metadata) {
 #ifdef Q_OS_WIN
     const std::wstring name = WindowsSystemPath(path);
     HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE,
@@ -44,15 +49,49 @@ Result FlushFile(const QString& path) {
     if (!flushed)
         return {Failure::StoreUnwritable, QStringLiteral("cannot flush"), path};
 #else
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    // Read-only for the name's flush: a kept file linked to a read-only
+    // track can be flushed by a user who may not write it.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), (metadata ? O_RDONLY : O_WRONLY) | O_CLOEXEC);
     if (fd < 0)
         return {Failure::StoreUnwritable, QString::fromLocal8Bit(std::strerror(errno)), path};
-    const bool flushed = ::fdatasync(fd) == 0;
+    const bool flushed = (metadata ? ::fsync(fd) : ::fdatasync(fd)) == 0;
     const int error = errno;
     ::close(fd);
     if (!flushed)
         return {error == ENOSPC || error == EDQUOT ? Failure::StoreFull : Failure::StoreUnwritable,
                 QString::fromLocal8Bit(std::strerror(error)), path};
 #endif
+    return {};
+}
+} // namespace
+
+Result FlushFile(const QString& path) {
+    return flushThroughOwnHandle(path, false);
+}
+
+Result FlushNamedFile(const QString& path) {
+    return flushThroughOwnHandle(path, true);
+}
+
+Result MakeLastingFolder(const QString& folder) {
+    // The folders that are missing, outermost first.
+    QStringList missing;
+    for (QString at = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+         !QFileInfo(at).exists() && !QFileInfo(at).isSymLink();) {
+        missing.prepend(at);
+        const QString parent = QFileInfo(at).absolutePath();
+        if (parent == at)
+            break;
+        at = parent;
+    }
+    for (const QString& made : missing) {
+        if (!QDir().mkdir(made) && !QFileInfo(made).isDir())
+            return {Failure::StoreUnwritable, QStringLiteral("cannot create the folder"), made};
+        if (Result flushed = FlushFolder(QFileInfo(made).absolutePath()); !flushed.ok())
+            return {Failure::StoreUnwritable, flushed.detail, made};
+    }
+    if (!QFileInfo(folder).isDir())
+        return {Failure::StoreUnwritable, QStringLiteral("not a folder"), folder};
     return {};
 }

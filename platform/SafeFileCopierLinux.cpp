@@ -135,14 +135,17 @@ Result nameAnonymousFile(int fd, const QString& target, TemporaryName& name) {
 }
 
 // Renames the finished temporary file over the target and makes the rename
-// itself lasting.
-Result commitOver(TemporaryName& name, const QString& target) {
+// itself lasting (see FolderFlush.h): the file flushed again under its new
+// name, then the folder. `fd` is the file's own, -1 for a link.
+Result commitOver(TemporaryName& name, const QString& target, int fd = -1) {
     const QByteArray path = QFile::encodeName(target);
     if (::rename(name.path().constData(), path.constData()) != 0)
         return failure(WriteFailureFor(errno), systemText(errno));
     name.release();
     // The target holds the new bytes from here on: a flush the disk refuses
     // cannot take that back, and reporting the copy as failed would be false.
+    if (fd >= 0)
+        std::ignore = ::fsync(fd);
     const Result flushed = FlushFolder(QFileInfo(target).absolutePath());
     Q_UNUSED(flushed);
     return {};
@@ -300,7 +303,7 @@ Result SafeFileCopier::copyReplacing(const QString& source, const QString& targe
         if (Result named = nameAnonymousFile(outFd, target, name); !named.ok())
             return named;
     }
-    return commitOver(name, target);
+    return commitOver(name, target, outFd);
 }
 
 Result SafeFileCopier::linkReplacing(const QString& linkText, const QString& target) {

@@ -136,7 +136,9 @@ int flushToDisk(QFile& file) {
 
 // std::filesystem::rename replaces the target's name itself, a link included,
 // where QFile::rename refuses an existing target.
-Result renameOver(const QString& from, const QString& target) {
+// A file (not a link) is flushed again under its new name before its folder
+// is (see FolderFlush.h).
+Result renameOver(const QString& from, const QString& target, bool isFile = false) {
     std::error_code error;
     std::filesystem::rename(QFileInfo(from).filesystemFilePath(),
                             QFileInfo(target).filesystemFilePath(), error);
@@ -146,6 +148,10 @@ Result renameOver(const QString& from, const QString& target) {
         return failure(Failure::WriteFailed, QString::fromStdString(error.message()));
     // The target holds the new bytes from here on: a flush the disk refuses
     // cannot take that back, and reporting the copy as failed would be false.
+    if (isFile) {
+        const Result named = FlushNamedFile(target);
+        Q_UNUSED(named);
+    }
     const Result flushed = FlushFolder(QFileInfo(target).absolutePath());
     Q_UNUSED(flushed);
     return {};
@@ -221,7 +227,7 @@ Result SafeFileCopier::copyReplacing(const QString& source, const QString& targe
             return agreed;
     }
     out.close();
-    Result renamed = renameOver(out.fileName(), target);
+    Result renamed = renameOver(out.fileName(), target, true);
     if (renamed.ok())
         out.setAutoRemove(false);
     return renamed;

@@ -17,6 +17,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 using namespace SafeCopy;
@@ -204,8 +205,13 @@ Result putInPlace(HANDLE handle, const QString& target) {
     const auto sharedOrDenied = [](DWORD error) {
         return isSharingError(error) || error == ERROR_ACCESS_DENIED;
     };
-    if (retriedWhileShared([&] { return renameOver(handle, path); }, +sharedOrDenied))
+    if (retriedWhileShared([&] { return renameOver(handle, path); }, +sharedOrDenied)) {
+        // Flushed again under its new name (see FolderFlush.h). The track
+        // holds the new bytes from here on: a refused flush cannot take that
+        // back.
+        std::ignore = ::FlushFileBuffers(handle);
         return {};
+    }
     return targetFailure(::GetLastError(), target);
 }
 

@@ -3,6 +3,10 @@
 
 #include "platform/ZipArchive.h"
 
+#include "platform/FolderFlush.h"
+
+#include <QFileInfo>
+
 #include <zip.h>
 
 #include <cstdlib>
@@ -185,5 +189,11 @@ Result ZipWriter::commit(const std::function<bool(double done)>& progress) {
         return why;
     }
     m_zip = nullptr;
+    // libzip wrote a temporary file and renamed it: the pack said saved is
+    // flushed under its name, then its folder (see FolderFlush.h).
+    if (Result flushed = FlushNamedFile(m_path); !flushed.ok())
+        return {Failure::PackUnwritable, flushed.detail, m_path};
+    if (Result flushed = FlushFolder(QFileInfo(m_path).absolutePath()); !flushed.ok())
+        return {Failure::PackUnwritable, flushed.detail, m_path};
     return {};
 }

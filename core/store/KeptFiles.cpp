@@ -129,6 +129,11 @@ Result KeptFiles::keep(const QString& trackPath, const TrackState& probed,
             QFile::remove(incoming);
             return cannotWrite(m_folder, QString::fromStdString(error.message()));
         }
+        // Linked, cloned or copied, flushed again under its name: a link
+        // or a clone was never flushed as this file, and btrfs keeps a
+        // name's file only when the file itself is flushed with it.
+        if (Result flushed = FlushNamedFile(final); !flushed.ok())
+            return flushed;
     }
     // A kept file whose name might not survive a power cut keeps nothing:
     // the track is not written over (the file is swept once no record names it).
@@ -144,8 +149,8 @@ Result KeptFiles::keep(const QString& trackPath, const TrackState& probed,
 // thread-local JIT stack outlives the thread's storage there). Called under
 // the store's lock.
 Result KeptFiles::removeLeftovers() {
-    if (!QDir().mkpath(m_folder))
-        return cannotWrite(m_folder, QStringLiteral("cannot create the folder"));
+    if (Result made = MakeLastingFolder(m_folder); !made.ok())
+        return made;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QFileInfoList entries = QDir(m_folder).entryInfoList(QDir::Files | QDir::Hidden);
     for (const QFileInfo& entry : entries) {
@@ -295,8 +300,11 @@ Result KeptFiles::adopt(IncomingSong& song, TrackContent& kept) {
     const TrackContent content{song.m_digest.sha256, song.m_digest.size, {}};
     if (error && !CheckKeptFile(final, content).ok())
         return cannotWrite(m_folder, QString::fromStdString(error.message()));
-    if (!error)
+    if (!error) {
         song.m_path.clear();
+        if (Result flushed = FlushNamedFile(final); !flushed.ok())
+            return flushed;
+    }
     if (Result flushed = FlushFolder(m_folder); !flushed.ok())
         return cannotWrite(m_folder, flushed.detail);
     kept = content;

@@ -3,6 +3,8 @@
 
 #include "core/store/RecordFile.h"
 
+#include "platform/FolderFlush.h"
+
 #include "platform/RegularFile.h"
 
 #include <QDir>
@@ -41,15 +43,20 @@ Result read(const QString& path, GameRecord& record) {
 }
 
 Result write(const QString& path, const GameRecord& record) {
+    const QString folder = QFileInfo(path).absolutePath();
     if (record.tracks.isEmpty()) {
         const QFileInfo info(path);
-        if ((info.exists() || info.isSymLink()) && !QFile::remove(path))
+        if (!info.exists() && !info.isSymLink())
+            return {};
+        if (!QFile::remove(path))
             return {Failure::StoreUnwritable, QStringLiteral("cannot remove"), path};
+        // A forget that said it was done stays done.
+        if (Result flushed = FlushFolder(folder); !flushed.ok())
+            return {Failure::StoreUnwritable, flushed.detail, folder};
         return {};
     }
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return {Failure::StoreUnwritable, QStringLiteral("cannot create the folder"),
-                QFileInfo(path).absolutePath()};
+    if (Result made = MakeLastingFolder(folder); !made.ok())
+        return made;
     const QByteArray bytes = RecordCodec::encode(record);
     // Unbuffered, so a write that does not fit fails here and commit() never
     // renames a short record over a whole one; commit() flushes it to disk
@@ -65,8 +72,15 @@ Result write(const QString& path, const GameRecord& record) {
     for (int tried = 1;; ++tried) {
         QSaveFile file(path);
         if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-            file.write(bytes) == bytes.size() && file.commit())
+            file.write(bytes) == bytes.size() && file.commit()) {
+            // Lasting under its name before anything counts on it: a track is
+            // written over only once the record naming its original is.
+            if (Result flushed = FlushNamedFile(path); !flushed.ok())
+                return flushed;
+            if (Result flushed = FlushFolder(folder); !flushed.ok())
+                return {Failure::StoreUnwritable, flushed.detail, folder};
             return {};
+        }
         const bool full = file.error() == QFileDevice::ResourceError;
         file.cancelWriting();
         if (full || tried == kTries)
