@@ -7,7 +7,8 @@ MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all deps configure build run test test-portable-copy test-headless bench package package-check windows \
-  windows-deps windows-deps-archive test-windows portable-linux test-portable-linux clean
+  windows-deps windows-deps-archive test-windows portable-linux test-portable-linux \
+  test-power-loss clean
 
 all: build
 
@@ -53,6 +54,14 @@ test-headless: deps
 
 bench: build
 	@scripts/bench.sh $(BUILD_DIR)
+
+# Power cuts of a small Linux guest (QEMU, Debian's cloud kernel) while the
+# command line works on a game, on ext4, XFS and btrfs: CUTS a file system
+# (20 unless said), from SEED (random unless said); see the script.
+CUTS ?=
+SEED ?=
+test-power-loss: build
+	@scripts/test-power-loss.sh $(BUILD_DIR) $(CUTS) $(SEED)
 
 # The Debian package, build/tessaroon_<version>_<arch>.deb. Installed under /usr,
 # so the build is configured for that prefix whatever it was before.

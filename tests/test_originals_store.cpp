@@ -10,6 +10,7 @@
 #include "core/store/OriginalsStore.h"
 #include "core/store/RecordFile.h"
 #include "platform/AudioFileInspector.h"
+#include "platform/FileSpelling.h"
 #include "platform/SafeFileCopier.h"
 #include "support/GameFixture.h"
 #include "support/MountedVolume.h"
@@ -316,6 +317,7 @@ private slots:
     void aTrackRenamedInLetterCaseKeepsItsEntry();
     void aVolumeKeepingNoOwnersTakesReplacements();
     void aReplacementTheRecordCannotTellIsNoSuccess();
+    void aLostRecordIsFoundAgainByItsIntent();
 };
 
 void OriginalsStoreTest::rules_data() {
@@ -1047,6 +1049,53 @@ void OriginalsStoreTest::aReplacementTheRecordCannotTellIsNoSuccess() {
     QVERIFY(scene.run(QStringLiteral("g1/battle settle")).ok());
     QCOMPARE(scene.entry(QStringLiteral("g1/battle")),
              QStringLiteral("original=O written=B pending=-"));
+}
+
+// A power cut (or a file system) that loses a record after the track took
+// the song leaves the kept original with nothing naming it but the intent
+// written before the record: settling another game sweeps nothing it names,
+// and settling this one takes the entry in again, to be restored.
+void OriginalsStoreTest::aLostRecordIsFoundAgainByItsIntent() {
+    StoreScene scene;
+    QVERIFY(scene.run(QStringLiteral("g2/battle replace B")).ok());
+    const QString game = scene.fixture.game(QStringLiteral("g1"));
+    KeptTrack entry;
+    entry.trackName = QStringLiteral("battle.mp3");
+    // N, which no other record names: the game's own version here.
+    entry.originals << TrackContent{
+        digestOf(QStringLiteral("N")), bytesOf(QStringLiteral("N")).size(), {}};
+    entry.pendingSha256 = digestOf(QStringLiteral("A"));
+    GameRecord intent;
+    intent.gameFolder = FinalFolderPath(game);
+    intent.tracks.insert(entry.trackName, entry);
+    const QString key = QString::fromLatin1(
+        QCryptographicHash::hash((intent.gameFolder + QStringLiteral("/battle.mp3")).toUtf8(),
+                                 QCryptographicHash::Sha256)
+            .toHex());
+    QVERIFY(RecordFile::write(scene.store.root() + QStringLiteral("/intents/") + key +
+                                  QStringLiteral(".json"),
+                              intent)
+                .ok());
+    // The original kept a while ago, the track holding the song, no record.
+    QVERIFY(scene.run(QStringLiteral("g1/battle orphan N")).ok());
+    QVERIFY(writeFile(scene.trackOf(QStringLiteral("g1/battle")), bytesOf(QStringLiteral("A"))));
+
+    QVERIFY(scene.run(QStringLiteral("g2/battle settle")).ok());
+    QVERIFY(QFileInfo::exists(scene.store.keptFilePath(digestOf(QStringLiteral("N")))));
+    QVERIFY(scene.run(QStringLiteral("g1/battle settle")).ok());
+    QCOMPARE(scene.entry(QStringLiteral("g1/battle")),
+             QStringLiteral("original=N written=A pending=-"));
+    QCOMPARE(filesUnder(scene.store.root() + QStringLiteral("/intents")), QStringList{});
+    JobProgress job;
+    TrackOperations::Restored how = TrackOperations::Restored::NothingKept;
+    AnyAudio anyAudio;
+    TrackOperations operations(scene.copier, anyAudio, scene.store);
+    QVERIFY(operations
+                .restore(
+                    {game, scene.fixture.music(QStringLiteral("g1")), QStringLiteral("battle.mp3")},
+                    job, how)
+                .ok());
+    QCOMPARE(readFile(scene.trackOf(QStringLiteral("g1/battle"))), bytesOf(QStringLiteral("N")));
 }
 
 QTEST_GUILESS_MAIN(OriginalsStoreTest)

@@ -20,6 +20,7 @@ const QString kDiscarded = QStringLiteral("discarded");
 const QString kGames = QStringLiteral("games");
 const QString kLockName = QStringLiteral("lock");
 const QString kWorking = QStringLiteral("working");
+const QString kIntents = QStringLiteral("intents");
 // A second replacement of one track waits this long for the first: a copy of
 // a very large track to a slow disk.
 constexpr std::chrono::milliseconds kWorkPatience{10 * 60 * 1000};
@@ -170,44 +171,52 @@ Result OriginalsStore::prepareReplacement(const QString& gameFolder, const QStri
                                           std::optional<KeptTrack>& before) {
     if (!IsPlainTrackName(trackName))
         return {Failure::TrackNameUnusable, {}, trackPath};
-    return change(gameFolder, [&](GameRecord& record, QSet<QString>& mayDrop) -> Result {
-        before = record.tracks.contains(trackName) ? std::optional(record.tracks.value(trackName))
-                                                   : std::nullopt;
-        KeptTrack kept = before.value_or(KeptTrack{});
-        kept.trackName = trackName;
-        // Without an entry, whatever the track holds is its original, even
-        // bytes Tessaroon wrote into another track or game.
-        TrackReading now;
-        if (before) {
-            now = ReadTrackAgainst(*before, trackPath, keepGoing);
-        } else if (Result probed = ReadTrackState(trackPath, now.state, keepGoing); !probed.ok()) {
-            return probed;
-        } else {
-            now.holds = now.state.exists ? TrackHolds::Unknown : TrackHolds::Missing;
-        }
-        if (now.holds == TrackHolds::Unreadable)
-            return now.failure;
-        if (!before && now.holds == TrackHolds::Missing) {
-            QString ignored;
-            return incoming(ignored); // nothing there to keep
-        }
-        if (now.holds == TrackHolds::Unknown) {
-            // The first replacement, or bytes an update or another program put
-            // there since: kept as the newest version, the older ones stay.
-            TrackContent content = now.state.content;
-            if (!content.isLink()) {
-                if (Result keptBytes = m_kept.keep(trackPath, now.state, keepGoing, content);
-                    !keptBytes.ok())
-                    return keptBytes;
-                mayDrop.insert(content.sha256); // until the record names it
+    const Result prepared =
+        change(gameFolder, [&](GameRecord& record, QSet<QString>& mayDrop) -> Result {
+            before = record.tracks.contains(trackName)
+                         ? std::optional(record.tracks.value(trackName))
+                         : std::nullopt;
+            KeptTrack kept = before.value_or(KeptTrack{});
+            kept.trackName = trackName;
+            // Without an entry, whatever the track holds is its original, even
+            // bytes Tessaroon wrote into another track or game.
+            TrackReading now;
+            if (before) {
+                now = ReadTrackAgainst(*before, trackPath, keepGoing);
+            } else if (Result probed = ReadTrackState(trackPath, now.state, keepGoing);
+                       !probed.ok()) {
+                return probed;
+            } else {
+                now.holds = now.state.exists ? TrackHolds::Unknown : TrackHolds::Missing;
             }
-            kept.originals.append(content);
-        }
-        if (Result digested = incoming(kept.pendingSha256); !digested.ok())
-            return digested;
-        record.tracks.insert(trackName, kept);
-        return {};
-    });
+            if (now.holds == TrackHolds::Unreadable)
+                return now.failure;
+            if (!before && now.holds == TrackHolds::Missing) {
+                QString ignored;
+                return incoming(ignored); // nothing there to keep
+            }
+            if (now.holds == TrackHolds::Unknown) {
+                // The first replacement, or bytes an update or another program put
+                // there since: kept as the newest version, the older ones stay.
+                TrackContent content = now.state.content;
+                if (!content.isLink()) {
+                    if (Result keptBytes = m_kept.keep(trackPath, now.state, keepGoing, content);
+                        !keptBytes.ok())
+                        return keptBytes;
+                    mayDrop.insert(content.sha256); // until the record names it
+                }
+                kept.originals.append(content);
+            }
+            if (Result digested = incoming(kept.pendingSha256); !digested.ok())
+                return digested;
+            if (Result noted = noteIntent(gameFolder, kept); !noted.ok())
+                return noted;
+            record.tracks.insert(trackName, kept);
+            return {};
+        });
+    // The record says it now, lastingly: the intent has served.
+    dropIntent(gameFolder, trackName);
+    return prepared;
 }
 
 Result OriginalsStore::bringInSong(const QString& source, const FileIdentity& before,
@@ -271,27 +280,32 @@ Result OriginalsStore::finishReplacement(const QString& gameFolder, const QStrin
 Result OriginalsStore::keepBeforeRestore(const QString& gameFolder, const QString& trackName,
                                          const QString& trackPath,
                                          const std::function<bool()>& keepGoing) {
-    return change(gameFolder, [&](GameRecord& record, QSet<QString>& mayDrop) -> Result {
-        if (!record.tracks.contains(trackName))
-            return {Failure::NothingKept, {}, trackPath};
-        KeptTrack kept = record.tracks.value(trackName);
-        const TrackReading now = ReadTrackAgainst(kept, trackPath, keepGoing);
-        if (now.holds == TrackHolds::Unreadable)
-            return now.failure;
-        if (now.holds != TrackHolds::Unknown)
+    const Result kept =
+        change(gameFolder, [&](GameRecord& record, QSet<QString>& mayDrop) -> Result {
+            if (!record.tracks.contains(trackName))
+                return {Failure::NothingKept, {}, trackPath};
+            KeptTrack kept = record.tracks.value(trackName);
+            const TrackReading now = ReadTrackAgainst(kept, trackPath, keepGoing);
+            if (now.holds == TrackHolds::Unreadable)
+                return now.failure;
+            if (now.holds != TrackHolds::Unknown)
+                return {};
+            TrackContent content = now.state.content;
+            if (!content.isLink()) {
+                if (Result keptBytes = m_kept.keep(trackPath, now.state, keepGoing, content);
+                    !keptBytes.ok())
+                    return keptBytes;
+                mayDrop.insert(content.sha256);
+            }
+            // Older than the newest, which is the one to write back.
+            kept.originals.insert(kept.originals.size() - 1, content);
+            if (Result noted = noteIntent(gameFolder, kept); !noted.ok())
+                return noted;
+            record.tracks.insert(trackName, kept);
             return {};
-        TrackContent content = now.state.content;
-        if (!content.isLink()) {
-            if (Result keptBytes = m_kept.keep(trackPath, now.state, keepGoing, content);
-                !keptBytes.ok())
-                return keptBytes;
-            mayDrop.insert(content.sha256);
-        }
-        // Older than the newest, which is the one to write back.
-        kept.originals.insert(kept.originals.size() - 1, content);
-        record.tracks.insert(trackName, kept);
-        return {};
-    });
+        });
+    dropIntent(gameFolder, trackName);
+    return kept;
 }
 
 Result OriginalsStore::finishRestore(const QString& gameFolder, const QString& trackName,
@@ -373,12 +387,14 @@ Result OriginalsStore::settle(const QString& gameFolder, const QString& musicFol
     const QByteArray before = RecordCodec::encode(record);
     QSet<QString> mayDrop;
     const QStringList absorbed = mergeOtherSpellings(gameFolder, record, mayDrop);
-    if (!absorbed.isEmpty()) {
-        // Written at once, so that the records it came from can go.
+    const QStringList served = carryOutIntents(gameFolder, record);
+    if (!absorbed.isEmpty() || !served.isEmpty()) {
+        // Written at once, so that the records and intents it came from can
+        // go: one left costs nothing, it is taken in again.
         if (Result saved = write(gameFolder, record); !saved.ok())
             return saved;
-        for (const QString& path : absorbed)
-            QFile::remove(path); // one left costs nothing: it is merged again
+        for (const QString& path : absorbed + served)
+            QFile::remove(path);
     }
     if (record.tracks.isEmpty()) {
         adopted = adoptMovedRecord(gameFolder, musicFolder);
@@ -443,6 +459,79 @@ Result OriginalsStore::settle(const QString& gameFolder, const QString& musicFol
     Q_UNUSED(dropped);
     Q_UNUSED(swept);
     return {};
+}
+
+QString OriginalsStore::intentPath(const QString& gameFolder, const QString& trackName) const {
+    const QByteArray key = QCryptographicHash::hash(
+        (canonicalGameFolder(gameFolder) + u'/' + trackName).toUtf8(), QCryptographicHash::Sha256);
+    return m_root + u'/' + kIntents + u'/' + QString::fromLatin1(key.toHex()) +
+           QStringLiteral(".json");
+}
+
+// What a change is about to make true of one track, written lastingly before
+// the record is: a record that a stop or a file system loses takes with it no
+// kept file's owner, for the intent names the entry as it was to be.
+Result OriginalsStore::noteIntent(const QString& gameFolder, const KeptTrack& entry) {
+    GameRecord intent;
+    intent.gameFolder = canonicalGameFolder(gameFolder);
+    intent.tracks.insert(entry.trackName, entry);
+    return RecordFile::write(intentPath(gameFolder, entry.trackName), intent);
+}
+
+void OriginalsStore::dropIntent(const QString& gameFolder, const QString& trackName) {
+    // One that cannot go now is taken in, as served, at the next settle.
+    QFile::remove(intentPath(gameFolder, trackName));
+}
+
+QList<OriginalsStore::Intent> OriginalsStore::intents() const {
+    QList<Intent> found;
+    // No name filter: see KeptFiles::keep.
+    QDirIterator files(m_root + u'/' + kIntents,
+                       QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (!path.endsWith(QStringLiteral(".json")))
+            continue;
+        Intent intent;
+        intent.path = path;
+        intent.readable = RecordFile::read(path, intent.record).ok();
+        found << intent;
+    }
+    return found;
+}
+
+QStringList OriginalsStore::carryOutIntents(const QString& gameFolder, GameRecord& record) const {
+    QStringList served;
+    const QString final = canonicalGameFolder(gameFolder);
+    for (const Intent& intent : intents()) {
+        if (!intent.readable || intent.record.gameFolder != final)
+            continue;
+        for (const KeptTrack& entry : intent.record.tracks) {
+            QSet<QString> meant = entry.keptDigests();
+            meant.remove(entry.pendingSha256);
+            const QSet<QString> named = record.tracks.contains(entry.trackName)
+                                            ? record.tracks.value(entry.trackName).keptDigests()
+                                            : QSet<QString>{};
+            // A record that names what the intent kept was written after it.
+            // One that does not was lost, or is older than the intent, which
+            // was made from it: the intent's entry holds, and settling does
+            // with its pending song what it does with any a stop left.
+            if (!named.contains(meant))
+                record.tracks.insert(entry.trackName, entry);
+        }
+        served << intent.path;
+    }
+    return served;
+}
+
+QSet<QString> OriginalsStore::intendedDigests(bool& unreadable) const {
+    QSet<QString> digests;
+    unreadable = false;
+    for (const Intent& intent : intents()) {
+        unreadable = unreadable || !intent.readable;
+        digests.unite(intent.record.keptDigests());
+    }
+    return digests;
 }
 
 QStringList OriginalsStore::mergeOtherSpellings(const QString& gameFolder, GameRecord& record,
@@ -571,9 +660,12 @@ Result OriginalsStore::sweep() {
     m_kept.sweepDiscarded();
     int unreadable = 0;
     const QMap<QString, GameRecord> records = allRecords(unreadable);
-    if (unreadable > 0)
+    // What an intent names is someone's, whatever the records say: sweeping
+    // waits for the settle that takes the intent in.
+    bool intentUnreadable = false;
+    QSet<QString> named = intendedDigests(intentUnreadable);
+    if (unreadable > 0 || intentUnreadable)
         return {};
-    QSet<QString> named;
     QDateTime newest;
     for (auto it = records.begin(); it != records.end(); ++it) {
         newest = std::max(newest, QFileInfo(it.key()).lastModified());
@@ -613,9 +705,10 @@ Result OriginalsStore::dropIfUnreferenced(const QSet<QString>& digests) {
         return {};
     int unreadable = 0;
     const QMap<QString, GameRecord> records = allRecords(unreadable);
-    if (unreadable > 0)
+    bool intentUnreadable = false;
+    QSet<QString> named = intendedDigests(intentUnreadable);
+    if (unreadable > 0 || intentUnreadable)
         return {};
-    QSet<QString> named;
     for (const GameRecord& record : records)
         named.unite(record.keptDigests());
     Result dropped;

@@ -25,6 +25,7 @@ class StoreLock;
 //   ROOT/objects/SHA256          the kept bytes, one file per content
 //   ROOT/games/SHA256(DIR).json  one record per game folder (DIR as the system
 //                                spells it: FinalFolderPath)
+//   ROOT/intents/KEY.json        an entry about to be written (see Intent)
 //   ROOT/lock                    held while a record or a kept file changes
 //   ROOT/working/…lock           held while one track is replaced or restored
 //
@@ -198,6 +199,26 @@ private:
     // become one.
     void spellTracksAsListed(const QString& gameFolder, const QString& musicFolder,
                              GameRecord& record, QSet<QString>& mayDrop) const;
+
+    // The journal of intent: before a change keeps bytes for a track, the
+    // entry it is about to write is itself written, lastingly, to
+    // ROOT/intents/, and removed once the record says it. An intent found
+    // later (a stop, or a record a file system lost) is taken into the record
+    // when its game is settled; until then, what it names is never swept.
+    struct Intent {
+        QString path;
+        bool readable = false;
+        GameRecord record; // the game folder and the one entry meant
+    };
+    QString intentPath(const QString& gameFolder, const QString& trackName) const;
+    Result noteIntent(const QString& gameFolder, const KeptTrack& entry);
+    void dropIntent(const QString& gameFolder, const QString& trackName);
+    QList<Intent> intents() const;
+    // Takes this game's intents into `record`; says which files they were,
+    // to be removed once `record` is written.
+    QStringList carryOutIntents(const QString& gameFolder, GameRecord& record) const;
+    // Every kept file an intent names; `unreadable` when one cannot be read.
+    QSet<QString> intendedDigests(bool& unreadable) const;
     Result sweep();
     Result keepWritten(const QString& trackPath, const KeptTrack& kept, IncomingSong* song);
 
