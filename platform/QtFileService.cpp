@@ -46,7 +46,7 @@ QString systemText(int error) {
 #endif
 
 Result unlistable(const QString& folder, const QString& why) {
-    return {Failure::FolderUnlistable, why, folder};
+    return {Failure::FolderUnlistable, why, QDir::cleanPath(folder)};
 }
 
 } // namespace
