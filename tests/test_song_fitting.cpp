@@ -187,6 +187,50 @@ private slots:
                  qPrintable(QStringLiteral("%1 LUFS became %2").arg(before.lufs).arg(after.lufs)));
     }
 
+    // Two Ogg streams chained are one legal file whose format changes
+    // part-way: read, measured and converted whole, each part through a
+    // resampler of its own format (one made for the first part's layout read
+    // past the second's planes and crashed).
+    void aSongWhoseFormatChangesPartWayIsConverted_data() {
+        QTest::addColumn<int>("firstRate");
+        QTest::addColumn<int>("firstChannels");
+        QTest::addColumn<int>("secondRate");
+        QTest::addColumn<int>("secondChannels");
+        QTest::newRow("stereo, then mono") << 44100 << 2 << 44100 << 1;
+        QTest::newRow("mono, then stereo at another rate") << 22050 << 1 << 48000 << 2;
+    }
+    void aSongWhoseFormatChangesPartWayIsConverted() {
+        QFETCH(int, firstRate);
+        QFETCH(int, firstChannels);
+        QFETCH(int, secondRate);
+        QFETCH(int, secondChannels);
+        QTemporaryDir dir;
+        const QStringList vorbis{QStringLiteral("-c:a"), QStringLiteral("libvorbis")};
+        MAKE_SONG(dir.filePath(QStringLiteral("first.ogg")), firstRate, firstChannels, vorbis);
+        MAKE_SONG(dir.filePath(QStringLiteral("second.ogg")), secondRate, secondChannels, vorbis);
+        const QString chained = dir.filePath(QStringLiteral("chained.ogg"));
+        QVERIFY(writeFile(chained, readFile(dir.filePath(QStringLiteral("first.ogg"))) +
+                                       readFile(dir.filePath(QStringLiteral("second.ogg")))));
+        SongFit fit;
+        QVERIFY(CheckSongFit(chained, Mp3Target{}, fit).ok());
+        Loudness loudness;
+        QVERIFY(MeasureLoudness(chained, loudness).ok());
+        const qint64 frames = decodedFrames(chained, 44100, 2);
+        const qint64 expected = qint64(std::llround(2 * kSeconds * 44100));
+        QVERIFY2(std::llabs(frames - expected) <= 2 * 1152,
+                 qPrintable(QStringLiteral("%1 frames, %2 expected").arg(frames).arg(expected)));
+        const QString written = dir.filePath(QStringLiteral("out.mp3"));
+        QFile out(written);
+        QVERIFY(out.open(QIODevice::ReadWrite));
+        const Result converted = ConvertSong(chained, {44100, 2, 192}, 1.0, out);
+        out.close();
+        QVERIFY2(converted.ok(), qPrintable(converted.detail));
+        const qint64 convertedFrames = decodedFrames(written, 44100, 2);
+        QVERIFY2(std::llabs(convertedFrames - expected) <= 2 * 1152,
+                 qPrintable(
+                     QStringLiteral("%1 frames, %2 expected").arg(convertedFrames).arg(expected)));
+    }
+
     // A gain is applied to the samples exactly, not in the MP3's 1.5 dB
     // steps: the same song written with and without it differs by the gain.
     void gainIsAppliedToTheSamples() {

@@ -8,6 +8,8 @@
 #include "platform/FfmpegSong.h"
 #include "platform/songs/SongModule.h"
 
+#include <QScopeGuard>
+
 #include <memory>
 #include <vector>
 
@@ -37,27 +39,53 @@ Result decode(const QString& path, int sampleRate, int channels,
         return opened;
     AVChannelLayout outLayout;
     av_channel_layout_default(&outLayout, channels);
-    SwrContext* made = nullptr;
-    if (const int set = swr_alloc_set_opts2(&made, &outLayout, AV_SAMPLE_FMT_FLT, sampleRate,
-                                            &song.codec->ch_layout, song.codec->sample_fmt,
-                                            song.codec->sample_rate, 0, nullptr);
-        set < 0)
-        return {Failure::NotMp3, FfmpegWords(set), path};
-    const std::unique_ptr<SwrContext, ResamplerFreer> resampler(made);
-    // A game plays a mono track on both speakers at full level: a mono song
-    // goes to both channels whole, and a stereo song becomes mono as the
-    // average of its channels, so that either sounds as loud as before.
-    // (FFmpeg's own mixing is 3 dB down each way, as for a centre speaker.)
-    const int inChannels = song.codec->ch_layout.nb_channels;
-    if (inChannels == 1 && channels == 2) {
-        const double both[] = {1.0, 1.0};
-        swr_set_matrix(resampler.get(), both, 1);
-    } else if (inChannels == 2 && channels == 1) {
-        const double average[] = {0.5, 0.5};
-        swr_set_matrix(resampler.get(), average, 2);
-    }
-    if (const int ready = swr_init(resampler.get()); ready < 0)
-        return {Failure::NotMp3, FfmpegWords(ready), path};
+    // The resampler is made for the format of the frames it takes. A song's
+    // frames may change format part-way (two Ogg streams chained, stereo
+    // then mono, are one legal file): a new resampler then takes over, once
+    // the old one has handed on what it held. One made for another layout
+    // than its frames' reads past their planes.
+    std::unique_ptr<SwrContext, ResamplerFreer> resampler;
+    AVChannelLayout inLayout{};
+    const auto forgetLayout = qScopeGuard([&] { av_channel_layout_uninit(&inLayout); });
+    AVSampleFormat inFormat = AV_SAMPLE_FMT_NONE;
+    int inRate = 0;
+    const auto resampleFrom = [&](const AVChannelLayout& layout, AVSampleFormat format,
+                                  int rate) -> Result {
+        if (rate <= 0 || layout.nb_channels < 1)
+            return {Failure::NotMp3, QStringLiteral("a frame without samples' format"), path};
+        SwrContext* made = nullptr;
+        if (const int set = swr_alloc_set_opts2(&made, &outLayout, AV_SAMPLE_FMT_FLT, sampleRate,
+                                                // Only read; FFmpeg 5 asks for no const.
+                                                const_cast<AVChannelLayout*>(&layout), format, rate,
+                                                0, nullptr);
+            set < 0)
+            return {Failure::NotMp3, FfmpegWords(set), path};
+        resampler.reset(made);
+        // A game plays a mono track on both speakers at full level: a mono
+        // song goes to both channels whole, and a stereo song becomes mono
+        // as the average of its channels, so that either sounds as loud as
+        // before. (FFmpeg's own mixing is 3 dB down each way, as for a
+        // centre speaker.)
+        if (layout.nb_channels == 1 && channels == 2) {
+            const double both[] = {1.0, 1.0};
+            swr_set_matrix(resampler.get(), both, 1);
+        } else if (layout.nb_channels == 2 && channels == 1) {
+            const double average[] = {0.5, 0.5};
+            swr_set_matrix(resampler.get(), average, 2);
+        }
+        if (const int ready = swr_init(resampler.get()); ready < 0)
+            return {Failure::NotMp3, FfmpegWords(ready), path};
+        av_channel_layout_uninit(&inLayout);
+        if (av_channel_layout_copy(&inLayout, &layout) < 0)
+            return {Failure::SourceUnreadable, QStringLiteral("out of memory"), path};
+        inFormat = format;
+        inRate = rate;
+        return {};
+    };
+    if (Result made =
+            resampleFrom(song.codec->ch_layout, song.codec->sample_fmt, song.codec->sample_rate);
+        !made.ok())
+        return made;
 
     const std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
     const std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
@@ -67,7 +95,7 @@ Result decode(const QString& path, int sampleRate, int channels,
     bool stopped = false;
     // Hands what the resampler gives for `frame` (or what it still holds,
     // for none) to `take`.
-    const auto deliver = [&](const AVFrame* decoded) -> bool {
+    const auto convert = [&](const AVFrame* decoded) -> bool {
         const int inFrames = decoded ? decoded->nb_samples : 0;
         const int room = swr_get_out_samples(resampler.get(), inFrames);
         if (room <= 0)
@@ -85,6 +113,19 @@ Result decode(const QString& path, int sampleRate, int channels,
         }
         return true;
     };
+    Result changeRefused;
+    const auto deliver = [&](const AVFrame* decoded) -> bool {
+        if (decoded && (decoded->sample_rate != inRate || decoded->format != inFormat ||
+                        av_channel_layout_compare(&decoded->ch_layout, &inLayout) != 0)) {
+            if (!convert(nullptr))
+                return false;
+            changeRefused = resampleFrom(decoded->ch_layout, AVSampleFormat(decoded->format),
+                                         decoded->sample_rate);
+            if (!changeRefused.ok())
+                return false;
+        }
+        return convert(decoded);
+    };
     // Everything the decoder has ready, handed on.
     const auto drain = [&]() -> Result {
         for (;;) {
@@ -97,7 +138,9 @@ Result decode(const QString& path, int sampleRate, int channels,
             av_frame_unref(frame.get());
             if (!delivered)
                 return stopped ? Result{Failure::Cancelled, {}, path}
-                               : Result{Failure::NotMp3, QStringLiteral("cannot resample"), path};
+                       : !changeRefused.ok()
+                           ? changeRefused
+                           : Result{Failure::NotMp3, QStringLiteral("cannot resample"), path};
         }
     };
 
