@@ -21,6 +21,36 @@ struct SongReader::State {
     int channels = 0;
     QByteArray ready; // decoded and converted, not read yet
     bool ended = false;
+    // What the resampler was made for. A song's frames may change format
+    // part-way (two Ogg streams chained): each format gets a resampler of
+    // its own, into the same output.
+    AVChannelLayout inLayout{};
+    AVSampleFormat inFormat = AV_SAMPLE_FMT_NONE;
+    int inRate = 0;
+
+    ~State() { av_channel_layout_uninit(&inLayout); }
+
+    bool resampleFrom(const AVChannelLayout& from, AVSampleFormat format, int fromRate) {
+        if (fromRate <= 0 || from.nb_channels < 1)
+            return false;
+        AVChannelLayout layout;
+        av_channel_layout_default(&layout, channels);
+        SwrContext* made = nullptr;
+        // Only read; FFmpeg 5 asks for no const.
+        if (swr_alloc_set_opts2(&made, &layout, AV_SAMPLE_FMT_S16, rate,
+                                const_cast<AVChannelLayout*>(&from), format, fromRate, 0,
+                                nullptr) < 0)
+            return false;
+        resampler.reset(made);
+        if (swr_init(resampler.get()) < 0)
+            return false;
+        av_channel_layout_uninit(&inLayout);
+        if (av_channel_layout_copy(&inLayout, &from) < 0)
+            return false;
+        inFormat = format;
+        inRate = fromRate;
+        return true;
+    }
 
     bool start() {
         song = {};
@@ -31,19 +61,24 @@ struct SongReader::State {
             return false;
         rate = song.codec->sample_rate;
         channels = std::min(song.codec->ch_layout.nb_channels, 2);
-        AVChannelLayout layout;
-        av_channel_layout_default(&layout, channels);
-        SwrContext* made = nullptr;
-        if (swr_alloc_set_opts2(&made, &layout, AV_SAMPLE_FMT_S16, rate, &song.codec->ch_layout,
-                                song.codec->sample_fmt, rate, 0, nullptr) < 0)
-            return false;
-        resampler.reset(made);
-        return swr_init(resampler.get()) >= 0;
+        return channels > 0 &&
+               resampleFrom(song.codec->ch_layout, song.codec->sample_fmt, song.codec->sample_rate);
     }
 
     // Converts `decoded` (or what the converter still holds, for none) onto
-    // `ready`.
+    // `ready`, through a resampler made for its format.
     bool convert(const AVFrame* decoded) {
+        if (decoded && (decoded->sample_rate != inRate || decoded->format != inFormat ||
+                        av_channel_layout_compare(&decoded->ch_layout, &inLayout) != 0)) {
+            if (!convertWithCurrent(nullptr) ||
+                !resampleFrom(decoded->ch_layout, AVSampleFormat(decoded->format),
+                              decoded->sample_rate))
+                return false;
+        }
+        return convertWithCurrent(decoded);
+    }
+
+    bool convertWithCurrent(const AVFrame* decoded) {
         const int inFrames = decoded ? decoded->nb_samples : 0;
         const int room = swr_get_out_samples(resampler.get(), inFrames);
         if (room <= 0)

@@ -10,6 +10,7 @@
 #include "core/store/OriginalsStore.h"
 #include "platform/SafeFileCopier.h"
 #include "platform/SongDecoder.h"
+#include "platform/SongReader.h"
 #include "platform/TagLibAudioInspector.h"
 #include "support/EncodedSignal.h"
 #include "support/GameFixture.h"
@@ -225,6 +226,20 @@ private slots:
         const Result converted = ConvertSong(chained, {44100, 2, 192}, 1.0, out);
         out.close();
         QVERIFY2(converted.ok(), qPrintable(converted.detail));
+        // The preview's reader too, at the first part's rate and channels.
+        SongReader reader;
+        QVERIFY(reader.open(chained));
+        QCOMPARE(reader.sampleRate(), firstRate);
+        QByteArray buffer(64 * 1024, '\0');
+        qint64 played = 0;
+        for (qint64 got; (got = reader.read(buffer.data(), buffer.size())) > 0;)
+            played += got;
+        const qint64 playedFrames = played / reader.bytesPerFrame();
+        const qint64 playable = qint64(std::llround(2 * kSeconds * firstRate));
+        QVERIFY2(
+            std::llabs(playedFrames - playable) <= 2 * 1152,
+            qPrintable(
+                QStringLiteral("%1 frames played, %2 expected").arg(playedFrames).arg(playable)));
         const qint64 convertedFrames = decodedFrames(written, 44100, 2);
         QVERIFY2(std::llabs(convertedFrames - expected) <= 2 * 1152,
                  qPrintable(
