@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QScopeGuard>
+
+#include <chrono>
 #include <mutex>
 
 QString FfmpegWords(int error) {
@@ -15,11 +18,34 @@ QString FfmpegWords(int error) {
 }
 
 namespace {
+// How much of a file FFmpeg reads, and for how long, to learn its format:
+// enough for any song's headers and first frames.
+constexpr int64_t kProbeBytes = 4 * 1024 * 1024;
+constexpr int64_t kAnalyzeMicroseconds = 10 * 1000 * 1000;
+constexpr qint64 kOpenNanoseconds = 10LL * 1000 * 1000 * 1000;
+// What a song's header may claim.
+constexpr int kLowestRate = 8000;
+constexpr int kHighestRate = 192000;
+constexpr int kMostChannels = 8;
+
+qint64 steadyNow() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 int interrupted(void* opaque) {
     const auto* song = static_cast<const FfmpegSong*>(opaque);
+    if (song->openDeadlineNs != 0 && steadyNow() > song->openDeadlineNs)
+        return 1;
     if (!song->keepGoing || !*song->keepGoing || !song->format || !song->format->pb)
         return 0;
     return (*song->keepGoing)(avio_tell(song->format->pb), song->size) ? 0 : 1;
+}
+
+bool plausible(int rate, int channels) {
+    return rate >= kLowestRate && rate <= kHighestRate && channels >= 1 &&
+           channels <= kMostChannels;
 }
 
 } // namespace
@@ -40,6 +66,11 @@ Result OpenFfmpegSong(const QString& path, FfmpegSong& song,
     if (!format)
         return {Failure::SourceUnreadable, QStringLiteral("out of memory"), path};
     format->interrupt_callback = {interrupted, &song};
+    format->probesize = kProbeBytes;
+    format->max_analyze_duration = kAnalyzeMicroseconds;
+    song.openDeadlineNs = steadyNow() + kOpenNanoseconds;
+    // Whatever way this ends, decoding later has no deadline of opening's.
+    const auto opened = qScopeGuard([&song] { song.openDeadlineNs = 0; });
     // FFmpeg takes UTF-8 names on every system (it widens them on Windows).
     if (const int opened =
             avformat_open_input(&format, path.toUtf8().constData(), nullptr, nullptr);
@@ -54,8 +85,23 @@ Result OpenFfmpegSong(const QString& path, FfmpegSong& song,
                 path};
     }
     song.format.reset(format);
+    // What the header claims, before FFmpeg reads on and allocates for it.
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVCodecParameters* stream = format->streams[i]->codecpar;
+        if (stream->codec_type == AVMEDIA_TYPE_AUDIO &&
+            (stream->sample_rate != 0 || stream->ch_layout.nb_channels != 0) &&
+            !plausible(stream->sample_rate, stream->ch_layout.nb_channels))
+            return {Failure::NotMp3,
+                    QStringLiteral("%1 Hz, %2 channels: no song's")
+                        .arg(stream->sample_rate)
+                        .arg(stream->ch_layout.nb_channels),
+                    path};
+    }
     if (const int found = avformat_find_stream_info(format, nullptr); found < 0)
-        return {Failure::NotMp3, FfmpegWords(found), path};
+        return {Failure::NotMp3,
+                found == AVERROR_EXIT && !song.keepGoing ? QStringLiteral("no song found in time")
+                                                         : FfmpegWords(found),
+                path};
     const AVCodec* decoder = nullptr;
     song.stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
     if (song.stream < 0 || !decoder)
@@ -69,7 +115,11 @@ Result OpenFfmpegSong(const QString& path, FfmpegSong& song,
         return {Failure::NotMp3, FfmpegWords(copied), path};
     if (const int opened = avcodec_open2(song.codec.get(), decoder, nullptr); opened < 0)
         return {Failure::NotMp3, FfmpegWords(opened), path};
-    if (song.codec->sample_rate <= 0 || song.codec->ch_layout.nb_channels <= 0)
-        return {Failure::NotMp3, QStringLiteral("no sample rate or channels"), path};
+    if (!plausible(song.codec->sample_rate, song.codec->ch_layout.nb_channels))
+        return {Failure::NotMp3,
+                QStringLiteral("%1 Hz, %2 channels: no song's")
+                    .arg(song.codec->sample_rate)
+                    .arg(song.codec->ch_layout.nb_channels),
+                path};
     return {};
 }

@@ -51,10 +51,17 @@ struct FfmpegSong {
     // Asked by FFmpeg while it waits on the file: a stop is honoured there too.
     const Progress* keepGoing = nullptr;
     qint64 size = 0;
+    // Until when opening and probing may take, in steady-clock nanoseconds
+    // (0 once the song is open): a file that is no song is given up on then.
+    qint64 openDeadlineNs = 0;
 };
 
 // Opens `path`: SourceUnreadable when the file cannot be read, NotMp3 (the
 // refusal every chosen file gets) with FFmpeg's words when it holds no audio
-// FFmpeg decodes. FFmpeg's own log stays quiet.
+// FFmpeg decodes. FFmpeg's own log stays quiet. Opening is bounded by what a
+// song can be: FFmpeg reads a few MiB at most to learn the format, gives up
+// after a few seconds, and a song whose header claims a rate or a channel
+// count no song has (a few bytes can claim 180 MHz, which FFmpeg would then
+// allocate for) is refused before any of it is read.
 Result OpenFfmpegSong(const QString& path, FfmpegSong& song,
                       const FfmpegSong::Progress* keepGoing = nullptr);

@@ -16,6 +16,7 @@
 #include "support/GameFixture.h"
 #include "support/StoreQueries.h"
 
+#include <QDataStream>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -244,6 +245,41 @@ private slots:
         QVERIFY2(std::llabs(convertedFrames - expected) <= 2 * 1152,
                  qPrintable(
                      QStringLiteral("%1 frames, %2 expected").arg(convertedFrames).arg(expected)));
+    }
+
+    // A few bytes of header can claim a rate or channel count no song has,
+    // which FFmpeg would allocate for: refused by the header, at once.
+    void aHeaderClaimingNoSongsFormatIsRefused_data() {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::newRow("180 MHz") << 180355072 << 1;
+        QTest::newRow("1 Hz") << 1 << 2;
+        QTest::newRow("64 channels") << 44100 << 64;
+    }
+    void aHeaderClaimingNoSongsFormatIsRefused() {
+        QFETCH(int, rate);
+        QFETCH(int, channels);
+        QTemporaryDir dir;
+        const QString wav = dir.filePath(QStringLiteral("claims.wav"));
+        QByteArray format;
+        QDataStream fields(&format, QIODevice::WriteOnly);
+        fields.setByteOrder(QDataStream::LittleEndian);
+        fields << quint16(1) << quint16(channels) << quint32(rate)
+               << quint32(quint64(rate) * 2 * channels) << quint16(2 * channels) << quint16(16);
+        const QByteArray data(2000, '\0');
+        QByteArray body = "WAVEfmt ";
+        const auto le32 = [](quint32 value) {
+            QByteArray bytes(4, '\0');
+            for (int i = 0; i < 4; ++i)
+                bytes[i] = char((value >> (8 * i)) & 0xff);
+            return bytes;
+        };
+        body += le32(quint32(format.size())) + format + "data" + le32(quint32(data.size())) + data;
+        QVERIFY(writeFile(wav, "RIFF" + le32(quint32(body.size())) + body));
+        SongFit fit;
+        const Result checked = CheckSongFit(wav, Mp3Target{}, fit);
+        QCOMPARE(checked.failure, Failure::NotMp3);
+        QVERIFY2(checked.detail.contains(QStringLiteral("no song's")), qPrintable(checked.detail));
     }
 
     // A gain is applied to the samples exactly, not in the MP3's 1.5 dB
