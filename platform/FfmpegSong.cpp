@@ -8,6 +8,7 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -88,9 +89,12 @@ Result OpenFfmpegSong(const QString& path, FfmpegSong& song,
     // What the header claims, before FFmpeg reads on and allocates for it.
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         const AVCodecParameters* stream = format->streams[i]->codecpar;
+        // Unknown (0) until probed is no claim; anything said must fit.
+        const int rate = stream->sample_rate;
+        const int channels = stream->ch_layout.nb_channels;
         if (stream->codec_type == AVMEDIA_TYPE_AUDIO &&
-            (stream->sample_rate != 0 || stream->ch_layout.nb_channels != 0) &&
-            !plausible(stream->sample_rate, stream->ch_layout.nb_channels))
+            (rate < 0 || channels < 0 || (rate != 0 && !plausible(rate, std::max(channels, 1))) ||
+             channels > kMostChannels))
             return {Failure::NotMp3,
                     QStringLiteral("%1 Hz, %2 channels: no song's")
                         .arg(stream->sample_rate)
