@@ -1357,18 +1357,8 @@ void CommandLineTest::oneGameOnEveryDisk() {
     QFETCH(QString, volume);
     QFETCH(QString, typed);
     QFETCH(QString, other);
-    std::unique_ptr<MountedVolume> mounted;
-    QString root = m_root->filePath(QStringLiteral("here"));
-    for (const MountedVolume::Kind kind :
-         {MountedVolume::Kind::ExFat, MountedVolume::Kind::NtfsIgnoringCase,
-          MountedVolume::Kind::Fat}) {
-        if (MountedVolume::nameOf(kind) != volume)
-            continue;
-        mounted = std::make_unique<MountedVolume>(kind);
-        if (!mounted->mounted())
-            QSKIP(qPrintable(mounted->skipReason()));
-        root = mounted->path();
-    }
+    GAME_VOLUME_OR_SKIP(where, volume);
+    const QString& root = where.root;
     makeGameAt(root + u'/' + typed);
     const QString first = root + u'/' + typed;
     const QString second = root + u'/' + other;
@@ -1435,24 +1425,17 @@ void CommandLineTest::anEditKeepingSizeAndTimeIsKeptFirst() {
 // An updater that deletes town.mp3 and writes TOWN.mp3 with the same bytes
 // wrote the same track as the game sees it: the mark follows the name.
 void CommandLineTest::aTrackRenamedInLetterCaseKeepsItsMark_data() {
-    QTest::addColumn<bool>("exFat");
-    QTest::newRow("this system's folders") << false;
+    QTest::addColumn<QString>("volume");
+    QTest::newRow("this system's folders") << QStringLiteral("here");
 #ifndef Q_OS_WIN
-    QTest::newRow("exFAT") << true;
+    QTest::newRow("exFAT") << MountedVolume::nameOf(MountedVolume::Kind::ExFat);
 #endif
 }
 
 void CommandLineTest::aTrackRenamedInLetterCaseKeepsItsMark() {
-    QFETCH(bool, exFat);
-    std::unique_ptr<MountedVolume> mounted;
-    QString root = m_root->filePath(QStringLiteral("here"));
-    if (exFat) {
-        mounted = std::make_unique<MountedVolume>(MountedVolume::Kind::ExFat);
-        if (!mounted->mounted())
-            QSKIP(qPrintable(mounted->skipReason()));
-        root = mounted->path();
-    }
-    const QString game = makeGameAt(root + QStringLiteral("/Orvendel"));
+    QFETCH(QString, volume);
+    GAME_VOLUME_OR_SKIP(where, volume);
+    const QString game = makeGameAt(where.root + QStringLiteral("/Orvendel"));
     QCOMPARE(run({QStringLiteral("--game"), game, QStringLiteral("--replace"),
                   QStringLiteral("town.mp3"), QStringLiteral("--with"),
                   QStringLiteral("{songs}/boss.mp3")})

@@ -186,39 +186,6 @@ public:
     }
 };
 
-// Where a test's game lives: a volume of a kind players keep games on,
-// mounted for the test, or this system's own temporary folder ("here").
-class GameVolume {
-public:
-    explicit GameVolume(const QString& kind) {
-        for (const MountedVolume::Kind each :
-             {MountedVolume::Kind::ExFat, MountedVolume::Kind::NtfsIgnoringCase,
-              MountedVolume::Kind::Fat}) {
-            if (MountedVolume::nameOf(each) != kind)
-                continue;
-            m_volume = std::make_unique<MountedVolume>(each);
-            ready = m_volume->mounted();
-            why = m_volume->skipReason();
-            root = m_volume->path();
-            return;
-        }
-        ready = m_here.isValid();
-        why = QStringLiteral("no temporary folder");
-        root = m_here.path();
-    }
-    bool ready = false;
-    QString why;
-    QString root; // no separator at the end
-
-private:
-    std::unique_ptr<MountedVolume> m_volume;
-    QTemporaryDir m_here;
-};
-#define GAME_VOLUME_OR_SKIP(name, kind)                                                            \
-    GameVolume name(kind);                                                                         \
-    if (!name.ready)                                                                               \
-    QSKIP(qPrintable(name.why))
-
 // The game Games/Orvendel below `root`, whose town.mp3 holds "O", reached
 // under whatever spelling a step names; its store lies elsewhere, on this
 // system's own temporary folder, as a data folder does.

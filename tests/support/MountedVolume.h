@@ -21,6 +21,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <memory>
+
 #ifndef Q_OS_WIN
 #include <unistd.h>
 #endif
@@ -156,6 +158,40 @@ private:
     bool m_mounted = false;
     QString m_refused;
 };
+
+// Where a test's game lives: a volume of a kind players keep games on
+// (named as MountedVolume::nameOf names it), mounted for the test, or this
+// system's own temporary folder ("here").
+class GameVolume {
+public:
+    explicit GameVolume(const QString& kind) {
+        for (const MountedVolume::Kind each :
+             {MountedVolume::Kind::ExFat, MountedVolume::Kind::NtfsIgnoringCase,
+              MountedVolume::Kind::Fat}) {
+            if (MountedVolume::nameOf(each) != kind)
+                continue;
+            m_volume = std::make_unique<MountedVolume>(each);
+            ready = m_volume->mounted();
+            why = m_volume->skipReason();
+            root = m_volume->path();
+            return;
+        }
+        ready = m_here.isValid();
+        why = QStringLiteral("no temporary folder");
+        root = m_here.path();
+    }
+    bool ready = false;
+    QString why;
+    QString root; // no separator at the end
+
+private:
+    std::unique_ptr<MountedVolume> m_volume;
+    QTemporaryDir m_here;
+};
+#define GAME_VOLUME_OR_SKIP(name, kind)                                                            \
+    GameVolume name(kind);                                                                         \
+    if (!name.ready)                                                                               \
+    QSKIP(qPrintable(name.why))
 
 // Mounts a volume of `kind` as `name`, or skips the test with the reason.
 #define MOUNT_OR_SKIP(name, kind)                                                                  \
