@@ -394,9 +394,17 @@ void OriginalsStoreTest::rules() {
 }
 
 void OriginalsStoreTest::damagedRecordIsNeverOverwritten() {
+    const QByteArray digest = Sha256OfBytes("x").toLatin1();
     for (const QByteArray& damage :
          {QByteArray("garbage"), QByteArray("{\"tracks\": {\"battle.mp3\": {\"orig"), QByteArray(),
-          QByteArray("{\"tracks\": {\"battle.mp3\": 7}}")}) {
+          QByteArray("{\"tracks\": {\"battle.mp3\": 7}}"),
+          // Versions that are no whole number this program knows.
+          QByteArray("{\"version\": \"3\", \"tracks\": {}}"),
+          QByteArray("{\"version\": 2.5, \"tracks\": {}}"),
+          QByteArray("{\"version\": 4294967298, \"tracks\": {}}"),
+          // A size beyond any file's.
+          "{\"tracks\": {\"battle.mp3\": {\"originals\": [{\"sha256\": \"" + digest +
+              "\", \"size\": 1e30}]}}}"}) {
         StoreScene scene;
         QVERIFY(scene.run(QStringLiteral("g1/battle replace A")).ok());
         const QStringList records = filesUnder(scene.store.root() + QStringLiteral("/games"));

@@ -149,8 +149,12 @@ bool decodeContent(const QJsonValue& value, TrackContent& content) {
         return true;
     content.sha256 = object[kSha256].toString();
     const double size = object[kSize].toDouble(-1);
+    // In range before it is converted: a double beyond qint64 has no value
+    // there (1e30 is undefined behaviour, not a large size).
+    if (!(size >= 0 && size < 9.0e15))
+        return false;
     content.size = qint64(size);
-    return IsDigest(content.sha256) && size >= 0 && size < 9.0e15 && double(content.size) == size;
+    return IsDigest(content.sha256) && double(content.size) == size;
 }
 
 QJsonObject encodeIdentity(const FileIdentity& identity) {
@@ -240,9 +244,16 @@ Result decode(const QByteArray& bytes, GameRecord& record) {
     const QJsonDocument document = QJsonDocument::fromJson(bytes);
     if (!document.isObject() || !document.object()[kTracks].isObject())
         return {Failure::RecordDamaged, QStringLiteral("not a record"), {}};
-    const int version = document.object()[kVersionKey].toInt(1);
-    if (version < 1 || version > kVersion)
-        return {Failure::RecordDamaged, QStringLiteral("format %1").arg(version), {}};
+    // No version is the first; any other is a whole number this program
+    // knows. "3", 2.5 or 4294967298 read as a number would be some other
+    // format's record taken for the first.
+    const QJsonValue versionValue = document.object()[kVersionKey];
+    const double versionNumber = versionValue.isUndefined() ? 1.0 : versionValue.toDouble(-1);
+    if (!versionValue.isUndefined() && !versionValue.isDouble())
+        return {Failure::RecordDamaged, QStringLiteral("format is no number"), {}};
+    if (!(versionNumber >= 1 && versionNumber <= kVersion) ||
+        versionNumber != double(int(versionNumber)))
+        return {Failure::RecordDamaged, QStringLiteral("format %1").arg(versionNumber), {}};
     record.gameFolder = document.object()[kGameFolder].toString();
     const QJsonObject tracks = document.object()[kTracks].toObject();
     for (auto it = tracks.begin(); it != tracks.end(); ++it) {
