@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSettings>
 
 #include <optional>
@@ -118,6 +119,9 @@ QStringList SteamFolders([[maybe_unused]] const QString& home) {
 
 QStringList SteamLibraryFolders(const QString& home) {
     QStringList libraries;
+    // Looked up in a set: a file at the cap holds some 280,000 paths, and a
+    // list's contains() made that 280,000 squared on the window's thread.
+    QSet<QString> listed;
     for (const QString& steam : SteamFolders(home)) {
         const QString path = steam + QStringLiteral("/steamapps/libraryfolders.vdf");
         // A regular file only: opening a FIFO waits for a writer, and a link to
@@ -132,8 +136,10 @@ QStringList SteamLibraryFolders(const QString& home) {
             continue;
         for (const QString& path : ParseLibraryFolderPaths(text)) {
             const QString clean = QDir::cleanPath(path);
-            if (!path.isEmpty() && !libraries.contains(clean))
+            if (!path.isEmpty() && !listed.contains(clean)) {
+                listed.insert(clean);
                 libraries << clean;
+            }
         }
     }
     return libraries;
