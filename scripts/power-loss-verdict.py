@@ -3,10 +3,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Whether a power cut of the power-loss guest lost anything.
 
-Usage: power-loss-verdict.py DIGESTS WORK_LOG CHECK_LOG
+Usage: power-loss-verdict.py DIGESTS WORK_LOG CHECK_LOG [UPDATE_FIXTURE]
 
 DIGESTS names the fixtures' SHA-256s ("town <hex>" a line: town, battle, s1,
-s2); every version a game update wrote ("u") is named in WORK_LOG. WORK_LOG is the console of the run that was cut: the steps begun and
+s2); every version a game update wrote ("u") is named in WORK_LOG, or worked out
+from UPDATE_FIXTURE when its line did not reach the console. WORK_LOG is the console of the run that was cut: the steps begun and
 ended. CHECK_LOG is the console of the boot after it. Prints one line, "whole"
 or what was lost, and exits 0 when whole, 1 otherwise.
 """
@@ -29,24 +30,43 @@ EFFECTS = {
 }
 
 
-def main(digests_path, work_path, check_path):
+# The workload's round, in order (power-loss-guest.sh).
+ORDER = ["replace-town-s1", "replace-battle-s2", "restore-town", "replace-town-s3-matched",
+         "update-battle", "reapply", "apply-pack", "restore-all", "forget-battle"]
+
+
+def main(digests_path, work_path, check_path, update_path=None):
     names = {}
     for line in open(digests_path, encoding="utf-8"):
         name, digest = line.split()
         names[digest] = name
     now = {"town": "town", "battle": "battle"}
-    in_flight = None
-    for line in open(work_path, encoding="utf-8", errors="replace"):
+    ended = 0
+    # Only whole lines count: the cut may end the console inside one.
+    text = open(work_path, encoding="utf-8", errors="replace").read()
+    started = "WORK START" in text
+    for line in text.split("\n")[:-1]:
         words = line.split()
         if len(words) == 2 and words[0] == "UPDATE":
             names[words[1]] = "u"
-        elif len(words) >= 3 and words[0] == "BEGIN":
-            in_flight = words[2]
         elif len(words) >= 4 and words[0] == "END":
             if words[3] != "0":
                 return f"step {words[1]} {words[2]} failed before any cut: {' '.join(words[4:])}"
+            if words[2] != ORDER[ended % len(ORDER)]:
+                return f"step {words[1]} {words[2]} ended out of order"
             now.update(EFFECTS[words[2]])
-            in_flight = None
+            ended += 1
+    # The step after the last one seen ending may have begun, and ended on
+    # disk, without a word reaching the console before the cut.
+    in_flight = ORDER[ended % len(ORDER)] if started else None
+    # Every version an update may have written, its line on the console or
+    # not: the fixture and the round's step number.
+    if update_path:
+        import hashlib
+        update = open(update_path, "rb").read()
+        for step in range(1, ended + len(ORDER) + 1):
+            digest = hashlib.sha256(update + f"version {step}\n".encode()).hexdigest()
+            names.setdefault(digest, "u")
     # A step begun and not seen ending may have ended on disk: each track it
     # touches holds what it held before or what the step writes.
     allowed = {track: {held} for track, held in now.items()}
@@ -101,6 +121,6 @@ def main(digests_path, work_path, check_path):
 
 
 if __name__ == "__main__":
-    lost = main(*sys.argv[1:4])
+    lost = main(*sys.argv[1:5])
     print(lost or "whole")
     sys.exit(1 if lost else 0)

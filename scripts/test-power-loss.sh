@@ -197,10 +197,11 @@ for fs in $file_systems; do
       kill -9 "$pid" 2>/dev/null || true
     fi
     wait "$pid" 2>/dev/null || true
-    in_flight=$(grep -E '^(BEGIN|END) ' "$dir/work.log" | tail -n 1 | awk '$1 == "BEGIN" {print $3}')
+    # Where the cut fell: the last step begun and not seen ending.
+    in_flight=$(grep -aE '^(BEGIN|END) ' "$dir/work.log" | tail -n 1 | awk '$1 == "BEGIN" {print $3}')
     steps[${in_flight:-between}]=$((${steps[${in_flight:-between}]:-0} + 1))
     if verdict=$(python3 "$here/scripts/power-loss-verdict.py" "$work/digests" "$dir/work.log" \
-      "$dir/check.log"); then
+      "$dir/check.log" "$fixtures/update.mp3"); then
       whole=$((whole + 1))
     else
       failed=$((failed + 1))
