@@ -36,9 +36,16 @@ AudioFileFacts TagLibAudioInspector::inspect(const QString& path) {
     qint64 audioBytes = file.size() - stream->offset;
     if (file.size() >= 128 && file.seek(file.size() - 128) && file.read(3) == "TAG")
         audioBytes -= 128;
-    if (stream->frames > 0) {
-        facts.lengthMs = stream->frames * stream->samplesPerFrame * 1000 / stream->sampleRate;
-        facts.bitrateKbps = facts.lengthMs > 0 ? int(audioBytes * 8 / facts.lengthMs) : 0;
+    // A header's frame count is trusted only as far as the bytes could hold
+    // that many frames: below MPEG's lowest bit rate (8 kbit/s) the count is
+    // a claim of the header's, not the song's (1.5 KB said to be 10,388 hours).
+    constexpr int kLowestKbps = 8;
+    const qint64 claimedMs =
+        stream->frames > 0 ? stream->frames * stream->samplesPerFrame * 1000 / stream->sampleRate
+                           : 0;
+    if (claimedMs > 0 && audioBytes * 8 / claimedMs >= kLowestKbps) {
+        facts.lengthMs = claimedMs;
+        facts.bitrateKbps = int(audioBytes * 8 / facts.lengthMs);
     } else {
         facts.lengthMs = audioBytes * 8 / stream->bitrateKbps;
         facts.bitrateKbps = stream->bitrateKbps;

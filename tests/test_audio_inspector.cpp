@@ -39,6 +39,7 @@ private slots:
     void inspectorTellsMp3FromOtherFiles();
     void largeFilesAreDecidedFromTheirStart_data();
     void largeFilesAreDecidedFromTheirStart();
+    void aHeadersFrameCountIsCheckedAgainstTheSize();
 };
 
 void AudioInspectorTest::inspectorTellsMp3FromOtherFiles_data() {
@@ -124,6 +125,19 @@ void AudioInspectorTest::largeFilesAreDecidedFromTheirStart() {
     QCOMPARE(facts.isMpegAudio, isMp3);
     if (isMp3)
         QVERIFY(facts.lengthMs > 500);
+}
+
+// false-frame-count.mp3: one second of a sine encoded by lame -V 2, its
+// Xing header's frame count set to 2^31 - 1 and the file cut to 1.5 KB. The
+// length comes from the bytes and the frames' bit rate, not from the claim.
+void AudioInspectorTest::aHeadersFrameCountIsCheckedAgainstTheSize() {
+    TagLibAudioInspector inspector;
+    const AudioFileFacts facts =
+        inspector.inspect(QStringLiteral(TESSAROON_FIXTURES "/false-frame-count.mp3"));
+    QVERIFY(facts.isMpegAudio);
+    QVERIFY2(facts.lengthMs > 0 && facts.lengthMs < 10000,
+             qPrintable(QString::number(facts.lengthMs)));
+    QVERIFY2(facts.bitrateKbps >= 8, qPrintable(QString::number(facts.bitrateKbps)));
 }
 
 QTEST_MAIN(AudioInspectorTest)
