@@ -136,6 +136,7 @@ Result ConvertSong(const QString& song, const Mp3Target& target, double gain, QF
         changed.notify_all();
     });
     Result written;
+    qint64 frames = 0;
     for (;;) {
         Block block;
         {
@@ -147,6 +148,7 @@ Result ConvertSong(const QString& song, const Mp3Target& target, double gain, QF
             queue.pop_front();
             changed.notify_all();
         }
+        frames += block.frames;
         written = encoder.add(block.samples.data(), block.frames);
         if (!written.ok()) {
             const std::lock_guard lock(mutex);
@@ -160,5 +162,9 @@ Result ConvertSong(const QString& song, const Mp3Target& target, double gain, QF
         return written;
     if (!decoded.ok())
         return decoded;
+    // A song with nothing to hear (an empty WAV, an AIFF without sound data,
+    // chapters only) would become a track of silence said to be replaced.
+    if (frames < target.sampleRate)
+        return {Failure::NoSound, QString::number(frames), song};
     return encoder.finish();
 }

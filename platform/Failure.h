@@ -28,6 +28,7 @@ enum class Failure {
     SameFile,         // is the track itself
     FramesUnusable,   // its frames cannot be followed to adjust their gain
     ConversionFailed, // the encoder, or the file it writes the converted song into, failed
+    NoSound,          // a song with no samples, or less than a second of them
     // The game.
     GameFolderEmpty,   // no folder given, or not a folder
     NotGameFolder,     // a folder without the game's executable
@@ -68,19 +69,16 @@ struct TrackResult;
 // file or folder concerned (`path`). Work on several tracks says for each
 // track that failed why (`tracks`). A result is always read: one left unread
 // is how a failure gets reported as success.
+// (Defined below TrackResult: a vector of a type not yet whole may be a
+// member, but clang instantiates its destructor in any body written here.)
 struct [[nodiscard]] Result {
-    Result() = default;
-    Result(Failure failure, QString detail = {}, QString path = {})
-        : failure(failure), detail(std::move(detail)), path(std::move(path)) {}
+    Result();
+    Result(Failure failure, QString detail = {}, QString path = {});
 
     // `role` because of `cause`: the cause's failure, words and path.
-    static Result because(Failure role, const Result& cause) {
-        Result result(role, cause.detail, cause.path);
-        result.cause = cause.failure;
-        return result;
-    }
+    static Result because(Failure role, const Result& cause);
     // What caused this failure, as a result of its own.
-    Result causeResult() const { return {cause, detail, path}; }
+    Result causeResult() const;
 
     Failure failure = Failure::None;
     Failure cause = Failure::None;
@@ -97,6 +95,21 @@ struct TrackResult {
     QString track;
     Result result;
 };
+
+inline Result::Result() = default;
+
+inline Result::Result(Failure failure, QString detail, QString path)
+    : failure(failure), detail(std::move(detail)), path(std::move(path)) {}
+
+inline Result Result::because(Failure role, const Result& cause) {
+    Result result(role, cause.detail, cause.path);
+    result.cause = cause.failure;
+    return result;
+}
+
+inline Result Result::causeResult() const {
+    return {cause, detail, path};
+}
 
 // What a progress routine answers.
 enum class Progress { Continue, Stop };

@@ -86,6 +86,8 @@ QString reason(const Result& result) {
         return kEmptyGameFolder;
     case Failure::NotGameFolder:
         return kWrongGameFolder;
+    case Failure::NoSound:
+        return QStringLiteral("所选的音乐没有声音，或者不到一秒。");
     case Failure::FolderUnlistable:
         return QStringLiteral("无法读取文件夹%1（%2）。").arg(native(result.path), result.detail);
     case Failure::NoSuchTrack:

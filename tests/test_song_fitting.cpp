@@ -282,6 +282,31 @@ private slots:
         QVERIFY2(checked.detail.contains(QStringLiteral("no song's")), qPrintable(checked.detail));
     }
 
+    // A song with nothing to hear becomes no track of silence: refused in
+    // its own words, and the track is left as it was.
+    void aSongWithoutSoundIsRefused_data() {
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("no samples") << 0.0;
+        QTest::newRow("half a second") << 0.5;
+    }
+    void aSongWithoutSoundIsRefused() {
+        QFETCH(double, seconds);
+        if (SongMaker::program().isEmpty())
+            QSKIP("no ffmpeg here to make songs with");
+        QTemporaryDir dir;
+        const QString song = dir.filePath(QStringLiteral("short.wav"));
+        const QString made =
+            SongMaker::make({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                             QStringLiteral("anullsrc=r=44100:cl=stereo"), QStringLiteral("-t"),
+                             QString::number(seconds)},
+                            song);
+        QVERIFY2(made.isEmpty(), qPrintable(made));
+        QFile out(dir.filePath(QStringLiteral("out.mp3")));
+        QVERIFY(out.open(QIODevice::ReadWrite));
+        const Result converted = ConvertSong(song, {44100, 2, 192}, 1.0, out);
+        QCOMPARE(converted.failure, Failure::NoSound);
+    }
+
     // A gain is applied to the samples exactly, not in the MP3's 1.5 dB
     // steps: the same song written with and without it differs by the gain.
     void gainIsAppliedToTheSamples() {
