@@ -426,7 +426,6 @@ void MusicPacksTest::stoppingAfterATrackLeavesEveryTrackWhole() {
 
     // Closing the window stops the copy under way between two chunks.
     {
-        JobProgress job;
         int copies = 0;
         const Result outcome = RunJobWhileWaiting<Result>(
             [&](JobProgress& running) {
