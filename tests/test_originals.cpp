@@ -148,7 +148,9 @@ void OriginalsTest::replaceThenRestoreBringsBackTheOriginal() {
     QCOMPARE(readFile(scene.track()), kOriginalTrack);
     QCOMPARE(scene.musicFolder(), listing);
     QVERIFY(KeptTracksOf(scene.test.originals, scene.game()).isEmpty());
-    QCOMPARE(scene.storeFiles(), QStringList());
+    // Kept files the restore let go of are set aside at once and freed on a
+    // thread of the store's own, which a loaded machine may run a moment later.
+    QTRY_COMPARE_WITH_TIMEOUT(scene.storeFiles(), QStringList(), 10000);
 }
 
 void OriginalsTest::replaceTwiceThenRestoreBringsBackTheFirstOriginal() {
