@@ -113,6 +113,8 @@ public:
     //   orphan X   X is kept, but the process dies before a record names it
     //   forget     the entry is dropped
     //   damage     the game's record is overwritten with garbage
+    //   intent X   the process stops after keeping the original (O) and noting
+    //              its intent to write X, before any record
     Result run(const QString& step) {
         const QStringList words = step.split(u' ');
         const QString where = words.value(0);
@@ -139,6 +141,26 @@ public:
             file.setFileTime(QDateTime::currentDateTime().addSecs(-60),
                              QFileDevice::FileModificationTime);
             return {};
+        }
+        if (verb == QStringLiteral("intent")) {
+            // What a replacement leaves when it stops between noting its
+            // intent and writing the record: the original kept, the intent.
+            const QString kept = store.keptFilePath(digestOf(QStringLiteral("O")));
+            writeFile(kept, bytesOf(QStringLiteral("O")));
+            KeptTrack entry;
+            entry.trackName = name;
+            entry.originals << TrackContent{
+                digestOf(QStringLiteral("O")), bytesOf(QStringLiteral("O")).size(), {}};
+            entry.pendingSha256 = digestOf(content);
+            GameRecord intent;
+            intent.gameFolder = FinalFolderPath(game);
+            intent.tracks.insert(name, entry);
+            const QString key = QString::fromLatin1(
+                QCryptographicHash::hash((intent.gameFolder + u'/' + name).toUtf8(),
+                                         QCryptographicHash::Sha256)
+                    .toHex());
+            return RecordFile::write(
+                store.root() + QStringLiteral("/intents/") + key + QStringLiteral(".json"), intent);
         }
         if (verb == QStringLiteral("damage")) {
             QStringList records = filesUnder(store.root() + QStringLiteral("/games"));
@@ -372,6 +394,11 @@ void OriginalsStoreTest::rules_data() {
         << QStringList{"g1/battle orphan N", "g1/battle replace A", "g1/battle settle"}
         << Failure::None << "g1/battle"
         << "original=O written=A pending=-" << QStringList{"A", "O"};
+    // Stopped after the intent and the kept original, before the record:
+    // the track was never written, and settling leaves nothing kept.
+    QTest::newRow("settled: an intent whose record was never written")
+        << QStringList{"g1/battle intent A", "g1/battle settle"} << Failure::None << "g1/battle"
+        << "none" << QStringList{};
     QTest::newRow("a damaged record refuses a replacement")
         << QStringList{"g1/battle replace A", "g1/battle damage", "g1/calm replace B"}
         << Failure::RecordDamaged << "g1/battle"

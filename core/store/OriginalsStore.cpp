@@ -364,7 +364,9 @@ Result OriginalsStore::settle(const QString& gameFolder, const QString& musicFol
     tracks.clear();
     adopted = false;
     // Nothing was ever kept: nothing to settle, and no store to create for it.
-    if (!QFileInfo(m_root + u'/' + kGames).isDir())
+    // (An intent without a record is something: a first replacement stopped
+    // before its record was written.)
+    if (!QFileInfo(m_root + u'/' + kGames).isDir() && !QFileInfo(m_root + u'/' + kIntents).isDir())
         return {};
     auto report = [&](const KeptTrack& kept, TrackHolds holds) {
         tracks.append({kept.trackName, trackNowOf(holds), kept.hasReplacement()});
@@ -384,7 +386,6 @@ Result OriginalsStore::settle(const QString& gameFolder, const QString& musicFol
     }
     if (Result loaded = read(gameFolder, record); !loaded.ok())
         return loaded;
-    const QByteArray before = RecordCodec::encode(record);
     QSet<QString> mayDrop;
     const QStringList absorbed = mergeOtherSpellings(gameFolder, record, mayDrop);
     const QStringList served = carryOutIntents(gameFolder, record);
@@ -403,6 +404,8 @@ Result OriginalsStore::settle(const QString& gameFolder, const QString& musicFol
                 return loaded;
         }
     }
+    // What is on disk now, against which the settling below is compared.
+    const QByteArray before = RecordCodec::encode(record);
 
     spellTracksAsListed(gameFolder, musicFolder, record, mayDrop);
     for (auto it = record.tracks.begin(); it != record.tracks.end();) {
