@@ -1400,14 +1400,7 @@ void CommandLineTest::anEditKeepingSizeAndTimeIsKeptFirst() {
              0);
     QByteArray edited = m_replacement;
     edited[edited.size() - 10] = char(edited[edited.size() - 10] ^ 0x55);
-    {
-        QFile file(town);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        const QDateTime time = file.fileTime(QFileDevice::FileModificationTime);
-        QCOMPARE(file.write(edited), edited.size());
-        QVERIFY(file.flush());
-        QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
-    }
+    QVERIFY(rewriteKeepingTime(town, edited));
     const QStringList restore{QStringLiteral("--game"), game, QStringLiteral("--restore"),
                               QStringLiteral("town.mp3")};
     const Run refused = run(restore);

@@ -70,6 +70,26 @@ QString entryText(const std::optional<KeptTrack>& kept) {
              contentName(kept->pendingSha256));
 }
 
+// The intent a replacement notes before its record, written as the store
+// writes it (ROOT/intents/, keyed by the game folder as the system spells it
+// and the track): `original` kept, `pending` about to be written.
+Result writeIntent(const OriginalsStore& store, const QString& game, const QString& track,
+                   const QString& original, const QString& pending) {
+    KeptTrack entry;
+    entry.trackName = track;
+    entry.originals << TrackContent{digestOf(original), bytesOf(original).size(), {}};
+    entry.pendingSha256 = digestOf(pending);
+    GameRecord intent;
+    intent.gameFolder = FinalFolderPath(game);
+    intent.tracks.insert(track, entry);
+    const QString key =
+        QString::fromLatin1(QCryptographicHash::hash((intent.gameFolder + u'/' + track).toUtf8(),
+                                                     QCryptographicHash::Sha256)
+                                .toHex());
+    return RecordFile::write(
+        store.root() + QStringLiteral("/intents/") + key + QStringLiteral(".json"), intent);
+}
+
 // The contents in these tests are no MP3s; this lets every file through as one.
 struct AnyAudio final : AudioFileInspector {
     AudioFileFacts inspect(const QString&) override { return {true, 1000, 128, {}, {}}; }
@@ -145,22 +165,9 @@ public:
         if (verb == QStringLiteral("intent")) {
             // What a replacement leaves when it stops between noting its
             // intent and writing the record: the original kept, the intent.
-            const QString kept = store.keptFilePath(digestOf(QStringLiteral("O")));
-            writeFile(kept, bytesOf(QStringLiteral("O")));
-            KeptTrack entry;
-            entry.trackName = name;
-            entry.originals << TrackContent{
-                digestOf(QStringLiteral("O")), bytesOf(QStringLiteral("O")).size(), {}};
-            entry.pendingSha256 = digestOf(content);
-            GameRecord intent;
-            intent.gameFolder = FinalFolderPath(game);
-            intent.tracks.insert(name, entry);
-            const QString key = QString::fromLatin1(
-                QCryptographicHash::hash((intent.gameFolder + u'/' + name).toUtf8(),
-                                         QCryptographicHash::Sha256)
-                    .toHex());
-            return RecordFile::write(
-                store.root() + QStringLiteral("/intents/") + key + QStringLiteral(".json"), intent);
+            writeFile(store.keptFilePath(digestOf(QStringLiteral("O"))),
+                      bytesOf(QStringLiteral("O")));
+            return writeIntent(store, game, name, QStringLiteral("O"), content);
         }
         if (verb == QStringLiteral("damage")) {
             QStringList records = filesUnder(store.root() + QStringLiteral("/games"));
@@ -935,15 +942,7 @@ void OriginalsStoreTest::anEditKeepingSizeAndTimeIsNeverWrittenOver() {
     QVERIFY(game.replace(at, town, QStringLiteral("A")).ok());
     const QString track = game.track(at, town);
     const FileIdentity written = IdentityOf(track);
-    {
-        QFile file(track);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        const QDateTime time = file.fileTime(QFileDevice::FileModificationTime);
-        const QByteArray edited = editedBytesOf(QStringLiteral("A"));
-        QCOMPARE(file.write(edited), edited.size());
-        QVERIFY(file.flush());
-        QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
-    }
+    QVERIFY(rewriteKeepingTime(track, editedBytesOf(QStringLiteral("A"))));
     // The scene this is about: nothing but the bytes tells the edit.
     QVERIFY(IdentityOf(track) == written);
 
@@ -1061,22 +1060,9 @@ void OriginalsStoreTest::aLostRecordIsFoundAgainByItsIntent() {
     StoreScene scene;
     QVERIFY(scene.run(QStringLiteral("g2/battle replace B")).ok());
     const QString game = scene.fixture.game(QStringLiteral("g1"));
-    KeptTrack entry;
-    entry.trackName = QStringLiteral("battle.mp3");
     // N, which no other record names: the game's own version here.
-    entry.originals << TrackContent{
-        digestOf(QStringLiteral("N")), bytesOf(QStringLiteral("N")).size(), {}};
-    entry.pendingSha256 = digestOf(QStringLiteral("A"));
-    GameRecord intent;
-    intent.gameFolder = FinalFolderPath(game);
-    intent.tracks.insert(entry.trackName, entry);
-    const QString key = QString::fromLatin1(
-        QCryptographicHash::hash((intent.gameFolder + QStringLiteral("/battle.mp3")).toUtf8(),
-                                 QCryptographicHash::Sha256)
-            .toHex());
-    QVERIFY(RecordFile::write(scene.store.root() + QStringLiteral("/intents/") + key +
-                                  QStringLiteral(".json"),
-                              intent)
+    QVERIFY(writeIntent(scene.store, game, QStringLiteral("battle.mp3"), QStringLiteral("N"),
+                        QStringLiteral("A"))
                 .ok());
     // The original kept a while ago, the track holding the song, no record.
     QVERIFY(scene.run(QStringLiteral("g1/battle orphan N")).ok());

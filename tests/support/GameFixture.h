@@ -7,6 +7,7 @@
 // the one fixture the suites build their scenes from.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -58,6 +59,17 @@ inline QString makeSymbolicLink(const QString& text, const QString& link) {
         if (!refused.isEmpty())                                                                    \
             QSKIP(qPrintable(QStringLiteral("this system makes no symbolic links: ") + refused));  \
     } while (false)
+
+// Writes `bytes` over the file at `path` in place, as a tag editor does, and
+// puts its modification time back.
+inline bool rewriteKeepingTime(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const QDateTime time = file.fileTime(QFileDevice::FileModificationTime);
+    return file.write(bytes) == bytes.size() && file.flush() &&
+           file.setFileTime(time, QFileDevice::FileModificationTime);
+}
 
 inline QByteArray readFile(const QString& path) {
     QFile file(path);
