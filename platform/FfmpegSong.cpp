@@ -24,6 +24,11 @@ namespace {
 constexpr int64_t kProbeBytes = 4 * 1024 * 1024;
 constexpr int64_t kAnalyzeMicroseconds = 10 * 1000 * 1000;
 constexpr qint64 kOpenNanoseconds = 10LL * 1000 * 1000 * 1000;
+// How much opening may read in all: the headers with a tag's pictures, then
+// the first frames. Without it a large file of zeros named .mp3 is read whole
+// by FFmpeg's MP3 parser, which gathers it in memory waiting for a frame.
+constexpr qint64 kHeaderBytes = 64 * 1024 * 1024;
+constexpr qint64 kFirstFramesBytes = 4 * kProbeBytes;
 // What a song's header may claim.
 constexpr int kLowestRate = 8000;
 constexpr int kHighestRate = 192000;
@@ -38,6 +43,9 @@ qint64 steadyNow() {
 int interrupted(void* opaque) {
     const auto* song = static_cast<const FfmpegSong*>(opaque);
     if (song->openDeadlineNs != 0 && steadyNow() > song->openDeadlineNs)
+        return 1;
+    if (song->openBudgetBytes != 0 && song->opening && song->opening->pb &&
+        song->opening->pb->bytes_read > song->openBudgetBytes)
         return 1;
     if (!song->keepGoing || !*song->keepGoing || !song->format || !song->format->pb)
         return 0;
@@ -70,8 +78,14 @@ Result OpenFfmpegSong(const QString& path, FfmpegSong& song,
     format->probesize = kProbeBytes;
     format->max_analyze_duration = kAnalyzeMicroseconds;
     song.openDeadlineNs = steadyNow() + kOpenNanoseconds;
-    // Whatever way this ends, decoding later has no deadline of opening's.
-    const auto opened = qScopeGuard([&song] { song.openDeadlineNs = 0; });
+    song.openBudgetBytes = kHeaderBytes;
+    song.opening = format;
+    // Whatever way this ends, decoding later has no bounds of opening's.
+    const auto opened = qScopeGuard([&song] {
+        song.openDeadlineNs = 0;
+        song.openBudgetBytes = 0;
+        song.opening = nullptr;
+    });
     // FFmpeg takes UTF-8 names on every system (it widens them on Windows).
     if (const int opened =
             avformat_open_input(&format, path.toUtf8().constData(), nullptr, nullptr);
@@ -101,6 +115,8 @@ Result OpenFfmpegSong(const QString& path, FfmpegSong& song,
                         .arg(stream->ch_layout.nb_channels),
                     path};
     }
+    if (format->pb)
+        song.openBudgetBytes = format->pb->bytes_read + kFirstFramesBytes;
     if (const int found = avformat_find_stream_info(format, nullptr); found < 0)
         return {Failure::NotMp3,
                 found == AVERROR_EXIT && !song.keepGoing ? QStringLiteral("no song found in time")

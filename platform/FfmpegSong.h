@@ -54,12 +54,17 @@ struct FfmpegSong {
     // Until when opening and probing may take, in steady-clock nanoseconds
     // (0 once the song is open): a file that is no song is given up on then.
     qint64 openDeadlineNs = 0;
+    // How many bytes opening may read in all (0 once the song is open), and
+    // the context being opened, whose reads are counted against it.
+    qint64 openBudgetBytes = 0;
+    AVFormatContext* opening = nullptr;
 };
 
 // Opens `path`: SourceUnreadable when the file cannot be read, NotMp3 (the
 // refusal every chosen file gets) with FFmpeg's words when it holds no audio
 // FFmpeg decodes. FFmpeg's own log stays quiet. Opening is bounded by what a
-// song can be: FFmpeg reads a few MiB at most to learn the format, gives up
+// song can be: FFmpeg reads a few MiB past the headers at most to learn the
+// format (a file of zeros named .mp3 is not read whole), gives up
 // after a few seconds, and a song whose header claims a rate or a channel
 // count no song has (a few bytes can claim 180 MHz, which FFmpeg would then
 // allocate for) is refused before any of it is read.

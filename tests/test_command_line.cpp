@@ -65,6 +65,8 @@ private slots:
     void reapplyAfterAGameUpdate();
     void loudnessIsMeasuredAndMatched();
     void probeSaysWhatEachFileHolds();
+    void aLargeFileOfNoMusicIsRefusedInLittleMemory_data();
+    void aLargeFileOfNoMusicIsRefusedInLittleMemory();
     void songsAreFittedToTheTracksFormat_data();
     void songsAreFittedToTheTracksFormat();
     void fittingRefusesDamagedSongsAndHoldsBackClippingGain();
@@ -636,6 +638,47 @@ void CommandLineTest::reapplyAfterAGameUpdate() {
 // the song's length (LAME's tag trims what the encoder added) and loudness;
 // the store keeps the converted bytes, so re-applying needs neither the song
 // nor another conversion, and restoring gives the game's track back.
+// A file of zeros the size of a film, named as a song: FFmpeg's MP3 parser
+// would gather all of it in memory waiting for a frame. Refused after the
+// first few MiB, by both the probe and a replacement, the track untouched.
+void CommandLineTest::aLargeFileOfNoMusicIsRefusedInLittleMemory_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("1 GiB named .mp3") << QStringLiteral("zeros.mp3") << (qint64(1) << 30);
+    QTest::newRow("4 GiB named .mp3") << QStringLiteral("zeros.mp3") << (qint64(4) << 30);
+    QTest::newRow("1 GiB named .flac") << QStringLiteral("zeros.flac") << (qint64(1) << 30);
+}
+void CommandLineTest::aLargeFileOfNoMusicIsRefusedInLittleMemory() {
+    QFETCH(QString, name);
+    QFETCH(qint64, size);
+    const QString song = m_root->filePath(QStringLiteral("songs/") + name);
+    {
+        // Sparse: it takes no room on the disk.
+        QFile file(song);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(size));
+    }
+    const QByteArray town = readFile(m_root->filePath(QStringLiteral("game/Music/Town.MP3")));
+    const Run probed = run({QStringLiteral("--probe"), song});
+    QCOMPARE(probed.code, 1);
+    QVERIFY2(probed.err.startsWith(song + QStringLiteral("：所选的文件不是有效的MP3音乐")),
+             qPrintable(probed.err));
+    const Run replaced = run({QStringLiteral("--game"), QStringLiteral("{game}"),
+                              QStringLiteral("--replace"), QStringLiteral("Town.MP3"),
+                              QStringLiteral("--with"), song, QStringLiteral("--convert")});
+    QCOMPARE(replaced.code, 1);
+    QVERIFY2(replaced.err.startsWith(QStringLiteral("替换失败：所选的文件不是有效的MP3音乐")),
+             qPrintable(replaced.err));
+    QCOMPARE(readFile(m_root->filePath(QStringLiteral("game/Music/Town.MP3"))), town);
+#ifndef Q_OS_WIN
+    // The largest that any child of this suite has needed: a few tens of MiB
+    // beside the program's own, not the file's size.
+    rusage used{};
+    QCOMPARE(::getrusage(RUSAGE_CHILDREN, &used), 0);
+    QVERIFY2(used.ru_maxrss < 300 * 1024,
+             qPrintable(QStringLiteral("%1 KiB at most").arg(used.ru_maxrss)));
+#endif
+}
+
 void CommandLineTest::songsAreFittedToTheTracksFormat_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("maker"); // "wav", "lame" or "ffmpeg"
