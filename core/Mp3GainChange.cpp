@@ -133,9 +133,14 @@ Result PlanGainChange(const QString& path, int steps, GainChange& change,
         std::memcpy(side.data(), original, size_t(header.sideInfoBytes()));
         const MpegGranules granules = GranulesOf(header);
         for (int g = 0; g < granules.count; ++g) {
+            // Silence stays as it is: its gain was not among those the steps
+            // were limited by, so moving it could clip at 0 or 255, and the
+            // change would no longer undo exactly.
+            if (ReadSideInfoBits(side.data(), granules.start[size_t(g)], kGranuleLengthBits) == 0)
+                continue;
             const int bit = granules.start[size_t(g)] + kGranuleGlobalGainBit;
             const int gain = int(ReadSideInfoBits(side.data(), bit, 8)) + steps;
-            WriteSideInfoBits(side.data(), bit, 8, unsigned(std::clamp(gain, 0, 255)));
+            WriteSideInfoBits(side.data(), bit, 8, unsigned(gain));
         }
         // In the order of the file: the CRC comes before the side information.
         if (header.protectedByCrc) {

@@ -8,6 +8,7 @@
 #include "core/Mp3GainChange.h"
 #include "platform/Mp3Decoder.h"
 #include "platform/MpegFrames.h"
+#include "platform/MpegSideInfo.h"
 #include "session/Texts.h"
 #include "support/EncodedSignal.h"
 #include "support/GameFixture.h"
@@ -405,6 +406,10 @@ void LoudnessTest::gainChangeScalesEveryKindOfFrame_data() {
     QTest::newRow("APE tag before an ID3v1 tag")
         << Signal{} << QStringList{QStringLiteral("--tt"), QStringLiteral("Boss")} << 1 << apeTag();
     QTest::newRow("APE tag") << Signal{} << QStringList{QStringLiteral("-t")} << 2 << apeTag();
+    // A granule without coded values may carry any gain, 0 too: lowering it
+    // would clip, and the change would not undo.
+    QTest::newRow("a silent granule at gain 0")
+        << Signal{} << QStringList{QStringLiteral("-t")} << -3 << QByteArray("silent-granule");
 }
 
 void LoudnessTest::gainChangeScalesEveryKindOfFrame() {
@@ -419,6 +424,22 @@ void LoudnessTest::gainChangeScalesEveryKindOfFrame() {
         QByteArray bytes = readFile(source);
         const qint64 info = firstFrameOf(source);
         bytes[info + 3] = char(uchar(bytes[info + 3]) & 0x3F); // channel mode 00
+        QVERIFY(writeFile(source, bytes));
+        appended.clear();
+    } else if (appended == "silent-granule") {
+        QByteArray bytes = readFile(source);
+        qint64 at = firstFrameOf(source);
+        for (int frame = 0; frame < 5; ++frame)
+            at += ParseMpegFrameHeader(reinterpret_cast<const uchar*>(bytes.constData() + at))
+                      ->length;
+        const MpegFrameHeader header =
+            *ParseMpegFrameHeader(reinterpret_cast<const uchar*>(bytes.constData() + at));
+        auto* side = reinterpret_cast<uchar*>(bytes.data() + at + header.sideInfoOffset());
+        const int granule = GranulesOf(header).start[0];
+        // No coded bits, no big values, the lowest gain.
+        WriteSideInfoBits(side, granule, kGranuleLengthBits, 0);
+        WriteSideInfoBits(side, granule + kGranuleLengthBits, 9, 0);
+        WriteSideInfoBits(side, granule + kGranuleGlobalGainBit, 8, 0);
         QVERIFY(writeFile(source, bytes));
         appended.clear();
     }
