@@ -5,10 +5,13 @@ BUILD_DIR ?= build
 # The nested makes that CMake runs would announce every folder they enter.
 MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Leaks are not faults this program can have between two runs of a command,
+# and Qt's and fontconfig's caches would be reported as ones.
+SANITIZER_OPTIONS ?= detect_leaks=0:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1
 
 .PHONY: all deps configure build run test test-portable-copy test-headless bench package package-check windows \
   windows-deps windows-deps-archive test-windows portable-linux test-portable-linux \
-  test-power-loss clean
+  test-power-loss test-sanitized fuzz clean
 
 all: build
 
@@ -51,6 +54,28 @@ test-headless: deps
 	@test -f $(HEADLESS_DIR)/CMakeCache.txt || cmake -S . -B $(HEADLESS_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSAROON_GUI=OFF
 	@cmake --build $(HEADLESS_DIR) -j $(JOBS)
 	@cd $(HEADLESS_DIR) && ctest --output-on-failure
+
+# The whole suite once more, built by clang with AddressSanitizer and
+# UndefinedBehaviorSanitizer, in a tree of its own: a read past a buffer or an
+# overflow that happens to do no harm in the normal build ends the test here.
+SANITIZED_DIR ?= build-sanitized
+test-sanitized: deps
+	@test -f $(SANITIZED_DIR)/CMakeCache.txt || CC=clang CXX=clang++ cmake -S . -B $(SANITIZED_DIR) \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSAROON_SANITIZE=ON
+	@cmake --build $(SANITIZED_DIR) -j $(JOBS)
+	@cd $(SANITIZED_DIR) && ASAN_OPTIONS=$(SANITIZER_OPTIONS) UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure
+
+# Each libFuzzer target over a parser of what the program reads, built by clang
+# with the sanitizers in a tree of its own, run FUZZ_SECONDS (60 unless said)
+# from the seeds in tests/fuzz/seeds; a finding is kept in build-fuzz/findings.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@test -f $(FUZZ_DIR)/CMakeCache.txt || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSAROON_FUZZ=ON -DTESSAROON_GUI=OFF -DBUILD_TESTING=OFF
+	@cmake --build $(FUZZ_DIR) -j $(JOBS)
+	@scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 bench: build
 	@scripts/bench.sh $(BUILD_DIR)
@@ -107,4 +132,4 @@ test-portable-linux: portable-linux
 	@scripts/test-portable-linux.sh $(CURDIR)/$(PORTABLE_LINUX_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(PORTABLE_DIR) $(HEADLESS_DIR) $(WINDOWS_DIR) $(PORTABLE_LINUX_DIR)
+	rm -rf $(BUILD_DIR) $(PORTABLE_DIR) $(HEADLESS_DIR) $(WINDOWS_DIR) $(PORTABLE_LINUX_DIR) $(SANITIZED_DIR) $(FUZZ_DIR)

@@ -297,14 +297,8 @@ QString LoudnessCache::folderBeside(const QString& originalsRoot) {
 
 // One line: the integrated loudness in LUFS (or "silent") and the linear
 // peak, written with every digit.
-std::optional<Loudness> LoudnessCache::recall(const QString& sha256) const {
-    QFile file(m_folder + u'/' + sha256);
-    // A file, not a FIFO or a device someone put there, and a small one.
-    const QFileInfo info(file.fileName());
-    if (!info.isFile() || info.isSymLink() || info.size() > kRememberedMaxBytes ||
-        !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QList<QByteArray> words = file.read(kRememberedMaxBytes).trimmed().split(' ');
+std::optional<Loudness> LoudnessLines::readLoudness(const QByteArray& line) {
+    const QList<QByteArray> words = line.trimmed().split(' ');
     if (words.size() != 2)
         return std::nullopt;
     Loudness loudness;
@@ -320,12 +314,41 @@ std::optional<Loudness> LoudnessCache::recall(const QString& sha256) const {
     return loudness;
 }
 
+std::optional<Loudness> LoudnessCache::recall(const QString& sha256) const {
+    QFile file(m_folder + u'/' + sha256);
+    // A file, not a FIFO or a device someone put there, and a small one.
+    const QFileInfo info(file.fileName());
+    if (!info.isFile() || info.isSymLink() || info.size() > kRememberedMaxBytes ||
+        !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return LoudnessLines::readLoudness(file.read(kRememberedMaxBytes));
+}
+
 // Best effort: what cannot be remembered is measured again another time.
 // The digest is remembered by the file's absolute path, with its identity
 // when it was hashed: "device file size modified changed sha256" on one line,
 // in a file named by the SHA-256 of the path.
 QString LoudnessCache::pathRecordOf(const QString& path) const {
     return m_folder + QStringLiteral("/paths/") + Sha256OfBytes(keyOf(path).toUtf8());
+}
+
+std::optional<LoudnessLines::PathRecord> LoudnessLines::readPathRecord(const QByteArray& line) {
+    const QList<QByteArray> words = line.trimmed().split(' ');
+    if (words.size() != 6)
+        return std::nullopt;
+    bool ok[5] = {};
+    PathRecord record;
+    record.identity.valid = true;
+    record.identity.device = words[0].toULongLong(&ok[0]);
+    record.identity.file = words[1].toULongLong(&ok[1]);
+    record.identity.size = words[2].toLongLong(&ok[2]);
+    record.identity.modifiedNs = words[3].toLongLong(&ok[3]);
+    record.identity.changedNs = words[4].toLongLong(&ok[4]);
+    record.sha256 = QString::fromLatin1(words[5]);
+    if (!std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; }) ||
+        !IsDigest(record.sha256))
+        return std::nullopt;
+    return record;
 }
 
 QString LoudnessCache::digestOf(const QString& path, const FileIdentity& identity) const {
@@ -336,22 +359,9 @@ QString LoudnessCache::digestOf(const QString& path, const FileIdentity& identit
     if (!info.isFile() || info.isSymLink() || info.size() > kPathRecordMaxBytes ||
         !file.open(QIODevice::ReadOnly))
         return {};
-    const QList<QByteArray> words = file.read(kPathRecordMaxBytes).trimmed().split(' ');
-    if (words.size() != 6)
-        return {};
-    bool ok[5] = {};
-    FileIdentity recorded;
-    recorded.valid = true;
-    recorded.device = words[0].toULongLong(&ok[0]);
-    recorded.file = words[1].toULongLong(&ok[1]);
-    recorded.size = words[2].toLongLong(&ok[2]);
-    recorded.modifiedNs = words[3].toLongLong(&ok[3]);
-    recorded.changedNs = words[4].toLongLong(&ok[4]);
-    const QString sha256 = QString::fromLatin1(words[5]);
-    if (!std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; }) || !IsDigest(sha256) ||
-        !(recorded == identity))
-        return {};
-    return sha256;
+    const std::optional<LoudnessLines::PathRecord> record =
+        LoudnessLines::readPathRecord(file.read(kPathRecordMaxBytes));
+    return record && record->identity == identity ? record->sha256 : QString();
 }
 
 namespace {

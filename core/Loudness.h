@@ -43,6 +43,21 @@ void MeasureLoudnessInOrder(const QStringList& files,
 // any run (hashing costs a small part of decoding), and each path's digest
 // with the file's identity, so a file unchanged since is not even hashed
 // again. Safe from any thread.
+// The lines the cache below remembers, read back as the input they are (the
+// data folder is anyone's to write): nothing for a line that is not whole or
+// holds a number out of bounds.
+namespace LoudnessLines {
+// "LUFS peak" ("silent peak" for no sound).
+std::optional<Loudness> readLoudness(const QByteArray& line);
+// "device file size modified changed sha256": a file's identity when its
+// digest was taken.
+struct PathRecord {
+    FileIdentity identity;
+    QString sha256;
+};
+std::optional<PathRecord> readPathRecord(const QByteArray& line);
+} // namespace LoudnessLines
+
 class LoudnessCache {
 public:
     // Remembers in `folder` from now on (one small file per content, created

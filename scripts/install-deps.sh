@@ -42,6 +42,9 @@ packages=(
   # tests: exFAT cards, NTFS that ignores letter case, FAT whose chown and
   # chmod answer ENOSYS.
   exfat-fuse exfatprogs ntfs-3g fusefat dosfstools
+  # make test-sanitized and make fuzz build with clang: its AddressSanitizer,
+  # UndefinedBehaviorSanitizer and libFuzzer (in the runtime libraries).
+  clang libclang-rt-14-dev
   # The prebuilt Windows libraries come as a zstd archive; its test makes some.
   zstd python3
 )

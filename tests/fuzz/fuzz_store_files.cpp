@@ -1,0 +1,29 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program's own files, read back as the input they are: a game's record
+// (a record it takes, written again, reads as the same record) and the lines
+// the loudness cache remembers.
+#include "core/Loudness.h"
+#include "core/store/GameRecord.h"
+
+#include "FuzzInput.h"
+
+#include <cmath>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray input = FuzzInput::bytes(data, size);
+    GameRecord record;
+    if (RecordCodec::decode(input, record).ok()) {
+        GameRecord again;
+        if (!RecordCodec::decode(RecordCodec::encode(record), again).ok() ||
+            RecordCodec::encode(again) != RecordCodec::encode(record))
+            std::abort();
+    }
+    if (const std::optional<Loudness> loudness = LoudnessLines::readLoudness(input))
+        if (!std::isfinite(loudness->peak) || loudness->peak < 0)
+            std::abort();
+    if (const std::optional<LoudnessLines::PathRecord> path = LoudnessLines::readPathRecord(input))
+        if (!IsDigest(path->sha256))
+            std::abort();
+    return 0;
+}
