@@ -7,6 +7,7 @@
 #include "core/Loudness.h"
 #include "core/SongFitting.h"
 #include "platform/Console.h"
+#include "platform/StopRequests.h"
 #include "session/DesktopEntry.h"
 #include "session/GameSession.h"
 #include "session/MusicPacks.h"
@@ -76,21 +77,29 @@ private:
     QString m_label;
 };
 
+// Ctrl-C and SIGTERM stop the work as 取消 does in the window, from the
+// moment work that writes begins (before it, and for reading alone, they end
+// the program as usual).
+Progress stopWhenAsked() {
+    return StopRequests::requested() ? Progress::Stop : Progress::Continue;
+}
+
 // Runs one operation with the progress line; `failureText` words a failure,
 // `successText` what was done.
 int runOperation(const QString& label, const std::function<QString()>& successText,
                  const std::function<QString(const Result&)>& failureText,
                  const std::function<Result(JobProgress&)>& operation) {
     Result outcome;
+    StopRequests::catchSignals();
     {
         ProgressLine progress;
         progress.setLabel(label);
         outcome = RunJobWhileWaiting<Result>(
             operation,
             [&progress](std::int64_t total, std::int64_t copied) {
-                return progress.show(total, copied);
+                return StopRequests::requested() ? Progress::Stop : progress.show(total, copied);
             },
-            [] { return Progress::Continue; });
+            stopWhenAsked);
     }
     if (!outcome.ok())
         return refuse(failureText(outcome));
@@ -268,15 +277,16 @@ int savePack(GameSession& game, const QString& file, const QString& title) {
     const QString path = QFileInfo(file).absoluteFilePath();
     PackSaved saved;
     Result outcome;
+    StopRequests::catchSignals();
     {
         ProgressLine progress;
         progress.setLabel(Texts::kSavingPackLabel);
         outcome = RunJobWhileWaiting<Result>(
             [&](JobProgress& job) { return MusicPacks::save(game, path, title, job, saved); },
             [&progress](std::int64_t total, std::int64_t done) {
-                return progress.show(total, done);
+                return StopRequests::requested() ? Progress::Stop : progress.show(total, done);
             },
-            [] { return Progress::Continue; });
+            stopWhenAsked);
     }
     if (!outcome.ok())
         return refuse(Texts::reason(outcome));
@@ -298,6 +308,7 @@ int applyPack(GameSession& game, const QString& file, const QString& loudnessFol
     loudness.rememberIn(loudnessFolder);
     PackApplied applied;
     Result outcome;
+    StopRequests::catchSignals();
     {
         ProgressLine progress;
         progress.setLabel(Texts::kApplyingPackLabel);
@@ -306,9 +317,9 @@ int applyPack(GameSession& game, const QString& file, const QString& loudnessFol
                 return MusicPacks::apply(game, plan, job, &loudness, {}, applied);
             },
             [&progress](std::int64_t total, std::int64_t done) {
-                return progress.show(total, done);
+                return StopRequests::requested() ? Progress::Stop : progress.show(total, done);
             },
-            [] { return Progress::Continue; });
+            stopWhenAsked);
     }
     if (!outcome.ok())
         return refuse(Texts::reason(outcome));

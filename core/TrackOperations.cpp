@@ -11,11 +11,11 @@
 #include "core/store/OriginalsStore.h"
 #include "platform/AudioFileInspector.h"
 #include "platform/FileCopyService.h"
+#include "platform/TemporaryFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QStringList>
 
@@ -186,9 +186,7 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
     // handle open until it is destroyed, and Windows removes no open file.
     QFile converted;
     for (int attempt = 0; attempt < 16 && !converted.isOpen(); ++attempt) {
-        converted.setFileName(QDir::tempPath() + QStringLiteral("/tessaroon-%1.mp3")
-                                                     .arg(QRandomGenerator::global()->generate64(),
-                                                          16, 16, QLatin1Char('0')));
+        converted.setFileName(TemporaryFiles::newFileName(QStringLiteral(".mp3")));
         converted.open(QIODevice::ReadWrite | QIODevice::NewOnly);
     }
     if (!converted.isOpen())

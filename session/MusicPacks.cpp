@@ -9,6 +9,7 @@
 #include "core/Loudness.h"
 #include "core/store/OriginalsStore.h"
 #include "platform/Sha256.h"
+#include "platform/TemporaryFiles.h"
 #include "platform/ZipArchive.h"
 #include "session/GameSession.h"
 
@@ -377,7 +378,7 @@ Result apply(GameSession& game, const PackPlan& plan, JobProgress& job, Loudness
                            Result(Failure::PackSongDamaged, QStringLiteral("size"), plan.path));
     const int parts = int(plan.steps.size());
 
-    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tessaroon-pack-XXXXXX"));
+    QTemporaryDir folder(TemporaryFiles::folderTemplate(QStringLiteral("pack")));
     if (!folder.isValid())
         return {Failure::TemporaryUnwritable, folder.errorString(), QDir::tempPath()};
     // Only the songs unpacked ahead of the track being written are there at once.

@@ -3,6 +3,8 @@
 
 #include "session/ProgramSetup.h"
 
+#include "platform/TemporaryFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibraryInfo>
@@ -37,4 +39,7 @@ void ConfigureApplication(QCoreApplication& app) {
     QCoreApplication::setApplicationName(QStringLiteral("tessaroon"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TESSAROON_VERSION));
     installChineseQtTexts(app);
+    // A run killed while it converted a song or applied a pack could not
+    // remove its files; the next one does, whichever front end it is.
+    TemporaryFiles::removeLeftovers();
 }

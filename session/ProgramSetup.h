@@ -11,5 +11,6 @@ void IgnoreRelativeXdgFolders();
 
 // Names the program (which also names its data and settings folders), gives
 // it its version, and makes Qt's own texts speak Chinese like the program.
-// The window and the command line both start with it.
+// Removes what runs killed mid-work left in the temporary folder. The window
+// and the command line both start with it.
 void ConfigureApplication(QCoreApplication& app);

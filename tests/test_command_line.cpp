@@ -5,8 +5,10 @@
 // or a Steam launch option runs it: no display, exit codes and texts checked.
 #include "core/FileDigest.h"
 #include "core/Loudness.h"
+#include "core/MusicPack.h"
 #include "core/SongFitting.h"
 #include "platform/SongDecoder.h"
+#include "platform/ZipArchive.h"
 #include "session/DesktopEntry.h"
 #include "session/Texts.h"
 #include "support/EncodedSignal.h"
@@ -18,11 +20,14 @@
 #include <QtTest>
 
 #include <filesystem>
+#include <vector>
 
 #ifndef Q_OS_WIN
 #include <csignal>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -65,6 +70,9 @@ private slots:
     void reapplyAfterAGameUpdate();
     void loudnessIsMeasuredAndMatched();
     void probeSaysWhatEachFileHolds();
+    void aStopSignalEndsTheWorkAndItsFiles_data();
+    void aStopSignalEndsTheWorkAndItsFiles();
+    void filesOfAnEndedRunAreRemovedAtTheNextStart();
     void aLargeFileOfNoMusicIsRefusedInLittleMemory_data();
     void aLargeFileOfNoMusicIsRefusedInLittleMemory();
     void songsAreFittedToTheTracksFormat_data();
@@ -122,6 +130,38 @@ private:
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                 lines(process.readAllStandardOutput()), lines(process.readAllStandardError())};
     }
+#ifndef Q_OS_WIN
+    // The most memory the program took at once running `args`, in KiB; -1
+    // when it could not be started or did not end by itself.
+    qint64 peakKibOf(const QStringList& args) const {
+        QByteArrayList words{QByteArray(TESSAROON_PROGRAM)};
+        for (const QString& arg : args)
+            words << arg.toUtf8();
+        std::vector<char*> argv;
+        for (QByteArray& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        const QByteArray data =
+            "XDG_DATA_HOME=" + m_root->filePath(QStringLiteral("data")).toUtf8();
+        QByteArrayList environment{data};
+        for (const QString& entry : QProcess::systemEnvironment())
+            if (!entry.startsWith(QStringLiteral("DISPLAY=")) &&
+                !entry.startsWith(QStringLiteral("XDG_DATA_HOME=")))
+                environment << entry.toUtf8();
+        std::vector<char*> envp;
+        for (QByteArray& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        pid_t child = -1;
+        if (::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+            return -1;
+        int status = 0;
+        rusage used{};
+        if (::wait4(child, &status, 0, &used) != child || !WIFEXITED(status))
+            return -1;
+        return used.ru_maxrss;
+    }
+#endif
     // A game at `folder` (below a volume's root or anywhere) with town.mp3
     // holding the original and battle.mp3 another track; its folder,
     // without a separator at the end.
@@ -638,6 +678,125 @@ void CommandLineTest::reapplyAfterAGameUpdate() {
 // the song's length (LAME's tag trims what the encoder added) and loudness;
 // the store keeps the converted bytes, so re-applying needs neither the song
 // nor another conversion, and restoring gives the game's track back.
+// Ctrl-C or SIGTERM while a song is converted or a pack applied: the work
+// stops as 取消 stops it, the track is as it was, and nothing of the run's
+// stays in the temporary folder.
+void CommandLineTest::aStopSignalEndsTheWorkAndItsFiles_data() {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("pack");
+#ifndef Q_OS_WIN
+    QTest::newRow("SIGTERM while converting") << int(SIGTERM) << false;
+    QTest::newRow("Ctrl-C while converting") << int(SIGINT) << false;
+    QTest::newRow("SIGTERM while applying a pack") << int(SIGTERM) << true;
+#endif
+}
+void CommandLineTest::aStopSignalEndsTheWorkAndItsFiles() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no signals to send; its console's events go the same way");
+#else
+    QFETCH(int, signal);
+    QFETCH(bool, pack);
+    if (!SongDecoder::available() || SongMaker::program().isEmpty())
+        QSKIP("this build converts no other formats, or there is no ffmpeg to make a song");
+    // Three minutes of sound: seconds of converting, wherever it runs.
+    const QString song = m_root->filePath(QStringLiteral("songs/long.wav"));
+    const QString made =
+        SongMaker::make({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                         QStringLiteral("sine=frequency=440:duration=180:sample_rate=44100"),
+                         QStringLiteral("-ac"), QStringLiteral("2")},
+                        song);
+    QVERIFY2(made.isEmpty(), qPrintable(made));
+    QStringList args{QStringLiteral("--game"), m_root->filePath(QStringLiteral("game"))};
+    if (pack) {
+        const QByteArray bytes = readFile(song);
+        PackManifest manifest;
+        manifest.title = QStringLiteral("long");
+        PackSong entry;
+        entry.track = QStringLiteral("Town.MP3");
+        entry.file = QStringLiteral("songs/long.wav");
+        entry.sha256 = Sha256OfBytes(bytes);
+        entry.size = bytes.size();
+        manifest.songs = {entry};
+        ZipWriter zip;
+        QVERIFY(zip.create(m_root->filePath(QStringLiteral("long.zip"))).ok());
+        QVERIFY(zip.addBytes(MusicPack::kManifestName, MusicPack::encode(manifest)).ok());
+        QVERIFY(zip.addFile(entry.file, song).ok());
+        QVERIFY(zip.commit({}).ok());
+        args << QStringLiteral("--apply-pack") << m_root->filePath(QStringLiteral("long.zip"));
+    } else {
+        args << QStringLiteral("--replace") << QStringLiteral("Town.MP3")
+             << QStringLiteral("--with") << song;
+    }
+    const QString town = m_root->filePath(QStringLiteral("game/Music/Town.MP3"));
+    const QByteArray before = readFile(town);
+    const QString temporary = m_root->filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(temporary));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_root->filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("TMPDIR"), temporary);
+    env.remove(QStringLiteral("DISPLAY"));
+    process.setProcessEnvironment(env);
+    process.start(kProgram, args);
+    QVERIFY(process.waitForStarted());
+    // The signal comes once the run has begun writing its temporary file.
+    const QDir folder(temporary);
+    const auto converting = [&] {
+        for (const QFileInfo& entry :
+             folder.entryInfoList({QStringLiteral("tessaroon-*")}, QDir::AllEntries))
+            if (entry.isDir() ? !QDir(entry.filePath()).isEmpty() : entry.size() > 0)
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(converting() || process.state() == QProcess::NotRunning, 60000);
+    QVERIFY2(process.state() == QProcess::Running, "the work ended before it could be stopped");
+    QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QString said = QString::fromUtf8(process.readAllStandardError());
+    // In the words of a stop: a replacement's, or a pack's for its track.
+    QVERIFY2(said.contains(pack ? QStringLiteral("停下了") : QStringLiteral("取消")),
+             qPrintable(said));
+    QCOMPARE(readFile(town), before);
+    QCOMPARE(folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), {});
+#endif
+}
+
+// What a run killed outright left (SIGKILL, a power cut) goes at the next
+// start; what a running one has, and what is not the program's, stays.
+void CommandLineTest::filesOfAnEndedRunAreRemovedAtTheNextStart() {
+    const QString temporary = m_root->filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(temporary));
+    // A process that has ended: its number names no running one (for now).
+    QProcess ended;
+    ended.start(kProgram, {QStringLiteral("--version")});
+    QVERIFY(ended.waitForFinished(60000));
+    const QString gone = QString::number(ended.processId());
+    const QString alive = QString::number(QCoreApplication::applicationPid());
+    const QStringList left{QStringLiteral("tessaroon-%1-00112233aabbccdd.mp3").arg(gone),
+                           QStringLiteral("tessaroon-pack-%1-Ab12Cd/0.mp3").arg(gone)};
+    const QStringList kept{QStringLiteral("tessaroon-%1-00112233aabbccdd.mp3").arg(alive),
+                           QStringLiteral("tessaroon-pack-%1-Ab12Cd/0.mp3").arg(alive),
+                           QStringLiteral("tessaroon-notes.txt"),
+                           QStringLiteral("other-%1.mp3").arg(gone)};
+    for (const QString& name : left + kept)
+        QVERIFY(writeFile(temporary + u'/' + name, "bytes"));
+    QProcess next;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), temporary);
+    env.insert(QStringLiteral("TMP"), temporary);
+    env.insert(QStringLiteral("TEMP"), temporary);
+    next.setProcessEnvironment(env);
+    next.start(kProgram, {QStringLiteral("--version")});
+    QVERIFY(next.waitForFinished(60000));
+    QCOMPARE(next.exitCode(), 0);
+    for (const QString& name : left)
+        QVERIFY2(!QFileInfo::exists(temporary + u'/' + name.section(u'/', 0, 0)), qPrintable(name));
+    for (const QString& name : kept)
+        QVERIFY2(QFileInfo::exists(temporary + u'/' + name), qPrintable(name));
+}
+
 // A file of zeros the size of a film, named as a song: FFmpeg's MP3 parser
 // would gather all of it in memory waiting for a frame. Refused after the
 // first few MiB, by both the probe and a replacement, the track untouched.
@@ -670,12 +829,19 @@ void CommandLineTest::aLargeFileOfNoMusicIsRefusedInLittleMemory() {
              qPrintable(replaced.err));
     QCOMPARE(readFile(m_root->filePath(QStringLiteral("game/Music/Town.MP3"))), town);
 #ifndef Q_OS_WIN
-    // The largest that any child of this suite has needed: a few tens of MiB
-    // beside the program's own, not the file's size.
-    rusage used{};
-    QCOMPARE(::getrusage(RUSAGE_CHILDREN, &used), 0);
-    QVERIFY2(used.ru_maxrss < 300 * 1024,
-             qPrintable(QStringLiteral("%1 KiB at most").arg(used.ru_maxrss)));
+    // As much memory as probing a file of 64 MiB takes, already past every
+    // bound, in the same build (a sanitizer's costs its own), and a few tens
+    // of MiB more at most: the memory does not grow with the file.
+    const QString small = m_root->filePath(QStringLiteral("songs/small-") + name);
+    {
+        QFile file(small);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(64) << 20));
+    }
+    const qint64 baseline = peakKibOf({QStringLiteral("--probe"), small});
+    const qint64 large = peakKibOf({QStringLiteral("--probe"), song});
+    QVERIFY(baseline > 0 && large > 0);
+    QVERIFY2(large < baseline + 64 * 1024,
+             qPrintable(QStringLiteral("%1 KiB, %2 KiB for 64 MiB").arg(large).arg(baseline)));
 #endif
 }
 
