@@ -5,6 +5,7 @@
 // killed process leaves nowhere, replaces links by name and keeps the owner.
 
 #include "platform/FolderFlush.h"
+#include "platform/LinkText.h"
 #include "platform/SafeFileCopier.h"
 #include "platform/SafeFileCopierInternal.h"
 
@@ -312,7 +313,7 @@ Result SafeFileCopier::linkReplacing(const QString& linkText, const QString& tar
         if (checked.failure != Failure::TargetReadOnly)
             return checked;
     }
-    const QByteArray text = QFile::encodeName(linkText);
+    const QByteArray text = LinkText::bytesOf(linkText);
     TemporaryName name;
     for (int attempt = 0; attempt < 100 && name.path().isEmpty(); ++attempt) {
         const QByteArray candidate = QFile::encodeName(temporaryNameBeside(target));

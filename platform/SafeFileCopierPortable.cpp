@@ -6,6 +6,7 @@
 // runs the same tests as the Linux copier.
 
 #include "platform/FolderFlush.h"
+#include "platform/LinkText.h"
 #include "platform/SafeFileCopier.h"
 #include "platform/SafeFileCopierInternal.h"
 
@@ -241,7 +242,7 @@ Result SafeFileCopier::linkReplacing(const QString& linkText, const QString& tar
         return checked;
     const QString temporary = temporaryNameBeside(target);
     std::error_code error;
-    std::filesystem::create_symlink(std::filesystem::path(linkText.toStdU16String()),
+    std::filesystem::create_symlink(LinkText::toPath(linkText),
                                     QFileInfo(temporary).filesystemFilePath(), error);
     if (error)
         return failure(Failure::WriteFailed, QString::fromStdString(error.message()));

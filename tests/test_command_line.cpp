@@ -16,6 +16,7 @@
 #include "support/MountedVolume.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -70,6 +71,8 @@ private slots:
     void reapplyAfterAGameUpdate();
     void loudnessIsMeasuredAndMatched();
     void probeSaysWhatEachFileHolds();
+    void aLinkedTrackIsRestoredToTheSameBytes_data();
+    void aLinkedTrackIsRestoredToTheSameBytes();
     void aStopSignalEndsTheWorkAndItsFiles_data();
     void aStopSignalEndsTheWorkAndItsFiles();
     void filesOfAnEndedRunAreRemovedAtTheNextStart();
@@ -678,6 +681,61 @@ void CommandLineTest::reapplyAfterAGameUpdate() {
 // the song's length (LAME's tag trims what the encoder added) and loudness;
 // the store keeps the converted bytes, so re-applying needs neither the song
 // nor another conversion, and restoring gives the game's track back.
+// A track that is a link comes back as the same link, whatever bytes its
+// text holds: a name from an old Latin-1 system is no UTF-8.
+void CommandLineTest::aLinkedTrackIsRestoredToTheSameBytes_data() {
+    QTest::addColumn<QByteArray>("linkText");
+    QTest::newRow("a UTF-8 name") << QByteArray("caf\xc3\xa9.mp3");
+    QTest::newRow("a Latin-1 name") << QByteArray("caf\xe9.mp3");
+    QTest::newRow("a Latin-1 folder, then UTF-8") << QByteArray("../M\xfasica/caf\xc3\xa9.mp3");
+}
+void CommandLineTest::aLinkedTrackIsRestoredToTheSameBytes() {
+#ifdef Q_OS_WIN
+    QSKIP("a link's text on Windows is UTF-16, which Qt holds as it is");
+#else
+    QFETCH(QByteArray, linkText);
+    const std::filesystem::path music =
+        QFileInfo(m_root->filePath(QStringLiteral("game/Music"))).filesystemFilePath();
+    const std::filesystem::path target = music / std::filesystem::path(linkText.toStdString());
+    std::filesystem::create_directories(target.parent_path());
+    // Names Qt cannot spell, which its temporary folder could not remove.
+    const auto removeNamed = qScopeGuard([&] {
+        std::error_code ignored;
+        std::filesystem::remove(target, ignored);
+        if (target.parent_path() != music)
+            std::filesystem::remove_all(target.parent_path(), ignored);
+    });
+    {
+        QFile file;
+        std::FILE* out = std::fopen(target.c_str(), "wb");
+        QVERIFY(out);
+        QVERIFY(file.open(out, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        QCOMPARE(file.write(m_original), m_original.size());
+    }
+    const QByteArray town =
+        QFile::encodeName(m_root->filePath(QStringLiteral("game/Music/Town.MP3")));
+    QVERIFY(::unlink(town.constData()) == 0);
+    QVERIFY(::symlink(linkText.constData(), town.constData()) == 0);
+    const QStringList game{QStringLiteral("--game"), QStringLiteral("{game}")};
+    QCOMPARE(run(game + QStringList{QStringLiteral("--replace"), QStringLiteral("Town.MP3"),
+                                    QStringLiteral("--with"), QStringLiteral("{songs}/boss.mp3")})
+                 .code,
+             0);
+    const Run restored =
+        run(game + QStringList{QStringLiteral("--restore"), QStringLiteral("Town.MP3")});
+    QCOMPARE(restored.code, 0);
+    char text[4096] = {};
+    const ssize_t length = ::readlink(town.constData(), text, sizeof text - 1);
+    QCOMPARE(QByteArray(text, qsizetype(std::max<ssize_t>(length, 0))), linkText);
+    // The file it names is as it was: the replacement went over the link.
+    QFile named;
+    std::FILE* in = std::fopen(target.c_str(), "rb");
+    QVERIFY(in);
+    QVERIFY(named.open(in, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    QCOMPARE(named.readAll(), m_original);
+#endif
+}
+
 // Ctrl-C or SIGTERM while a song is converted or a pack applied: the work
 // stops as 取消 stops it, the track is as it was, and nothing of the run's
 // stays in the temporary folder.

@@ -3,6 +3,8 @@
 
 #include "core/store/GameRecord.h"
 
+#include "platform/LinkText.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -102,6 +104,8 @@ const QString kOriginal = QStringLiteral("original"); // one original, as record
 const QString kSha256 = QStringLiteral("sha256");
 const QString kSize = QStringLiteral("size");
 const QString kSymlinkTarget = QStringLiteral("symlinkTarget");
+// A link's text that is no UTF-8, as its bytes in base64 (JSON holds text only).
+const QString kSymlinkTargetBytes = QStringLiteral("symlinkTargetBytes");
 const QString kLastWritten = QStringLiteral("lastWrittenSha256");
 const QString kPending = QStringLiteral("pendingSha256");
 const QString kReplacedAt = QStringLiteral("replacedAt");
@@ -133,6 +137,9 @@ QJsonObject encodeContent(const TrackContent& content) {
     QJsonObject object;
     if (content.isLink()) {
         object[kSymlinkTarget] = content.linkTarget;
+        if (LinkText::holdsBytes(content.linkTarget))
+            object[kSymlinkTargetBytes] =
+                QString::fromLatin1(LinkText::bytesOf(content.linkTarget).toBase64());
     } else {
         object[kSha256] = content.sha256;
         object[kSize] = double(content.size);
@@ -145,6 +152,13 @@ bool decodeContent(const QJsonValue& value, TrackContent& content) {
         return false;
     const QJsonObject object = value.toObject();
     content.linkTarget = object[kSymlinkTarget].toString();
+    if (const QJsonValue bytes = object[kSymlinkTargetBytes]; !bytes.isUndefined()) {
+        const auto decoded = QByteArray::fromBase64Encoding(
+            bytes.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!bytes.isString() || !decoded || (*decoded).isEmpty() || (*decoded).contains('\0'))
+            return false;
+        content.linkTarget = LinkText::fromBytes(*decoded);
+    }
     if (content.isLink())
         return true;
     content.sha256 = object[kSha256].toString();

@@ -4,6 +4,7 @@
 #include "core/store/TrackState.h"
 
 #include "core/FileDigest.h"
+#include "platform/LinkText.h"
 #include "platform/RegularFile.h"
 
 #include <QFile>
@@ -30,7 +31,7 @@ Result ReadTrackState(const QString& path, TrackState& state,
     state.exists = true;
     if (std::filesystem::is_symlink(status)) {
         const auto text = std::filesystem::read_symlink(fsPath, error);
-        state.content.linkTarget = error ? QString() : QFileInfo(text).filePath();
+        state.content.linkTarget = error ? QString() : LinkText::fromPath(text);
         if (state.content.linkTarget.isEmpty())
             return {Failure::TrackUnreadable, QString::fromStdString(error.message()), path};
         return {};
