@@ -59,9 +59,14 @@ bool Mp3Decoder::open(const QString& path, Samples samples) {
     if (!start())
         return false;
 
-    if (!learnFormat())
+    if (!learnFormat() || m_rate <= 0 || m_channels <= 0)
         return false;
-    return m_rate > 0 && m_channels > 0;
+    // From now on only this format comes out: frames of another rate or
+    // channel count later in the file (two songs joined) are resampled and
+    // remixed by the decoder, so what plays keeps its speed.
+    mpg123_format_none(m_handle);
+    return mpg123_format(m_handle, m_rate, m_channels == 1 ? MPG123_MONO : MPG123_STEREO,
+                         encoding) == MPG123_OK;
 }
 
 bool Mp3Decoder::learnFormat() {
@@ -81,6 +86,14 @@ bool Mp3Decoder::learnFormat() {
         if (rc != MPG123_NEED_MORE || !feedMore())
             return false;
     }
+}
+
+bool Mp3Decoder::sameFormat() {
+    long rate = 0;
+    int channels = 0;
+    int encoding = 0;
+    return mpg123_getformat(m_handle, &rate, &channels, &encoding) == MPG123_OK && rate == m_rate &&
+           channels == m_channels;
 }
 
 bool Mp3Decoder::start() {
@@ -115,8 +128,14 @@ qint64 Mp3Decoder::read(char* out, qint64 size) {
         size_t done = 0;
         const int rc =
             mpg123_read(m_handle, reinterpret_cast<unsigned char*>(out), size_t(size), &done);
+        // Samples may come with the news of a new format: they are still
+        // of the old one, what follows of the new.
+        if (rc == MPG123_NEW_FORMAT && !sameFormat())
+            m_ended = true;
         if (done > 0)
             return qint64(done);
+        if (m_ended)
+            return 0;
         switch (rc) {
         case MPG123_NEED_MORE:
             if (!feedMore()) {
@@ -125,17 +144,8 @@ qint64 Mp3Decoder::read(char* out, qint64 size) {
             }
             idle = 0;
             break;
-        case MPG123_NEW_FORMAT: {
-            long rate = 0;
-            int channels = 0;
-            int enc = 0;
-            mpg123_getformat(m_handle, &rate, &channels, &enc);
-            if (rate != m_rate || channels != m_channels) {
-                m_ended = true;
-                return 0;
-            }
-            break;
-        }
+        case MPG123_NEW_FORMAT:
+            break; // the same format again, as the decoder was told to give
         case MPG123_DONE:
             m_ended = true;
             return 0;

@@ -34,7 +34,8 @@ public:
     // Decodes up to `size` bytes (whole sample frames) into `out`. Returns the
     // bytes written: 0 at the end of the stream (or for a `size` below one
     // sample frame), -1 when decoding fails.
-    // A change of sample rate or channel count in mid-stream ends it.
+    // Frames of another sample rate or channel count later in the file come
+    // out in the first frames' format, resampled and remixed.
     qint64 read(char* out, qint64 size);
 
     // Back to the first frame, for playing a file again.
@@ -45,6 +46,7 @@ public:
 private:
     bool start();
     bool learnFormat();
+    bool sameFormat();
     bool feedMore();
 
     QFile m_file;

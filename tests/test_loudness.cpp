@@ -127,6 +127,8 @@ private slots:
     void stepsToMatch();
     void gainChangeScalesEveryKindOfFrame_data();
     void gainChangeScalesEveryKindOfFrame();
+    void anMp3WhoseFormatChangesKeepsItsSpeed_data();
+    void anMp3WhoseFormatChangesKeepsItsSpeed();
     void gainChangeRefusesDamagedFrames_data();
     void gainChangeRefusesDamagedFrames();
 
@@ -491,6 +493,43 @@ void LoudnessTest::gainChangeScalesEveryKindOfFrame() {
     GainChange back;
     QVERIFY(PlanGainChange(result, -steps, back).ok());
     QCOMPARE(withPatches(after, back.patches), before);
+}
+
+// Two MP3s joined, the second of another rate or channel count: decoded
+// whole in the first one's format, as long as both are, for the preview and
+// the loudness alike.
+void LoudnessTest::anMp3WhoseFormatChangesKeepsItsSpeed_data() {
+    QTest::addColumn<Signal>("first");
+    QTest::addColumn<Signal>("second");
+    QTest::newRow("44.1 kHz stereo, then 22.05 kHz mono")
+        << Signal{.seconds = 2} << Signal{.seconds = 2, .sampleRate = 22050, .stereo = false};
+    QTest::newRow("22.05 kHz mono, then 48 kHz stereo")
+        << Signal{.seconds = 2, .sampleRate = 22050, .stereo = false}
+        << Signal{.seconds = 2, .sampleRate = 48000};
+}
+void LoudnessTest::anMp3WhoseFormatChangesKeepsItsSpeed() {
+    QFETCH(Signal, first);
+    QFETCH(Signal, second);
+    const QString one = m_dir.filePath(QStringLiteral("one.mp3"));
+    const QString two = m_dir.filePath(QStringLiteral("two.mp3"));
+    for (const auto& [signal, path] : {std::pair{first, one}, std::pair{second, two}}) {
+        const QString error = encode(signal, path, {QStringLiteral("-t")});
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+    const QString joined = m_dir.filePath(QStringLiteral("joined.mp3"));
+    QVERIFY(writeFile(joined, readFile(one) + readFile(two)));
+    Mp3Decoder decoder;
+    QVERIFY(decoder.open(joined, Mp3Decoder::Samples::Float32));
+    QCOMPARE(decoder.sampleRate(), first.sampleRate);
+    const int channels = first.stereo ? 2 : 1;
+    QCOMPARE(decoder.channels(), channels);
+    const qint64 frames = qint64(decodeFloats(joined).size()) / channels;
+    const qint64 expected = qint64((first.seconds + second.seconds) * first.sampleRate);
+    // Within the encoder's padding of two frames at each join.
+    QVERIFY2(std::llabs(frames - expected) <= 4 * 1152,
+             qPrintable(QStringLiteral("%1 frames, %2 expected").arg(frames).arg(expected)));
+    Loudness loudness;
+    QVERIFY(MeasureLoudness(joined, loudness).ok());
 }
 
 void LoudnessTest::gainChangeRefusesDamagedFrames_data() {
