@@ -7,7 +7,7 @@
 
 // What a file holds as audio, as far as a replacement and the MP3 list care.
 struct AudioFileFacts {
-    bool isMpegAudio = false; // MPEG audio frames with a length above zero
+    bool isMpegAudio = false; // MPEG audio Layer III frames with a length above zero
     qint64 lengthMs = 0;
     int bitrateKbps = 0;
     QString title;  // empty when untagged

@@ -50,7 +50,8 @@ AudioFileFacts TagLibAudioInspector::inspect(const QString& path) {
         facts.lengthMs = audioBytes * 8 / stream->bitrateKbps;
         facts.bitrateKbps = stream->bitrateKbps;
     }
-    facts.isMpegAudio = facts.lengthMs > 0;
+    // Layers I and II are other formats: no game plays them as its MP3s.
+    facts.isMpegAudio = stream->layer == 3 && facts.lengthMs > 0;
     file.close();
 
     // Tags only: with frames at the start TagLib reads no further than them.

@@ -933,6 +933,15 @@ void CommandLineTest::songsAreFittedToTheTracksFormat_data() {
                                          << "lame" << cbr << 44100 << false << true << "converted";
     QTest::newRow("MP3 that fits, --convert") << "song.mp3"
                                               << "lame" << cbr << 44100 << true << true << "as is";
+    // MPEG audio of another layer is another format, whatever its name says.
+    const QStringList layer2{QStringLiteral("-c:a"), QStringLiteral("mp2"), QStringLiteral("-f"),
+                             QStringLiteral("mp2")};
+    QTest::newRow("Layer II named .mp2")
+        << "song.mp2"
+        << "ffmpeg" << layer2 << 32000 << false << false << "converted";
+    QTest::newRow("Layer II named .mp3")
+        << "song.mp3"
+        << "ffmpeg" << layer2 << 44100 << true << false << "converted";
 }
 
 void CommandLineTest::songsAreFittedToTheTracksFormat() {
