@@ -46,6 +46,27 @@ qint64 audioEnd(const uchar* data, qint64 size) {
     return end;
 }
 
+// Whether two frames of the stream follow one another anywhere from `from`
+// on: the sign of more audio, not of a tag after it.
+bool framesFollow(const uchar* data, qint64 from, qint64 end, const MpegFrameHeader& stream) {
+    for (qint64 at = from; at + 4 <= end; ++at) {
+        if (data[at] != 0xFF)
+            continue;
+        const std::optional<MpegFrameHeader> first = ParseMpegFrameHeader(data + at);
+        if (!first || !sameStream(*first, stream))
+            continue;
+        const qint64 next = at + first->length;
+        if (next == end)
+            return true;
+        if (next + 4 <= end) {
+            const std::optional<MpegFrameHeader> second = ParseMpegFrameHeader(data + next);
+            if (second && sameStream(*second, stream))
+                return true;
+        }
+    }
+    return false;
+}
+
 bool allZero(const uchar* data, qint64 size) {
     return std::all_of(data, data + size, [](uchar b) { return b == 0; });
 }
@@ -86,9 +107,12 @@ Result PlanGainChange(const QString& path, int steps, GainChange& change,
             end - at < 4 ? std::nullopt : ParseMpegFrameHeader(data + at);
         if (!parsed || parsed->layer != 3 ||
             (streamHeader && !sameStream(*parsed, *streamHeader))) {
-            // Zeros after the last frame are padding; anything else is not a
-            // file this can follow.
-            if (allZero(data + at, end - at))
+            // What follows the last frame (zeros, a Lyrics3 or an ID3v2 tag
+            // with a footer, a few bytes of junk) stays as it is; bytes that
+            // are no frame with frames after them are a file this cannot
+            // follow.
+            if (allZero(data + at, end - at) ||
+                (streamHeader && !framesFollow(data, at + 1, end, *streamHeader)))
                 break;
             return {Failure::FramesUnusable, QStringLiteral("byte %1").arg(at), path};
         }

@@ -108,6 +108,23 @@ QByteArray apeTag() {
         le32(2000) + le32(quint32(item.size() + 32)) + le32(1) + le32(0) + QByteArray(8, '\0');
     return item + footer;
 }
+
+// A Lyrics3 v2 tag: fields, the size of them in six digits, LYRICS200.
+QByteArray lyrics3Tag() {
+    const QByteArray fields = "LYRICSBEGIN" + QByteArray("IND00002") + "10" +
+                              QByteArray("LYR00020") + "[00:01]\xff\xfb\x90 la la";
+    return fields + QByteArray::number(fields.size()).rightJustified(6, '0') + "LYRICS200";
+}
+
+// An ID3v2.4 tag put at the end, with its footer ("3DI"), as v2.4 allows.
+QByteArray appendedId3v24Tag() {
+    const QByteArray frame = QByteArray("TIT2") + QByteArray("\x00\x00\x00\x06\x00\x00", 6) +
+                             QByteArray("\x03", 1) + "Tessa";
+    const QByteArray size("\x00\x00\x00", 3);
+    const QByteArray flags("\x04\x00\x10", 3); // version 4.0, a footer
+    return "ID3" + flags + size + char(frame.size()) + frame + "3DI" + flags + size +
+           char(frame.size());
+}
 } // namespace
 
 class LoudnessTest : public QObject {
@@ -408,6 +425,14 @@ void LoudnessTest::gainChangeScalesEveryKindOfFrame_data() {
     QTest::newRow("APE tag before an ID3v1 tag")
         << Signal{} << QStringList{QStringLiteral("--tt"), QStringLiteral("Boss")} << 1 << apeTag();
     QTest::newRow("APE tag") << Signal{} << QStringList{QStringLiteral("-t")} << 2 << apeTag();
+    // What follows the last frame and is no frame stays as it is.
+    QTest::newRow("Lyrics3 v2 before an ID3v1 tag")
+        << Signal{} << QStringList{QStringLiteral("--tt"), QStringLiteral("Boss")} << -2
+        << lyrics3Tag();
+    QTest::newRow("ID3v2.4 tag with a footer at the end")
+        << Signal{} << QStringList{QStringLiteral("-t")} << 3 << appendedId3v24Tag();
+    QTest::newRow("a few bytes of junk at the end")
+        << Signal{} << QStringList{QStringLiteral("-t")} << -1 << QByteArray("\x12\x34junk!");
     // A granule without coded values may carry any gain, 0 too: lowering it
     // would clip, and the change would not undo.
     QTest::newRow("a silent granule at gain 0")
