@@ -29,6 +29,7 @@ enum class Failure {
     FramesUnusable,   // its frames cannot be followed to adjust their gain
     ConversionFailed, // the encoder, or the file it writes the converted song into, failed
     NoSound,          // a song with no samples, or less than a second of them
+    SongDamaged,      // a song that opened, with a stretch further on that cannot be decoded
     // The game.
     GameFolderEmpty,   // no folder given, or not a folder
     NotGameFolder,     // a folder without the game's executable

@@ -88,6 +88,8 @@ QString reason(const Result& result) {
         return kWrongGameFolder;
     case Failure::NoSound:
         return QStringLiteral("所选的音乐没有声音，或者不到一秒。");
+    case Failure::SongDamaged:
+        return QStringLiteral("所选的音乐中间有一段已损坏，无法把它转换成MP3。");
     case Failure::FolderUnlistable:
         return QStringLiteral("无法读取文件夹%1（%2）。").arg(native(result.path), result.detail);
     case Failure::NoSuchTrack:

@@ -1052,8 +1052,10 @@ void CommandLineTest::fittingRefusesDamagedSongsAndHoldsBackClippingGain() {
             run(game + QStringList{QStringLiteral("--replace"), QStringLiteral("battle.mp3"),
                                    QStringLiteral("--with"), flac});
         QCOMPARE(refused.code, 1);
-        QVERIFY2(refused.err.startsWith(QStringLiteral("替换失败：所选的文件不是有效的MP3音乐，")),
-                 qPrintable(refused.err));
+        // Damage, in its own words: the start of the song did decode.
+        QCOMPARE(refused.err,
+                 QStringLiteral("替换失败：所选的音乐中间有一段已损坏，无法把它转换成MP3。"
+                                "原来的音乐没有改动。\n"));
         QVERIFY(readFile(battle()) == original);
         QCOMPARE(
             filesUnder(m_root->filePath(QStringLiteral("data/tessaroon/originals/objects"))).size(),

@@ -12,6 +12,7 @@
 #include "platform/SongDecoder.h"
 #include "platform/SongReader.h"
 #include "platform/TagLibAudioInspector.h"
+#include "session/Texts.h"
 #include "support/EncodedSignal.h"
 #include "support/GameFixture.h"
 #include "support/StoreQueries.h"
@@ -19,6 +20,7 @@
 #include <QDataStream>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -307,6 +309,26 @@ private slots:
         QCOMPARE(converted.failure, Failure::NoSound);
     }
 
+    // A song whose middle no longer decodes is refused as damaged, in words
+    // that say so, not as no music; the track is never written with a gap.
+    void aDamagedStretchIsRefusedAsDamage() {
+        QTemporaryDir dir;
+        const QString song = dir.filePath(QStringLiteral("damaged.mp3"));
+        MAKE_SONG(song, 48000, 2, {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")});
+        QByteArray bytes = readFile(song);
+        QVERIFY(bytes.size() > 40000);
+        QRandomGenerator noise(3);
+        for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 4000; ++i)
+            bytes[i] = char(noise.bounded(256));
+        QVERIFY(writeFile(song, bytes));
+        QFile out(dir.filePath(QStringLiteral("out.mp3")));
+        QVERIFY(out.open(QIODevice::ReadWrite));
+        const Result converted = ConvertSong(song, {44100, 2, 192}, 1.0, out);
+        QCOMPARE(converted.failure, Failure::SongDamaged);
+        QCOMPARE(Texts::reason(converted),
+                 QStringLiteral("所选的音乐中间有一段已损坏，无法把它转换成MP3。"));
+    }
+
     // A gain is applied to the samples exactly, not in the MP3's 1.5 dB
     // steps: the same song written with and without it differs by the gain.
     void gainIsAppliedToTheSamples() {
@@ -352,7 +374,7 @@ private slots:
         QFile again(written);
         QVERIFY(again.open(QIODevice::ReadWrite | QIODevice::Truncate));
         const Result refused = ConvertSong(song, {44100, 2, 192}, 1.0, again);
-        QCOMPARE(refused.failure, Failure::NotMp3);
+        QCOMPARE(refused.failure, Failure::SongDamaged);
 
         const QString junk = dir.filePath(QStringLiteral("junk.ogg"));
         QFile noise(junk);

@@ -113,8 +113,13 @@ Result decode(const QString& path, int sampleRate, int channels,
         }
         return true;
     };
+    // Bytes that do not decode after some that did are damage; before any
+    // did, the file is no song this reads.
+    bool anyDecoded = false;
+    const auto unreadable = [&] { return anyDecoded ? Failure::SongDamaged : Failure::NotMp3; };
     Result changeRefused;
     const auto deliver = [&](const AVFrame* decoded) -> bool {
+        anyDecoded = anyDecoded || decoded != nullptr;
         if (decoded && (decoded->sample_rate != inRate || decoded->format != inFormat ||
                         av_channel_layout_compare(&decoded->ch_layout, &inLayout) != 0)) {
             if (!convert(nullptr))
@@ -133,7 +138,7 @@ Result decode(const QString& path, int sampleRate, int channels,
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
                 return {};
             if (received < 0)
-                return {Failure::NotMp3, FfmpegWords(received), path};
+                return {unreadable(), FfmpegWords(received), path};
             const bool delivered = deliver(frame.get());
             av_frame_unref(frame.get());
             if (!delivered)
@@ -153,7 +158,7 @@ Result decode(const QString& path, int sampleRate, int channels,
         if (read == AVERROR_EXIT)
             return {Failure::Cancelled, {}, path};
         if (read < 0)
-            return {read == AVERROR(EIO) ? Failure::SourceUnreadable : Failure::NotMp3,
+            return {read == AVERROR(EIO) ? Failure::SourceUnreadable : unreadable(),
                     FfmpegWords(read), path};
         if (packet->stream_index != song.stream) {
             av_packet_unref(packet.get());
@@ -168,9 +173,9 @@ Result decode(const QString& path, int sampleRate, int channels,
         }
         av_packet_unref(packet.get());
         // A damaged packet is the file's fault, not ours: the song is refused
-        // rather than written with a gap or a click.
+        // as damaged rather than written with a gap or a click.
         if (sent < 0)
-            return {Failure::NotMp3, FfmpegWords(sent), path};
+            return {unreadable(), FfmpegWords(sent), path};
         if (Result drained = drain(); !drained.ok())
             return drained;
     }
