@@ -39,6 +39,24 @@ int refuse(const QString& text) {
     return kRefused;
 }
 
+// The sentence, then the system's or a library's own words behind it, each
+// on a line of its own, for a bug report: never inside the sentence, whose
+// language they need not speak.
+int refuse(const QString& text, const Result& because) {
+    printLine(stderr, text);
+    QStringList details;
+    // A track not found has its name as its detail, said already.
+    if (!because.detail.isEmpty() && because.failure != Failure::NoSuchTrack)
+        details << Texts::escapedName(because.detail);
+    for (const TrackResult& track : because.tracks)
+        if (!track.result.detail.isEmpty())
+            details << Texts::trackLine(Texts::escapedName(track.track),
+                                        Texts::escapedName(track.result.detail));
+    for (const QString& detail : details)
+        printLine(stderr, Texts::kDetailLabel + detail);
+    return kRefused;
+}
+
 int usageError(const QString& text) {
     // Two sentences, each ended as its language ends them.
     const bool ended = text.endsWith(u'。') || text.endsWith(u'.') || text.endsWith(u'！');
@@ -102,7 +120,7 @@ int runOperation(const QString& label, const std::function<QString()>& successTe
             stopWhenAsked);
     }
     if (!outcome.ok())
-        return refuse(failureText(outcome));
+        return refuse(failureText(outcome), outcome);
     printLine(stdout, successText());
     return kSuccess;
 }
@@ -117,7 +135,7 @@ std::optional<QString> findTrack(const GameSession& game, const QString& given,
     if (found)
         return found;
     if (!unlooked.ok())
-        refuse(Texts::reason(unlooked));
+        refuse(Texts::reason(unlooked), unlooked);
     else if (alike.size() > 1)
         refuse(Texts::ambiguousTrack(given, alike));
     else
@@ -130,7 +148,7 @@ int listTracks(const GameSession& game, const SettledGame& settled) {
     const FileListing listing = game.trackNames();
     // A listing cut short is no list of the game's tracks.
     if (!listing.result.ok())
-        return refuse(Texts::reason(listing.result));
+        return refuse(Texts::reason(listing.result), listing.result);
     // One line a track, whatever its name holds.
     for (const QString& name : listing.names) {
         const QString shown = Texts::escapedName(name);
@@ -179,8 +197,7 @@ int refuseFile(const QString& file, Result why) {
     // The file is the user's song here, not a game track.
     if (why.failure == Failure::TrackUnreadable)
         why.failure = Failure::SourceUnreadable;
-    printLine(stderr, Texts::trackLine(file, Texts::reason(why)));
-    return kRefused;
+    return refuse(Texts::trackLine(Texts::escapedName(file), Texts::reason(why)), why);
 }
 
 // One line a file, "-14.2 LUFS<TAB>FILE"; a file that cannot be measured is
@@ -289,7 +306,7 @@ int savePack(GameSession& game, const QString& file, const QString& title) {
             stopWhenAsked);
     }
     if (!outcome.ok())
-        return refuse(Texts::reason(outcome));
+        return refuse(Texts::reason(outcome), outcome);
     const QStringList lines = Texts::packSaved(file, saved).split(u'\n');
     printLine(stdout, lines.first());
     for (const QString& line : lines.mid(1))
@@ -303,7 +320,7 @@ int applyPack(GameSession& game, const QString& file, const QString& loudnessFol
     PackPlan plan;
     if (const Result opened = MusicPacks::open(game, QFileInfo(file).absoluteFilePath(), plan);
         !opened.ok())
-        return refuse(Texts::reason(opened));
+        return refuse(Texts::reason(opened), opened);
     LoudnessCache loudness;
     loudness.rememberIn(loudnessFolder);
     PackApplied applied;
@@ -322,7 +339,7 @@ int applyPack(GameSession& game, const QString& file, const QString& loudnessFol
             stopWhenAsked);
     }
     if (!outcome.ok())
-        return refuse(Texts::reason(outcome));
+        return refuse(Texts::reason(outcome), outcome);
     const QStringList lines = Texts::packSummary(applied, int(applied.skipped.size())).split(u'\n');
     printLine(stdout, lines.first());
     for (const QString& line : lines.mid(1))
@@ -338,7 +355,7 @@ int installDesktopEntry() {
 #else
     if (const Result installed = DesktopEntry::install(QCoreApplication::applicationFilePath());
         !installed.ok())
-        return refuse(Texts::reason(installed));
+        return refuse(Texts::reason(installed), installed);
     printLine(stdout, Texts::desktopEntryInstalled(DesktopEntry::entryPath()));
     return kSuccess;
 #endif
@@ -350,7 +367,7 @@ int removeDesktopEntry() {
 #else
     bool removed = false;
     if (const Result done = DesktopEntry::remove(removed); !done.ok())
-        return refuse(Texts::reason(done));
+        return refuse(Texts::reason(done), done);
     printLine(stdout, removed ? Texts::kDesktopEntryRemoved : Texts::kNoDesktopEntry);
     return kSuccess;
 #endif
@@ -361,7 +378,7 @@ int forgetTrack(GameSession& game, const QString& trackName) {
     if (!found)
         return kRefused;
     if (const Result forgotten = game.forget(*found); !forgotten.ok())
-        return refuse(Texts::reason(forgotten));
+        return refuse(Texts::reason(forgotten), forgotten);
     printLine(stdout, Texts::kForgotten);
     return kSuccess;
 }
@@ -498,10 +515,10 @@ int RunCommandLine(int argc, char** argv) {
     ProgramServices services;
     GameSession game(services.game());
     if (const Result check = game.open(parser.value(gameOption)); !check.ok())
-        return refuse(Texts::reason(check));
+        return refuse(Texts::reason(check), check);
     const SettledGame settled = game.settle();
     if (!settled.result.ok())
-        return refuse(Texts::reason(settled.result));
+        return refuse(Texts::reason(settled.result), settled.result);
     if (settled.adopted)
         printLine(stderr, Texts::kAdoptedMovedGame);
 

@@ -16,8 +16,12 @@
 namespace MusicPack {
 
 namespace {
-Result unusable(const QString& detail) {
-    return {Failure::PackUnusable, detail};
+// The rule broken, for the user, and the same in developers' words.
+Result unusable(Reason reason, const QString& detail, const QString& subject = {}) {
+    Result result(Failure::PackUnusable, detail);
+    result.reason = reason;
+    result.subject = subject;
+    return result;
 }
 
 bool hasControlCharacter(const QString& text) {
@@ -79,74 +83,95 @@ Result decode(const QByteArray& bytes, PackManifest& manifest) {
     manifest = {};
     if (bytes.size() > kMaxManifestBytes)
         return unusable(
+            Reason::PackManifestTooLarge,
             QStringLiteral("%1 is larger than %2 bytes").arg(kManifestName).arg(kMaxManifestBytes));
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return unusable(
+            Reason::PackManifestNotJson,
             QStringLiteral("%1 is not JSON: %2").arg(kManifestName, error.errorString()));
     const QJsonObject root = document.object();
     qint64 format = 0;
     if (!wholeNumber(root.value(QStringLiteral("format")), 1, 1 << 20, format))
-        return unusable(QStringLiteral("%1 names no format").arg(kManifestName));
+        return unusable(Reason::PackNoFormat,
+                        QStringLiteral("%1 names no format").arg(kManifestName));
     if (format > kVersion)
-        return unusable(QStringLiteral("format %1, made by a newer Tessaroon").arg(format));
+        return unusable(Reason::PackNewerFormat,
+                        QStringLiteral("format %1, made by a newer Tessaroon").arg(format),
+                        QString::number(format));
     const QJsonValue title = root.value(QStringLiteral("title"));
     if (!title.isUndefined()) {
         if (!title.isString() || title.toString().size() > kMaxTitleLength ||
             hasControlCharacter(title.toString()))
-            return unusable(QStringLiteral("the title is not a line of at most %1 characters")
+            return unusable(Reason::PackTitleNotALine,
+                            QStringLiteral("the title is not a line of at most %1 characters")
                                 .arg(kMaxTitleLength));
         manifest.title = title.toString();
     }
     const QJsonValue songs = root.value(QStringLiteral("songs"));
     if (!songs.isArray())
-        return unusable(QStringLiteral("%1 lists no songs").arg(kManifestName));
+        return unusable(Reason::PackNoSongs,
+                        QStringLiteral("%1 lists no songs").arg(kManifestName));
     if (songs.toArray().size() > kMaxSongs)
-        return unusable(QStringLiteral("more than %1 songs").arg(kMaxSongs));
+        return unusable(Reason::PackTooManySongs,
+                        QStringLiteral("more than %1 songs").arg(kMaxSongs));
     QSet<QString> tracks;
     QHash<QString, PackSong> files;
     qint64 total = 0;
     for (const QJsonValue& value : songs.toArray()) {
         if (!value.isObject())
-            return unusable(QStringLiteral("a song is not an object"));
+            return unusable(Reason::PackSongNotAnObject, QStringLiteral("a song is not an object"));
         const QJsonObject object = value.toObject();
         PackSong song;
         song.track = object.value(QStringLiteral("track")).toString();
         song.file = object.value(QStringLiteral("file")).toString();
         song.sha256 = object.value(QStringLiteral("sha256")).toString();
         if (!IsPlainTrackName(song.track))
-            return unusable(
-                QStringLiteral("track \"%1\" is not a plain file name").arg(song.track));
+            return unusable(Reason::PackTrackNameNotPlain,
+                            QStringLiteral("track \"%1\" is not a plain file name").arg(song.track),
+                            song.track);
         if (!IsPlainEntryName(song.file) || song.file == kManifestName)
             return unusable(
-                QStringLiteral("song \"%1\" is not a plain name inside the pack").arg(song.file));
+                Reason::PackSongNameNotPlain,
+                QStringLiteral("song \"%1\" is not a plain name inside the pack").arg(song.file),
+                song.file);
         if (!IsDigest(song.sha256))
-            return unusable(QStringLiteral("song \"%1\" has no SHA-256").arg(song.file));
+            return unusable(Reason::PackNoDigest,
+                            QStringLiteral("song \"%1\" has no SHA-256").arg(song.file), song.file);
         if (!wholeNumber(object.value(QStringLiteral("size")), 1, kMaxSongBytes, song.size))
-            return unusable(QStringLiteral("song \"%1\" has no size from 1 to %2 bytes")
+            return unusable(Reason::PackNoSize,
+                            QStringLiteral("song \"%1\" has no size from 1 to %2 bytes")
                                 .arg(song.file)
-                                .arg(kMaxSongBytes));
+                                .arg(kMaxSongBytes),
+                            song.file);
         if (!optionalFlag(object, QStringLiteral("matchLoudness"), song.matchLoudness) ||
             !optionalFlag(object, QStringLiteral("fitFormat"), song.fitFormat))
-            return unusable(QStringLiteral("song \"%1\" has a setting that is not true or false")
-                                .arg(song.file));
+            return unusable(Reason::PackSettingNotAFlag,
+                            QStringLiteral("song \"%1\" has a setting that is not true or false")
+                                .arg(song.file),
+                            song.file);
         // Two songs for one track would leave which one wins to chance; on
         // Windows and macOS names differing in case are one file.
         const QString folded = song.track.toCaseFolded();
         if (tracks.contains(folded))
-            return unusable(QStringLiteral("track \"%1\" is named twice").arg(song.track));
+            return unusable(Reason::PackTrackTwice,
+                            QStringLiteral("track \"%1\" is named twice").arg(song.track),
+                            song.track);
         tracks.insert(folded);
         // One song for several tracks is one set of bytes.
         if (const auto same = files.constFind(song.file); same != files.cend()) {
             if (same->sha256 != song.sha256 || same->size != song.size)
                 return unusable(
-                    QStringLiteral("song \"%1\" is named with two contents").arg(song.file));
+                    Reason::PackSongTwoContents,
+                    QStringLiteral("song \"%1\" is named with two contents").arg(song.file),
+                    song.file);
         } else {
             files.insert(song.file, song);
             total += song.size;
             if (total > kMaxPackBytes)
-                return unusable(QStringLiteral("more than %1 bytes of songs").arg(kMaxPackBytes));
+                return unusable(Reason::PackTooManyBytes,
+                                QStringLiteral("more than %1 bytes of songs").arg(kMaxPackBytes));
         }
         manifest.songs << song;
     }

@@ -165,6 +165,6 @@ Result ConvertSong(const QString& song, const Mp3Target& target, double gain, QF
     // A song with nothing to hear (an empty WAV, an AIFF without sound data,
     // chapters only) would become a track of silence said to be replaced.
     if (frames < target.sampleRate)
-        return {Failure::NoSound, QString::number(frames), song};
+        return {Failure::NoSound, QStringLiteral("%1 sample frames").arg(frames), song};
     return encoder.finish();
 }

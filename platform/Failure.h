@@ -61,12 +61,42 @@ enum class Failure {
     DesktopEntryUnwritable, // its file or its icon cannot be written or removed
 };
 
+// What exactly broke a rule, where the failure alone does not say enough for
+// the user to mend it (which rule of a pack's). Worded in Texts, with the
+// result's `subject` (a name, a number) in the words.
+enum class Reason {
+    None,
+    // A music pack's file and manifest.
+    PackTooManyFiles,
+    PackNoManifest,
+    PackManifestUnreadable,
+    PackManifestTooLarge,
+    PackManifestNotJson,
+    PackNoFormat,
+    PackNewerFormat, // subject: the format's number
+    PackTitleNotALine,
+    PackNoSongs,
+    PackTooManySongs,
+    PackSongNotAnObject,
+    PackTrackNameNotPlain, // subject: the track's name
+    PackSongNameNotPlain,  // subject: the song's name in the pack
+    PackNoDigest,          // subject: the song's name in the pack
+    PackNoSize,            // subject: the song's name in the pack
+    PackSettingNotAFlag,   // subject: the song's name in the pack
+    PackTrackTwice,        // subject: the track's name
+    PackSongTwoContents,   // subject: the song's name in the pack
+    PackTooManyBytes,
+    PackSongMissing, // subject: the song's name in the pack
+};
+
 struct TrackResult;
 
 // The outcome of one piece of work: nothing failed, or what failed (its role
 // in the work), the failure that caused it when that is another one (a
 // record not updated because the store was locked), the system's own words
-// for developers (`detail`, never shown as the program's sentence), and the
+// for developers (`detail`, never part of the program's sentence: the command
+// line adds it on a line of its own for a bug report), which rule was broken
+// where the failure has several (`reason`, about `subject`), and the
 // file or folder concerned (`path`). Work on several tracks says for each
 // track that failed why (`tracks`). A result is always read: one left unread
 // is how a failure gets reported as success.
@@ -85,6 +115,9 @@ struct [[nodiscard]] Result {
     Failure cause = Failure::None;
     QString detail;
     QString path;
+    // Which rule, where the failure has several (its words are the user's).
+    Reason reason = Reason::None;
+    QString subject;
     std::vector<TrackResult> tracks;
 
     bool ok() const { return failure == Failure::None; }
@@ -105,11 +138,16 @@ inline Result::Result(Failure failure, QString detail, QString path)
 inline Result Result::because(Failure role, const Result& cause) {
     Result result(role, cause.detail, cause.path);
     result.cause = cause.failure;
+    result.reason = cause.reason;
+    result.subject = cause.subject;
     return result;
 }
 
 inline Result Result::causeResult() const {
-    return {cause, detail, path};
+    Result result(cause, detail, path);
+    result.reason = reason;
+    result.subject = subject;
+    return result;
 }
 
 // What a progress routine answers.

@@ -319,14 +319,19 @@ Result open(const GameSession& game, const QString& path, PackPlan& plan) {
     ZipReader zip;
     if (Result opened = zip.open(path); !opened.ok())
         return opened;
-    auto unusable = [&path](const QString& detail) {
-        return Result(Failure::PackUnusable, detail, path);
+    auto unusable = [&path](Reason reason, const QString& detail, const QString& subject = {}) {
+        Result result(Failure::PackUnusable, detail, path);
+        result.reason = reason;
+        result.subject = subject;
+        return result;
     };
     if (zip.entryCount() > MusicPack::kMaxEntries)
-        return unusable(QStringLiteral("more than %1 files").arg(MusicPack::kMaxEntries));
+        return unusable(Reason::PackTooManyFiles,
+                        QStringLiteral("more than %1 files").arg(MusicPack::kMaxEntries));
     const std::optional<ZipReader::Entry> entry = zip.find(MusicPack::kManifestName);
     if (!entry)
-        return unusable(QStringLiteral("no %1").arg(MusicPack::kManifestName));
+        return unusable(Reason::PackNoManifest,
+                        QStringLiteral("no %1").arg(MusicPack::kManifestName));
     QByteArray bytes;
     const Result read = zip.read(
         *entry, MusicPack::kMaxManifestBytes,
@@ -336,9 +341,10 @@ Result open(const GameSession& game, const QString& path, PackPlan& plan) {
         },
         [] { return Result(); });
     if (!read.ok())
-        return unusable(MusicPack::kManifestName + QStringLiteral(": ") + read.detail);
+        return unusable(Reason::PackManifestUnreadable,
+                        MusicPack::kManifestName + QStringLiteral(": ") + read.detail);
     if (Result decoded = MusicPack::decode(bytes, plan.manifest); !decoded.ok())
-        return unusable(decoded.detail);
+        return unusable(decoded.reason, decoded.detail, decoded.subject);
 
     const FileListing listing = game.trackNames();
     if (!listing.result.ok())
@@ -347,8 +353,10 @@ Result open(const GameSession& game, const QString& path, PackPlan& plan) {
     for (const PackSong& song : plan.manifest.songs) {
         const std::optional<ZipReader::Entry> held = zip.find(song.file);
         if (!held)
-            return unusable(QStringLiteral("%1 names \"%2\", which the pack does not hold")
-                                .arg(MusicPack::kManifestName, song.file));
+            return unusable(Reason::PackSongMissing,
+                            QStringLiteral("%1 names \"%2\", which the pack does not hold")
+                                .arg(MusicPack::kManifestName, song.file),
+                            song.file);
         QStringList alike;
         const std::optional<QString> found = Game::findTrack(names, song.track, &alike);
         if (!found || alike.size() > 1) {

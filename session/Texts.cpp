@@ -4,6 +4,7 @@
 #include "session/Texts.h"
 
 #include "core/Loudness.h"
+#include "core/MusicPack.h"
 
 #include <QStringList>
 
@@ -22,8 +23,10 @@ const QString kReplaceUnchanged = QStringLiteral("原来的音乐没有改动。
 const QString kRestoreFailed = QStringLiteral("还原失败：");
 const QString kRestoreUnchanged = QStringLiteral("现在的音乐没有改动。");
 
+// A path as the system writes it, and as a line can show it: a control
+// character (a NUL would end the message there) is written as an escape.
 QString native(const QString& path) {
-    return QDir::toNativeSeparators(path);
+    return escapedName(QDir::toNativeSeparators(path));
 }
 
 // One line a track: its name as a line can show it, then why it failed.
@@ -34,8 +37,65 @@ QString trackLines(const Result& result, QString (*why)(const Result&)) {
     return lines.join(u'\n');
 }
 
+// Which of a pack's rules it breaks, in the user's words.
+QString packProblem(const Result& result) {
+    const QString subject = QStringLiteral("“%1”").arg(escapedName(result.subject));
+    switch (result.reason) {
+    case Reason::PackTooManyFiles:
+        return QStringLiteral("里面的文件超过 %1 个").arg(MusicPack::kMaxEntries);
+    case Reason::PackNoManifest:
+        return QStringLiteral("里面没有 %1").arg(MusicPack::kManifestName);
+    case Reason::PackManifestUnreadable:
+        return QStringLiteral("里面的 %1 读不出来").arg(MusicPack::kManifestName);
+    case Reason::PackManifestTooLarge:
+        return QStringLiteral("%1 大于 %2 字节")
+            .arg(MusicPack::kManifestName)
+            .arg(MusicPack::kMaxManifestBytes);
+    case Reason::PackManifestNotJson:
+        return QStringLiteral("%1 不是 JSON 格式").arg(MusicPack::kManifestName);
+    case Reason::PackNoFormat:
+        return QStringLiteral("%1 没有写明格式").arg(MusicPack::kManifestName);
+    case Reason::PackNewerFormat:
+        return QStringLiteral("它是更新版本的 Tessaroon 做的（格式 %1），请先更新 Tessaroon")
+            .arg(escapedName(result.subject));
+    case Reason::PackTitleNotALine:
+        return QStringLiteral("它的名字不是一行不超过 %1 个字的文字")
+            .arg(MusicPack::kMaxTitleLength);
+    case Reason::PackNoSongs:
+        return QStringLiteral("%1 没有列出音乐").arg(MusicPack::kManifestName);
+    case Reason::PackTooManySongs:
+        return QStringLiteral("音乐超过 %1 首").arg(MusicPack::kMaxSongs);
+    case Reason::PackSongNotAnObject:
+        return QStringLiteral("%1 里有一首音乐没有写全").arg(MusicPack::kManifestName);
+    case Reason::PackTrackNameNotPlain:
+        return QStringLiteral("要替换的音乐%1不是一个简单的文件名").arg(subject);
+    case Reason::PackSongNameNotPlain:
+        return QStringLiteral("音乐包里的%1不是一个简单的文件名").arg(subject);
+    case Reason::PackNoDigest:
+        return QStringLiteral("%1没有写明 SHA-256").arg(subject);
+    case Reason::PackNoSize:
+        return QStringLiteral("%1的大小不在 1 到 %2 字节之间")
+            .arg(subject)
+            .arg(MusicPack::kMaxSongBytes);
+    case Reason::PackSettingNotAFlag:
+        return QStringLiteral("%1有一项设置不是 true 或 false").arg(subject);
+    case Reason::PackTrackTwice:
+        return QStringLiteral("要替换的音乐%1出现了两次").arg(subject);
+    case Reason::PackSongTwoContents:
+        return QStringLiteral("%1对应了两份不同的内容").arg(subject);
+    case Reason::PackTooManyBytes:
+        return QStringLiteral("音乐加起来超过 %1 字节").arg(MusicPack::kMaxPackBytes);
+    case Reason::PackSongMissing:
+        return QStringLiteral("%1 写了%2，但音乐包里没有这个文件")
+            .arg(MusicPack::kManifestName, subject);
+    case Reason::None:
+        break;
+    }
+    return QStringLiteral("它不是本程序能用的音乐包");
+}
+
 QString storeUnwritable(const Result& result) {
-    return QStringLiteral("无法在%1保存原始音乐（%2）。").arg(native(result.path), result.detail);
+    return QStringLiteral("无法在%1保存原始音乐。").arg(native(result.path));
 }
 } // namespace
 
@@ -67,21 +127,18 @@ QString reason(const Result& result) {
     case Failure::Cancelled:
         return QStringLiteral("复制被取消了。");
     case Failure::WriteFailed:
-        return QStringLiteral("无法写入游戏的music文件夹（%1）。").arg(result.detail);
+        return QStringLiteral("无法写入游戏的music文件夹。");
     case Failure::NotMp3:
-        // The decoder's own words, where one tried to read it as another format.
+        // The decoder leaves its words where it tried the other formats too.
         return result.detail.isEmpty()
                    ? QStringLiteral("所选的文件不是有效的MP3音乐。")
-                   : QStringLiteral(
-                         "所选的文件不是有效的MP3音乐，也不是能读的其他格式的音乐（%1）。")
-                         .arg(result.detail);
+                   : QStringLiteral("所选的文件不是有效的MP3音乐，也不是能读的其他格式的音乐。");
     case Failure::SameFile:
         return QStringLiteral("所选的MP3就是要替换的这首音乐本身,不用替换。");
     case Failure::FramesUnusable:
-        return QStringLiteral("无法调整所选MP3的音量：它的帧无法逐一解析（%1）。")
-            .arg(result.detail);
+        return QStringLiteral("无法调整所选MP3的音量：它的帧无法逐一解析。");
     case Failure::ConversionFailed:
-        return QStringLiteral("无法把所选的音乐转换成MP3（%1）。").arg(result.detail);
+        return QStringLiteral("无法把所选的音乐转换成MP3。");
     case Failure::GameFolderEmpty:
         return kEmptyGameFolder;
     case Failure::NotGameFolder:
@@ -91,18 +148,16 @@ QString reason(const Result& result) {
     case Failure::SongDamaged:
         return QStringLiteral("所选的音乐中间有一段已损坏，无法把它转换成MP3。");
     case Failure::FolderUnlistable:
-        return QStringLiteral("无法读取文件夹%1（%2）。").arg(native(result.path), result.detail);
+        return QStringLiteral("无法读取文件夹%1。").arg(native(result.path));
     case Failure::NoSuchTrack:
         return noSuchTrack(result.detail);
     case Failure::TrackNameUnusable:
         return QStringLiteral("这首音乐的文件名里有路径分隔符或控制字符，无法记下它的原始音乐。"
                               "请先给它改个名字。");
     case Failure::TrackUnreadable:
-        return result.detail.isEmpty()
-                   ? QStringLiteral("无法读取要替换的音乐。")
-                   : QStringLiteral("无法读取要替换的音乐（%1）。").arg(result.detail);
+        return QStringLiteral("无法读取要替换的音乐。");
     case Failure::RecordUnreadable:
-        return QStringLiteral("无法读取原始音乐的记录（%1）。").arg(result.detail);
+        return QStringLiteral("无法读取原始音乐的记录（%1）。").arg(native(result.path));
     case Failure::RecordDamaged:
         return QStringLiteral("原始音乐的记录已损坏（%1）。").arg(native(result.path));
     case Failure::StoreUnwritable:
@@ -118,22 +173,23 @@ QString reason(const Result& result) {
         return QStringLiteral("音乐已经写好了，但原始音乐的记录没能更新：") +
                reason(result.causeResult());
     case Failure::StoreLocked:
-        return QStringLiteral("保存原始音乐的文件夹被锁住了（%1：%2）。"
+        return QStringLiteral("保存原始音乐的文件夹被锁住了（%1）。"
                               "如果没有别的Tessaroon正在运行，请删除这个锁文件后再试。")
-            .arg(native(result.path), result.detail);
+            .arg(native(result.path));
     case Failure::TrackChanged:
         return QStringLiteral("这首音乐在替换以后被改动过了，可能是游戏更新了它，"
                               "也可能是别的程序写了它。");
     case Failure::Several:
         return trackLines(result, reason);
     case Failure::PackUnreadable:
-        return QStringLiteral("无法读取音乐包%1（%2）。").arg(native(result.path), result.detail);
+        return QStringLiteral("无法读取音乐包%1，它可能不是zip文件，或者已损坏。")
+            .arg(native(result.path));
     case Failure::PackUnusable:
-        return QStringLiteral("这个音乐包不能用（%1）。").arg(result.detail);
+        return QStringLiteral("这个音乐包不能用：%1。").arg(packProblem(result));
     case Failure::PackSongDamaged:
-        return QStringLiteral("音乐包里的这首音乐已损坏（%1）。").arg(result.detail);
+        return QStringLiteral("音乐包里的这首音乐已损坏，和音乐包记下的不一样。");
     case Failure::PackUnwritable:
-        return QStringLiteral("无法保存音乐包%1（%2）。").arg(native(result.path), result.detail);
+        return QStringLiteral("无法保存音乐包%1。").arg(native(result.path));
     case Failure::NothingToPack:
         return result.tracks.empty()
                    ? QStringLiteral("这个游戏没有替换过的音乐，没有可以放进音乐包的。")
@@ -143,11 +199,9 @@ QString reason(const Result& result) {
     case Failure::GameOwnMusic:
         return QStringLiteral("这是游戏自己的音乐，不放进音乐包。");
     case Failure::DesktopEntryUnwritable:
-        return QStringLiteral("无法写入应用程序菜单的文件%1（%2）。")
-            .arg(native(result.path), result.detail);
+        return QStringLiteral("无法写入应用程序菜单的文件%1。").arg(native(result.path));
     case Failure::TemporaryUnwritable:
-        return QStringLiteral("无法在临时文件夹%1里解开音乐包（%2）。")
-            .arg(native(result.path), result.detail);
+        return QStringLiteral("无法在临时文件夹%1里解开音乐包。").arg(native(result.path));
     }
     return {};
 }
@@ -223,7 +277,7 @@ QString trackLine(const QString& trackName, const QString& text) {
 }
 
 QString noSuchTrack(const QString& name) {
-    return QStringLiteral("游戏的music文件夹里没有这首音乐：%1").arg(name);
+    return QStringLiteral("游戏的music文件夹里没有这首音乐：%1").arg(escapedName(name));
 }
 
 QString nothingKeptFor(const QString& name) {

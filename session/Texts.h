@@ -107,6 +107,9 @@ inline const QString kRestoringAllLabel = QStringLiteral("正在还原");
 
 // The command line's help and usage errors.
 inline const QString kUsageHint = QStringLiteral("用 --help 查看用法。");
+// Before the system's or a library's own words, on a line of their own after
+// the command line's sentence: for a bug report, in whatever language they are.
+inline const QString kDetailLabel = QStringLiteral("详细：");
 inline const QString kHelpOption = QStringLiteral("显示这些说明。");
 inline const QString kVersionOption = QStringLiteral("显示版本。");
 inline const QString kGameOption = QStringLiteral("游戏目录（含soul.exe的文件夹）。");

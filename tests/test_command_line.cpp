@@ -37,12 +37,16 @@ const QString kProgram = QStringLiteral(TESSAROON_PROGRAM);
 // A text file named .mp3: no MP3, and, where the build reads other formats,
 // no format FFmpeg knows either.
 QString notMusic(bool otherFormats = SongDecoder::available()) {
-    return otherFormats ? QStringLiteral("所选的文件不是有效的MP3音乐，也不是能读的其他格式的音乐"
-                                         "（no audio format known in it）。")
-                        : QStringLiteral("所选的文件不是有效的MP3音乐。");
+    return otherFormats
+               ? QStringLiteral("所选的文件不是有效的MP3音乐，也不是能读的其他格式的音乐。")
+               : QStringLiteral("所选的文件不是有效的MP3音乐。");
 }
+// The sentence, then what FFmpeg said on a line of its own.
 QString notMp3Refusal() {
-    return QStringLiteral("替换失败：") + notMusic() + QStringLiteral("原来的音乐没有改动。\n");
+    return QStringLiteral("替换失败：") + notMusic() + QStringLiteral("原来的音乐没有改动。\n") +
+           (SongDecoder::available()
+                ? Texts::kDetailLabel + QStringLiteral("no audio format known in it\n")
+                : QString());
 }
 
 struct Run {
@@ -71,6 +75,8 @@ private slots:
     void reapplyAfterAGameUpdate();
     void loudnessIsMeasuredAndMatched();
     void probeSaysWhatEachFileHolds();
+    void refusalsSpeakOneLanguage_data();
+    void refusalsSpeakOneLanguage();
     void aLinkedTrackIsRestoredToTheSameBytes_data();
     void aLinkedTrackIsRestoredToTheSameBytes();
     void aStopSignalEndsTheWorkAndItsFiles_data();
@@ -681,6 +687,79 @@ void CommandLineTest::reapplyAfterAGameUpdate() {
 // the song's length (LAME's tag trims what the encoder added) and loudness;
 // the store keeps the converted bytes, so re-applying needs neither the song
 // nor another conversion, and restoring gives the game's track back.
+// A refusal is one sentence in the program's language, whatever broke: the
+// words of the system or of a library (FFmpeg's, libzip's, Qt's JSON
+// reader's) come after it on a line of their own, and a name with a control
+// character in it is written with an escape, so no NUL cuts the line off.
+void CommandLineTest::refusalsSpeakOneLanguage_data() {
+    QTest::addColumn<QByteArray>("manifest"); // of a pack; "not a zip" for none
+    QTest::addColumn<QString>("says");        // a part of the sentence
+    const auto pack = [](const QString& title, const QString& track) {
+        PackManifest manifest;
+        manifest.title = title;
+        PackSong song;
+        song.track = track;
+        song.file = QStringLiteral("songs/a.mp3");
+        song.sha256 = Sha256OfBytes(mp3Bytes(30000, 'r'));
+        song.size = mp3Bytes(30000, 'r').size();
+        manifest.songs = {song};
+        return MusicPack::encode(manifest);
+    };
+    QTest::newRow("no zip") << QByteArray("not a zip") << QStringLiteral("不是zip文件");
+    QTest::newRow("no manifest") << QByteArray() << QStringLiteral("里面没有 pack.json");
+    QTest::newRow("not JSON") << QByteArray("{\"format\": 1,") << QStringLiteral("不是 JSON 格式");
+    QTest::newRow("a newer format") << pack(QStringLiteral("t"), QStringLiteral("battle.mp3"))
+                                           .replace("\"format\": 1", "\"format\": 7")
+                                    << QStringLiteral("更新版本的 Tessaroon 做的（格式 7）");
+    QTest::newRow("a NUL in a track's name")
+        << pack(QStringLiteral("t"), QStringLiteral("bat\u0000tle.mp3"))
+        << QStringLiteral("“bat\\x00tle.mp3”不是一个简单的文件名");
+    QTest::newRow("an escape in a track's name")
+        << pack(QStringLiteral("t"), QStringLiteral("bat\u001b[31mtle.mp3"))
+        << QStringLiteral("“bat\\x1b[31mtle.mp3”不是一个简单的文件名");
+    QTest::newRow("a title of two lines")
+        << pack(QStringLiteral("one\ntwo"), QStringLiteral("battle.mp3"))
+        << QStringLiteral("名字不是一行");
+}
+void CommandLineTest::refusalsSpeakOneLanguage() {
+    QFETCH(QByteArray, manifest);
+    QFETCH(QString, says);
+    const QString file = m_root->filePath(QStringLiteral("pack.zip"));
+    if (manifest == "not a zip") {
+        QVERIFY(writeFile(file, manifest));
+    } else {
+        ZipWriter zip;
+        QVERIFY(zip.create(file).ok());
+        if (!manifest.isEmpty())
+            QVERIFY(zip.addBytes(MusicPack::kManifestName, manifest).ok());
+        QVERIFY(zip.addBytes(QStringLiteral("songs/a.mp3"), mp3Bytes(30000, 'r')).ok());
+        QVERIFY(zip.commit({}).ok());
+    }
+    const QByteArray before = readFile(battle());
+    const Run refused = run(
+        {QStringLiteral("--game"), QStringLiteral("{game}"), QStringLiteral("--apply-pack"), file});
+    QCOMPARE(refused.code, 1);
+    QVERIFY2(refused.err.endsWith(u'\n') && !refused.err.contains(QChar(0)),
+             qPrintable(refused.err));
+    const QStringList lines = refused.err.split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY(!lines.isEmpty());
+    QVERIFY2(lines[0].contains(says), qPrintable(lines[0]));
+    // The sentence: Chinese, but for the path and the names it quotes and
+    // the program's own file names and formats.
+    QString sentence = lines[0];
+    sentence.remove(QDir::toNativeSeparators(file));
+    for (const QString& word :
+         {QStringLiteral("pack.json"), QStringLiteral("JSON"), QStringLiteral("Tessaroon"),
+          QStringLiteral("zip"), QStringLiteral("bat\\x00tle.mp3"),
+          QStringLiteral("bat\\x1b[31mtle.mp3")})
+        sentence.remove(word);
+    QVERIFY2(!sentence.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
+             qPrintable(lines[0]));
+    for (const QString& line : lines.mid(1))
+        QVERIFY2(line.startsWith(Texts::kDetailLabel), qPrintable(line));
+    QCOMPARE(readFile(battle()), before);
+}
+
 // A track that is a link comes back as the same link, whatever bytes its
 // text holds: a name from an old Latin-1 system is no UTF-8.
 void CommandLineTest::aLinkedTrackIsRestoredToTheSameBytes_data() {
@@ -1052,10 +1131,14 @@ void CommandLineTest::fittingRefusesDamagedSongsAndHoldsBackClippingGain() {
             run(game + QStringList{QStringLiteral("--replace"), QStringLiteral("battle.mp3"),
                                    QStringLiteral("--with"), flac});
         QCOMPARE(refused.code, 1);
-        // Damage, in its own words: the start of the song did decode.
-        QCOMPARE(refused.err,
+        // Damage, in its own words: the start of the song did decode. What
+        // FFmpeg said follows on a line of its own.
+        const QStringList lines = refused.err.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0],
                  QStringLiteral("替换失败：所选的音乐中间有一段已损坏，无法把它转换成MP3。"
-                                "原来的音乐没有改动。\n"));
+                                "原来的音乐没有改动。"));
+        QVERIFY2(lines[1].startsWith(Texts::kDetailLabel), qPrintable(lines[1]));
         QVERIFY(readFile(battle()) == original);
         QCOMPARE(
             filesUnder(m_root->filePath(QStringLiteral("data/tessaroon/originals/objects"))).size(),

@@ -297,7 +297,7 @@ void GameFolderAndMp3ListTest::aFolderThatCannotBeListedIsSaid() {
     QVERIFY(!(gameFolder ? test.trackNames() : test.rows()).isEmpty());
     QCOMPARE(test.ui.messages.size(), size_t(1));
     QCOMPARE(test.ui.messages[0].text,
-             QStringLiteral("无法读取文件夹%1（Input/output error）。").arg(folder));
+             QStringLiteral("无法读取文件夹%1。").arg(QDir::toNativeSeparators(folder)));
     QCOMPARE(test.ui.messages[0].flags, 16);
     QCOMPARE(test.ui.messages[0].title, kErrorTitle);
 }

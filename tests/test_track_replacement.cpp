@@ -184,23 +184,16 @@ void TrackReplacementTest::replacesTheTrackWithProgress() {
 
 void TrackReplacementTest::refusesSourcesThatAreNotMp3_data() {
     QTest::addColumn<QByteArray>("bytes");
-    // What the decoder says, where the build reads other formats: a picture
-    // is a video without sound to an FFmpeg that reads pictures, and no
-    // known format to one that reads sound alone (the Windows build's).
-    QTest::addColumn<QStringList>("decoderSays");
-    const QByteArray jpeg = jpegBytes();
-    const QString unknown = QStringLiteral("no audio format known in it");
-    QTest::newRow("0 bytes") << QByteArray() << QStringList{unknown};
-    QTest::newRow("text") << QByteArray("lyrics, not music\n").repeated(100)
-                          << QStringList{unknown};
-    QTest::newRow("JPEG") << jpeg
-                          << QStringList{QStringLiteral("no audio stream FFmpeg can decode"),
-                                         unknown};
+    QTest::newRow("0 bytes") << QByteArray();
+    QTest::newRow("text") << QByteArray("lyrics, not music\n").repeated(100);
+    // A video without sound to an FFmpeg that reads pictures, no known
+    // format to one that reads sound alone (the Windows build's): the same
+    // refusal either way, in one language, without the decoder's words.
+    QTest::newRow("JPEG") << jpegBytes();
 }
 
 void TrackReplacementTest::refusesSourcesThatAreNotMp3() {
     QFETCH(QByteArray, bytes);
-    QFETCH(QStringList, decoderSays);
     Scene scene;
     writeFile(scene.songPath("fake.mp3"), bytes);
     UnusedCopier copier;
@@ -208,15 +201,11 @@ void TrackReplacementTest::refusesSourcesThatAreNotMp3() {
     prepare(test, scene, {scene.songPath("fake.mp3")});
     ReplaceTrack(test.context());
     QCOMPARE(test.ui.messages.size(), size_t(1));
-    QStringList expected;
-    for (const QString& words : SongDecoder::available() ? decoderSays : QStringList{QString()}) {
-        const QString why = words.isEmpty()
-                                ? QString()
-                                : QStringLiteral("，也不是能读的其他格式的音乐（%1）").arg(words);
-        expected << QStringLiteral("替换失败：所选的文件不是有效的MP3音乐%1。原来的音乐没有改动。")
-                        .arg(why);
-    }
-    QVERIFY2(expected.contains(test.ui.messages[0].text), qPrintable(test.ui.messages[0].text));
+    const QString expected =
+        QStringLiteral("替换失败：所选的文件不是有效的MP3音乐%1。原来的音乐没有改动。")
+            .arg(SongDecoder::available() ? QStringLiteral("，也不是能读的其他格式的音乐")
+                                          : QString());
+    QCOMPARE(test.ui.messages[0].text, expected);
     QCOMPARE(test.ui.messages[0].flags, 16);
     QCOMPARE(test.ui.messages[0].title, kRefusalTitle);
     QCOMPARE(copier.calls, 0);
