@@ -23,8 +23,10 @@
 
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QIcon>
 #include <QMenu>
 #include <QMovie>
+#include <QPalette>
 #include <QStyle>
 #include <QThread>
 
@@ -33,6 +35,41 @@
 static void registerPictures() {
     Q_INIT_RESOURCE(assets);
 }
+
+namespace {
+// The colours that go with the white the lists and the drop-down always have,
+// as a whole: only the background would leave a dark desktop's near-white text
+// on it. The highlight is the one Qt's own style uses on white.
+QPalette onWhite(QPalette palette) {
+    for (const QPalette::ColorGroup group :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool disabled = group == QPalette::Disabled;
+        const QColor text = disabled ? QColor(0x7f, 0x7f, 0x7f) : QColor(Qt::black);
+        for (const QPalette::ColorRole white : {QPalette::Base, QPalette::Window, QPalette::Button})
+            palette.setColor(group, white, Qt::white);
+        palette.setColor(group, QPalette::AlternateBase, QColor(0xf7, 0xf7, 0xf7));
+        for (const QPalette::ColorRole ink :
+             {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+            palette.setColor(group, ink, text);
+        palette.setColor(group, QPalette::PlaceholderText, QColor(0x7f, 0x7f, 0x7f));
+        palette.setColor(group, QPalette::Highlight,
+                         disabled ? QColor(0x91, 0x91, 0x91) : QColor(0x30, 0x8c, 0xc6));
+        palette.setColor(group, QPalette::HighlightedText, Qt::white);
+        palette.setColor(group, QPalette::Light, Qt::white);
+        palette.setColor(group, QPalette::Midlight, QColor(0xe3, 0xe3, 0xe3));
+        palette.setColor(group, QPalette::Mid, QColor(0xb8, 0xb8, 0xb8));
+        palette.setColor(group, QPalette::Dark, QColor(0x9f, 0x9f, 0x9f));
+        palette.setColor(group, QPalette::Shadow, QColor(0x76, 0x76, 0x76));
+    }
+    return palette;
+}
+
+// The lists' marks, drawn for their white: a theme's own icons are drawn
+// for its background, and a dark theme's vanish on white.
+QIcon listMark(const char* name) {
+    return QIcon(QStringLiteral(":/assets/%1.png").arg(QLatin1String(name)));
+}
+} // namespace
 
 MainWindow::MainWindow(GlobalTexts& globals, const Services& services, OriginalsStore& originals,
                        QWidget* parent)
@@ -52,12 +89,11 @@ MainWindow::MainWindow(GlobalTexts& globals, const Services& services, Originals
     setFont(layoutFont);
     // White through the palette, not a style sheet: a style sheet would also
     // reach the drop-down's popup and the scroll bars and hide the highlight.
+    // The drop-down's popup takes the drop-down's palette.
     for (QWidget* white :
-         {static_cast<QWidget*>(m_ui->组合框1), static_cast<QWidget*>(m_ui->超级列表框1)}) {
-        QPalette palette = white->palette();
-        palette.setColor(QPalette::Base, Qt::white);
-        white->setPalette(palette);
-    }
+         {static_cast<QWidget*>(m_ui->组合框1), static_cast<QWidget*>(m_ui->超级列表框1)})
+        white->setPalette(onWhite(white->palette()));
+    m_ui->组合框1->view()->setPalette(m_ui->组合框1->palette());
     // Designer keeps no width for a tree widget's column.
     m_ui->超级列表框1->header()->resizeSection(0, 340);
     m_ui->超级列表框1->setInspector(&services.inspector);
@@ -227,7 +263,7 @@ QString MainWindow::songFitTip(const QString& path) {
 void MainWindow::updateSongMarks() {
     auto* list = m_ui->超级列表框1;
     const std::optional<Mp3Target> target = chosenTrackTarget();
-    // The style's icon is made only for a row that shows it.
+    // The icon is made only for a row that shows it.
     QIcon warning;
     for (int row = 0; row < list->topLevelItemCount(); ++row) {
         QTreeWidgetItem* item = list->topLevelItem(row);
@@ -237,7 +273,7 @@ void MainWindow::updateSongMarks() {
         if (warn == !item->icon(0).isNull())
             continue;
         if (warn && warning.isNull())
-            warning = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+            warning = listMark("warning");
         item->setIcon(0, warn ? warning : QIcon());
     }
 }
@@ -346,8 +382,8 @@ void MainWindow::setCurrentTrackIndex(int index) {
 
 void MainWindow::markTracks(const QStringList& replaced, const QStringList& overwritten) {
     QComboBox* tracks = m_ui->组合框1;
-    const QIcon replacedMark = style()->standardIcon(QStyle::SP_BrowserReload);
-    const QIcon overwrittenMark = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    const QIcon replacedMark = listMark("replaced");
+    const QIcon overwrittenMark = listMark("warning");
     const QSet<QString> replacedNames(replaced.begin(), replaced.end());
     const QSet<QString> overwrittenNames(overwritten.begin(), overwritten.end());
     QHash<QString, QString> marked;

@@ -46,3 +46,18 @@ done
 
 # The Windows icon: the same sizes in one .ico, for the program and its installer.
 convert tessaroon.png -define icon:auto-resize=256,64,48,32,24,16 ../packaging/windows/tessaroon.ico
+
+# The marks of the lists, 16 x 16 and twice that for high DPI, drawn for the
+# white the lists always have (a desktop theme's icons are drawn for its own
+# background, and a dark theme's vanish on white): a warning triangle, and
+# the circular arrow of a replaced track.
+for scale in 1 2; do
+  suffix=$([ "$scale" = 2 ] && echo '@2x' || true)
+  s=$((16 * scale))
+  convert -size ${s}x${s} xc:none -fill '#e8a317' -stroke '#7a4f00' -strokewidth "$scale" \
+    -draw "polygon $((8 * scale)),$scale $((15 * scale)),$((15 * scale)) $scale,$((15 * scale))" \
+    -stroke none -fill black -font "$font" -pointsize $((11 * scale)) -gravity center \
+    -annotate +0+$((2 * scale)) '!' "warning$suffix.png"
+  convert -size ${s}x${s} xc:none -font "$font" -fill '#1f5fbf' -pointsize $((15 * scale)) \
+    -gravity center -annotate +0+0 '↻' "replaced$suffix.png"
+done

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMovie>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -87,6 +88,8 @@ private slots:
     void textsFitAtDesktopFontSizes_data();
     void textsFitAtDesktopFontSizes();
     void dropDownShowsItsHighlight();
+    void listsAreReadableOnADarkDesktop_data();
+    void listsAreReadableOnADarkDesktop();
     void listRowsDescribeTheirSong();
     void listedSongsAreMarkedAgainstTheChosenTrack();
     void pictures();
@@ -261,6 +264,98 @@ void MainWindowTest::dropDownShowsItsHighlight() {
     QCOMPARE(shot.pixelColor(chosen.center() * shot.devicePixelRatio()).rgb(),
              colours.color(QPalette::Highlight).rgb());
     test.tracks()->hidePopup();
+}
+
+namespace {
+// WCAG's relative luminance and contrast ratio.
+double luminance(QColor colour) {
+    const auto linear = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+           0.0722 * linear(colour.blueF());
+}
+double contrast(QColor a, QColor b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+// The strongest contrast any pixel of `area` has with the background at its
+// top-left corner: the text's, where there is text.
+double textContrast(const QImage& shot, QRect area) {
+    area = QRect(area.topLeft() * shot.devicePixelRatio(), area.size() * shot.devicePixelRatio())
+               .intersected(shot.rect());
+    const QColor background = shot.pixelColor(area.topLeft());
+    double most = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            most = std::max(most, contrast(shot.pixelColor(x, y), background));
+    return most;
+}
+// A dark desktop's palette, as Breeze Dark and Adwaita-dark give Qt.
+QPalette darkDesktop(bool breeze) {
+    QPalette dark;
+    const QColor window = breeze ? QColor(0x20, 0x23, 0x26) : QColor(0x35, 0x35, 0x35);
+    const QColor base = breeze ? QColor(0x14, 0x16, 0x18) : QColor(0x2d, 0x2d, 0x2d);
+    const QColor text = breeze ? QColor(0xfc, 0xfc, 0xfc) : QColor(0xee, 0xee, 0xec);
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Button})
+        dark.setColor(role, window);
+    dark.setColor(QPalette::Base, base);
+    dark.setColor(QPalette::AlternateBase, window);
+    for (const QPalette::ColorRole role :
+         {QPalette::Text, QPalette::WindowText, QPalette::ButtonText, QPalette::HighlightedText})
+        dark.setColor(role, text);
+    dark.setColor(QPalette::Highlight,
+                  breeze ? QColor(0x3d, 0xae, 0xe9) : QColor(0x15, 0x53, 0x9e));
+    return dark;
+}
+} // namespace
+
+// On a dark desktop the lists keep the white the window asks for, and their
+// text the black that goes with it: a row of the MP3 list, the chosen track
+// in the drop-down and a row of its popup read at 4.5:1 at least.
+void MainWindowTest::listsAreReadableOnADarkDesktop_data() {
+    QTest::addColumn<bool>("breeze");
+    QTest::newRow("Breeze Dark") << true;
+    QTest::newRow("Adwaita-dark") << false;
+}
+void MainWindowTest::listsAreReadableOnADarkDesktop() {
+    QFETCH(bool, breeze);
+    const QPalette desktop = QApplication::palette();
+    QApplication::setPalette(darkDesktop(breeze));
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(desktop); });
+    UnusedCopier copier;
+    TestWindow test(copier);
+    test.window.appendTrack(QStringLiteral("battle.mp3"));
+    test.window.appendTrack(QStringLiteral("town.mp3"));
+    test.window.setMp3RowText(test.window.appendMp3Row(),
+                              QStringLiteral("/home/deck/songs/boss.mp3"));
+    test.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&test.window));
+
+    QTreeWidget* list = test.mp3List();
+    const QImage rows = list->viewport()->grab().toImage();
+    const QRect row = list->visualItemRect(list->topLevelItem(0));
+    QCOMPARE(rows.pixelColor(row.topLeft() * rows.devicePixelRatio()).rgb(),
+             QColor(Qt::white).rgb());
+    QVERIFY2(textContrast(rows, row) >= 4.5, qPrintable(QString::number(textContrast(rows, row))));
+
+    QComboBox* tracks = test.tracks();
+    const QImage face = tracks->grab().toImage();
+    const QRect inside = tracks->rect().adjusted(4, 4, -24, -4);
+    QVERIFY2(luminance(face.pixelColor(inside.topLeft() * face.devicePixelRatio())) > 0.9,
+             "the drop-down is not white");
+    QVERIFY2(textContrast(face, inside) >= 4.5,
+             qPrintable(QString::number(textContrast(face, inside))));
+
+    tracks->showPopup();
+    QAbstractItemView* popup = tracks->view();
+    QTRY_VERIFY(popup->isVisible());
+    const QImage entries = popup->grab().toImage();
+    const QRect other = popup->visualRect(popup->model()->index(1, 0));
+    QVERIFY2(textContrast(entries, other) >= 4.5,
+             qPrintable(QString::number(textContrast(entries, other))));
+    tracks->hidePopup();
 }
 
 void MainWindowTest::listRowsDescribeTheirSong() {
