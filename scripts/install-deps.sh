@@ -36,6 +36,10 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
   # Qt's own Chinese strings (确定/取消) and a font with Chinese glyphs.
   qt6-translations-l10n fonts-wqy-microhei
+  # The Chinese fonts desktops ship besides: Noto Sans CJK, the default of
+  # Debian, Ubuntu, Fedora, Arch and SteamOS, and Droid Sans Fallback; the
+  # window's texts are checked to fit in each.
+  fonts-noto-cjk fonts-droid-fallback
   # A display for tests and for 'make run' on a headless machine.
   xvfb xauth
   # The disks players keep games on, made and mounted through FUSE by the

@@ -15,6 +15,7 @@
 #include "workflow/Mp3ListBuilding.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
@@ -165,7 +166,8 @@ void MainWindowTest::captionAndSize() {
     const QStringList lines = shownText(statement).split(u'\n');
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[0], kStatement);
-    QCOMPARE(lines[1], QString());
+    // A line between them, as short as the fonts desktops ship need.
+    QCOMPARE(lines[1].trimmed(), QString());
     QVERIFY(lines[2].contains(QStringLiteral("Tessaroon")));
     QVERIFY(shownText(test.control<QLabel>("标签4")).contains(QStringLiteral("Tessaroon")));
 }
@@ -199,10 +201,17 @@ void MainWindowTest::listViewIsOneReportColumn() {
     QCOMPARE(test.tracks()->palette().color(QPalette::Base), QColor(Qt::white));
 }
 
+// The Chinese fonts desktops ship: Noto Sans CJK by default on Debian,
+// Ubuntu, Fedora, Arch and SteamOS, WenQuanYi and Droid Sans Fallback on
+// older or smaller systems. The suite installs all three.
 void MainWindowTest::textsFitAtDesktopFontSizes_data() {
+    QTest::addColumn<QString>("family");
     QTest::addColumn<int>("points");
-    for (int points : {9, 10, 11, 14})
-        QTest::newRow(qPrintable(QStringLiteral("%1 pt").arg(points))) << points;
+    for (const char* family : {"Noto Sans CJK SC", "WenQuanYi Micro Hei", "Droid Sans Fallback"})
+        for (int points : {9, 10, 11, 14})
+            QTest::newRow(
+                qPrintable(QStringLiteral("%1, %2 pt").arg(QLatin1String(family)).arg(points)))
+                << QString::fromLatin1(family) << points;
 }
 
 void MainWindowTest::textsFitAtDesktopFontSizes() {
@@ -210,9 +219,13 @@ void MainWindowTest::textsFitAtDesktopFontSizes() {
     QSKIP("Wine has none of Windows' own fonts (Microsoft YaHei): widths measured here "
           "say nothing of Windows");
 #endif
+    QFETCH(QString, family);
     QFETCH(int, points);
+    if (!QFontDatabase::families().contains(family))
+        QSKIP("the font is not installed here (make test installs it)");
     const QFont desktop = QApplication::font();
     QFont font = desktop;
+    font.setFamilies({family});
     font.setPointSize(points);
     QApplication::setFont(font);
     UnusedCopier copier;
