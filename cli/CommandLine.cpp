@@ -347,31 +347,25 @@ int applyPack(GameSession& game, const QString& file, const QString& loudnessFol
     return applied.allReplaced() ? kSuccess : kRefused;
 }
 
+#ifndef Q_OS_WIN // Windows has an installer for its menu
 // The menu entry points at this program where it is, as the system found it
 // (an unpacked folder's link resolved).
 int installDesktopEntry() {
-#ifdef Q_OS_WIN
-    return refuse(Texts::kDesktopEntryNotOnWindows);
-#else
     if (const Result installed = DesktopEntry::install(QCoreApplication::applicationFilePath());
         !installed.ok())
         return refuse(Texts::reason(installed), installed);
     printLine(stdout, Texts::desktopEntryInstalled(DesktopEntry::entryPath()));
     return kSuccess;
-#endif
 }
 
 int removeDesktopEntry() {
-#ifdef Q_OS_WIN
-    return refuse(Texts::kDesktopEntryNotOnWindows);
-#else
     bool removed = false;
     if (const Result done = DesktopEntry::remove(removed); !done.ok())
         return refuse(Texts::reason(done), done);
     printLine(stdout, removed ? Texts::kDesktopEntryRemoved : Texts::kNoDesktopEntry);
     return kSuccess;
-#endif
 }
+#endif
 
 int forgetTrack(GameSession& game, const QString& trackName) {
     const std::optional<QString> found = findTrack(game, trackName, GameSession::Among::KeptTracks);
@@ -430,11 +424,14 @@ int RunCommandLine(int argc, char** argv) {
                                           Texts::kInstallDesktopEntryOption);
     const QCommandLineOption removeEntry(QStringLiteral("remove-desktop-entry"),
                                          Texts::kRemoveDesktopEntryOption);
-    const QList<QCommandLineOption> options = {
-        helpOption,     versionOption, gameOption,      list,          replace,
-        with,           restore,       restoreAll,      forget,        reapply,
-        savePackOption, title,         applyPackOption, matchLoudness, convert,
-        loudness,       overwrite,     probe,           installEntry,  removeEntry};
+    QList<QCommandLineOption> options = {
+        helpOption,      versionOption, gameOption, list,     replace,        with,
+        restore,         restoreAll,    forget,     reapply,  savePackOption, title,
+        applyPackOption, matchLoudness, convert,    loudness, overwrite,      probe};
+#ifndef Q_OS_WIN
+    // Windows has an installer for its menu: --help lists what works here.
+    options << installEntry << removeEntry;
+#endif
     parser.addOptions(options);
     // Files belong to --loudness and --probe alone, and the usage line says so.
     parser.addPositionalArgument(QStringLiteral("FILE"), Texts::kLoudnessFiles,
@@ -445,6 +442,16 @@ int RunCommandLine(int argc, char** argv) {
     // Only a program built without the window gets here with nothing to do.
     if (QCoreApplication::arguments().size() <= 1)
         return refuse(Texts::kNoWindowInThisBuild);
+    // Taking the last of two values silently would replace or restore what
+    // the user did not mean; an option given twice is a usage error whatever
+    // it is, --help and --version too.
+    for (const QCommandLineOption& option : options) {
+        qsizetype times = 0;
+        for (const QString& name : option.names())
+            times += parser.optionNames().count(name);
+        if (times > 1)
+            return usageError(Texts::kOptionTwice.arg(option.names().constLast()));
+    }
     if (parser.isSet(helpOption)) {
         printLine(stdout, parser.helpText().trimmed());
         return kSuccess;
@@ -459,22 +466,19 @@ int RunCommandLine(int argc, char** argv) {
     // Files are arguments of --loudness and --probe only.
     if (!parser.isSet(loudness) && !parser.isSet(probe) && !parser.positionalArguments().isEmpty())
         return usageError(Texts::kExtraArguments.arg(parser.positionalArguments().join(u' ')));
-    // Taking the last of two values silently would replace or restore what
-    // the user did not mean.
-    for (const QCommandLineOption& option : options) {
-        qsizetype times = 0;
-        for (const QString& name : option.names())
-            times += parser.optionNames().count(name);
-        if (times > 1)
-            return usageError(Texts::kOptionTwice.arg(option.names().constLast()));
-    }
 
-    const int actions = int(parser.isSet(list)) + int(parser.isSet(replace)) +
-                        int(parser.isSet(restore)) + int(parser.isSet(restoreAll)) +
-                        int(parser.isSet(forget)) + int(parser.isSet(reapply)) +
-                        int(parser.isSet(savePackOption)) + int(parser.isSet(applyPackOption)) +
-                        int(parser.isSet(loudness)) + int(parser.isSet(probe)) +
-                        int(parser.isSet(installEntry)) + int(parser.isSet(removeEntry));
+#ifdef Q_OS_WIN
+    const bool installing = false;
+    const bool removing = false;
+#else
+    const bool installing = parser.isSet(installEntry);
+    const bool removing = parser.isSet(removeEntry);
+#endif
+    const int actions =
+        int(parser.isSet(list)) + int(parser.isSet(replace)) + int(parser.isSet(restore)) +
+        int(parser.isSet(restoreAll)) + int(parser.isSet(forget)) + int(parser.isSet(reapply)) +
+        int(parser.isSet(savePackOption)) + int(parser.isSet(applyPackOption)) +
+        int(parser.isSet(loudness)) + int(parser.isSet(probe)) + int(installing) + int(removing);
     if (actions != 1)
         return usageError(Texts::kOneAction);
     if (parser.isSet(replace) != parser.isSet(with))
@@ -502,11 +506,13 @@ int RunCommandLine(int argc, char** argv) {
             return usageError(Texts::kExtraArguments.arg(QStringLiteral("--game")));
         return probeSongs(parser.positionalArguments());
     }
-    if (parser.isSet(installEntry) || parser.isSet(removeEntry)) {
+#ifndef Q_OS_WIN
+    if (installing || removing) {
         if (parser.isSet(gameOption))
             return usageError(Texts::kExtraArguments.arg(QStringLiteral("--game")));
-        return parser.isSet(installEntry) ? installDesktopEntry() : removeDesktopEntry();
+        return installing ? installDesktopEntry() : removeDesktopEntry();
     }
+#endif
     if (!parser.isSet(gameOption))
         return usageError(Texts::kNoGameOption);
 

@@ -206,8 +206,6 @@ inline const QString kRemoveDesktopEntryOption =
 QString desktopEntryInstalled(const QString& path);
 inline const QString kDesktopEntryRemoved = QStringLiteral("已从应用程序菜单去掉Tessaroon。");
 inline const QString kNoDesktopEntry = QStringLiteral("应用程序菜单里没有加入过的Tessaroon。");
-inline const QString kDesktopEntryNotOnWindows =
-    QStringLiteral("应用程序菜单项只用于Linux；Windows上请用安装程序。");
 
 // The window's own.
 inline const QString kNoWindowInThisBuild =

@@ -319,6 +319,19 @@ void CommandLineTest::commands_data() {
     QTest::newRow("a flag twice") << QList<QStringList>{}
                                   << with({QStringLiteral("--list"), QStringLiteral("--list")}) << 2
                                   << QString() << QStringLiteral("…--list 只能用一次") << original;
+    QTest::newRow("--version twice")
+        << QList<QStringList>{} << QStringList{QStringLiteral("--version"), QStringLiteral("-v")}
+        << 2 << QString() << QStringLiteral("…--version 只能用一次") << original;
+    QTest::newRow("--help twice") << QList<QStringList>{}
+                                  << QStringList{QStringLiteral("--help"), QStringLiteral("--help")}
+                                  << 2 << QString() << QStringLiteral("…--help 只能用一次")
+                                  << original;
+#ifdef Q_OS_WIN
+    // Windows has an installer, and no menu entry of this program's own.
+    QTest::newRow("no menu entry on Windows")
+        << QList<QStringList>{} << QStringList{QStringLiteral("--install-desktop-entry")} << 2
+        << QString() << QStringLiteral("…install-desktop-entry") << original;
+#endif
     QTest::newRow("no action") << QList<QStringList>{} << game << 2 << QString()
                                << QStringLiteral("…--restore-all") << original;
     QTest::newRow("no game") << QList<QStringList>{} << QStringList{QStringLiteral("--list")} << 2
