@@ -24,9 +24,11 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMovie>
 #include <QPalette>
+#include <QPushButton>
 #include <QStyle>
 #include <QThread>
 
@@ -342,6 +344,42 @@ QMenu* MainWindow::trackMenu() {
 
 void MainWindow::showTrackMenu(const QPoint& position) {
     trackMenu()->popup(m_ui->组合框1->mapToGlobal(position));
+}
+
+bool MainWindow::openMenuOfFocusedList() {
+    QWidget* focused = focusWidget();
+    if (focused == m_ui->组合框1) {
+        showTrackMenu(m_ui->组合框1->rect().center());
+        return true;
+    }
+    auto* list = m_ui->超级列表框1;
+    if (focused != list)
+        return false;
+    const QModelIndex current = list->currentIndex();
+    const QPoint at =
+        current.isValid() ? list->visualRect(current).center() : list->viewport()->rect().center();
+    m_mp3Menu->popup(list->viewport()->mapToGlobal(at));
+    return true;
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    // Outside a dialog Qt's buttons take Space alone; Windows users press
+    // Enter on the focused button.
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        !(event->modifiers() & ~Qt::KeypadModifier)) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget());
+            button && button->isEnabled()) {
+            button->animateClick();
+            return;
+        }
+    }
+    // The keyboard's ways to a context menu, Shift+F10 as the Menu key.
+    const bool menuKey = key == Qt::Key_Menu && !event->modifiers();
+    const bool shiftF10 = key == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+    if ((menuKey || shiftF10) && openMenuOfFocusedList())
+        return;
+    QWidget::keyPressEvent(event);
 }
 
 // Closing while a track is written stops the copy between two chunks; the

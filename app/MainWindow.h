@@ -65,13 +65,21 @@ public:
     // Whether listed songs' formats are still being read (for tests).
     bool readingSongFormats() const { return !m_fitAsked.isEmpty(); }
 
+    // The menu the focused list would open where it was clicked (for tests).
+    QMenu* mp3Menu() const { return m_mp3Menu; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // What the controls leave: Enter and Return on a button, Shift+F10 and
+    // the Menu key on a list.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void bindEvents();
     void showUsageGuide();
     void showTrackMenu(const QPoint& position);
+    // The focused list's own menu, by the keyboard: where its current row is.
+    bool openMenuOfFocusedList();
     // A track's tooltip: its mark and its loudness, as they are now.
     QString trackTip(const QString& name) const;
     // Reads the format of each listed song not read yet, in the background,

@@ -14,6 +14,12 @@ void Mp3ListView::mousePressEvent(QMouseEvent* event) {
     QTreeWidget::mousePressEvent(event);
 }
 
+void Mp3ListView::focusInEvent(QFocusEvent* event) {
+    if (!currentIndex().isValid() && topLevelItemCount() > 0)
+        selectionModel()->setCurrentIndex(model()->index(0, 0), QItemSelectionModel::NoUpdate);
+    QTreeWidget::focusInEvent(event);
+}
+
 QString Mp3ListView::rowToolTip(int row) {
     QTreeWidgetItem* item = topLevelItem(row);
     if (!item || !m_inspector)

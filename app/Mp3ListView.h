@@ -33,6 +33,9 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    // A list reached by Tab has a current row to draw the focus mark on,
+    // without choosing it.
+    void focusInEvent(QFocusEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
 private:

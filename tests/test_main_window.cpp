@@ -20,9 +20,11 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QMovie>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -89,6 +91,8 @@ private slots:
     void textsFitAtDesktopFontSizes_data();
     void textsFitAtDesktopFontSizes();
     void dropDownShowsItsHighlight();
+    void theKeyboardPressesButtonsAndOpensMenus_data();
+    void theKeyboardPressesButtonsAndOpensMenus();
     void listsAreReadableOnADarkDesktop_data();
     void listsAreReadableOnADarkDesktop();
     void listRowsDescribeTheirSong();
@@ -277,6 +281,46 @@ void MainWindowTest::dropDownShowsItsHighlight() {
     QCOMPARE(shot.pixelColor(chosen.center() * shot.devicePixelRatio()).rgb(),
              colours.color(QPalette::Highlight).rgb());
     test.tracks()->hidePopup();
+}
+
+// Enter and Return press the focused button, as on Windows; Shift+F10 and
+// the Menu key open the focused list's menu; a list reached by the keyboard
+// has a current row to draw its focus on, which is not a choice of it.
+void MainWindowTest::theKeyboardPressesButtonsAndOpensMenus_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+}
+void MainWindowTest::theKeyboardPressesButtonsAndOpensMenus() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    UnusedCopier copier;
+    TestWindow test(copier);
+    test.window.appendTrack(QStringLiteral("battle.mp3"));
+    test.window.setMp3RowText(test.window.appendMp3Row(), QStringLiteral("/songs/a.mp3"));
+    test.window.setMp3RowText(test.window.appendMp3Row(), QStringLiteral("/songs/b.mp3"));
+    test.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&test.window));
+
+    QPushButton* add = test.button(3);
+    QSignalSpy pressed(add, &QAbstractButton::clicked);
+    add->setFocus();
+    QTest::keyClick(add, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_COMPARE(pressed.count(), 1);
+
+    QTreeWidget* list = test.mp3List();
+    list->setFocus(Qt::TabFocusReason);
+    QVERIFY(list->currentIndex().isValid());
+    QCOMPARE(test.window.currentMp3Row(), -1); // focused, not chosen
+    QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+    QTRY_VERIFY(test.window.mp3Menu()->isVisible());
+    test.window.mp3Menu()->hide();
+
+    test.tracks()->setFocus();
+    QTest::keyClick(test.tracks(), Qt::Key_Menu);
+    QTRY_VERIFY(test.window.trackMenu()->isVisible());
+    test.window.trackMenu()->hide();
 }
 
 namespace {
