@@ -6,9 +6,27 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+// Room beside a title for what a title bar also holds: the window's icon and
+// its buttons, on the desktops players have.
+constexpr int kTitleBarRoom = 160;
+
+// A box as wide as its title needs: "替换成功" alone is narrower than its
+// title bar's buttons, which then hide the title ("提示", or "...").
+void fitTitle(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const int wide = box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleBarRoom;
+    grid->addItem(new QSpacerItem(wide, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+} // namespace
 
 QString QtUserInterfaceService::browseForFolder(const QString& title, const QString& startFolder) {
     return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, startFolder);
@@ -18,6 +36,7 @@ void QtUserInterfaceService::messageBox(const QString& text, MessageKind kind,
                                         const QString& title) {
     const auto icon = kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon;
     QMessageBox box(icon, title, text, QMessageBox::Ok, QApplication::activeWindow());
+    fitTitle(box);
     box.exec();
 }
 
@@ -25,6 +44,7 @@ bool QtUserInterfaceService::confirm(const QString& text, const QString& title) 
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel,
                     QApplication::activeWindow());
     box.setDefaultButton(QMessageBox::Cancel);
+    fitTitle(box);
     return box.exec() == QMessageBox::Ok;
 }
 
@@ -42,6 +62,7 @@ int QtUserInterfaceService::ask(const QString& text, const QString& title,
     }
     if (!buttons.isEmpty())
         box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+    fitTitle(box);
     box.exec();
     return int(buttons.indexOf(box.clickedButton()));
 }

@@ -374,6 +374,8 @@ void OriginalsTest::musicPackIsSavedAndAppliedFromTheTrackMenu() {
         return found && found->isEnabled() ? found : nullptr;
     };
     scene.open();
+    // Nothing replaced yet: nothing to save.
+    QVERIFY(!action("savePackAction"));
     scene.replaceWith(scene.song('a'));
     scene.open("orvendel", "calm.mp3");
     scene.replaceWith(scene.song('b'));

@@ -68,6 +68,9 @@ void UserInterfaceServiceTest::messageBoxStyles() {
         QCOMPARE(box->text(), QStringLiteral("游戏目录错误！"));
         QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
         QVERIFY(box->isModal());
+        // Wide enough for its title beside the title bar's buttons.
+        QVERIFY2(box->width() >= box->fontMetrics().horizontalAdvance(box->windowTitle()) + 150,
+                 qPrintable(QString::number(box->width())));
         inspected = true;
         box->accept();
     });

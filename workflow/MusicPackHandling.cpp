@@ -29,8 +29,11 @@ bool nothingFailed(const PackApplied& applied) {
 }
 } // namespace
 
+// Only a game with a replaced track has anything to put in a pack: asking
+// for a file name first and refusing after would waste the user's time.
 bool CanSaveMusicPack(const WorkflowContext& context) {
-    return !context.session.busy && !context.globals.GameFolder.isEmpty();
+    return !context.session.busy && !context.globals.GameFolder.isEmpty() &&
+           CurrentGame(context).canRestoreAny();
 }
 
 void SaveMusicPack(const WorkflowContext& context) {
