@@ -20,6 +20,11 @@ jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
   binutils-mingw-w64-x86-64 cmake ninja-build pkg-config wine wine64 nsis zip xvfb xauth pulseaudio \
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n fonts-wqy-microhei
 
+# Where MinGW's runtime DLLs are is known only once its compiler is there:
+# asked again now that the line above may have installed it.
+# shellcheck source=windows-env.sh
+. "$here/scripts/windows-env.sh"
+
 export TESSAROON_WINDOWS_DEPS_PREFIX=$windows_prefix
 # pkg-config looks only at the Windows libraries.
 export PKG_CONFIG_LIBDIR=$windows_prefix/lib/pkgconfig PKG_CONFIG_PATH=
@@ -53,9 +58,13 @@ done
 # Every DLL the program, its player and songs modules and the plugins load, found among
 # the cross-built libraries and MinGW's runtime, and what those load in turn.
 # windeployqt does this for a Windows-hosted Qt; Debian's host Qt has none
-# that reads a cross-built one. A name found in neither place is the system's.
+# that reads a cross-built one. A name found in neither place must be one of
+# Windows' own; any other is a folder that would not start, and fails here.
 search=("$windows_prefix/bin" "${mingw_runtime_dirs[@]}")
+declare -A system=()
+while read -r name; do system[${name,,}]=1; done < <(grep -v '^#' "$here/packaging/windows/system-dlls.txt")
 declare -A copied=()
+missing=()
 queue=("$folder/tessaroon.exe" "$folder/tessaroon_audio.dll" "$folder/tessaroon_songs.dll")
 for plugin in "${plugins[@]}"; do queue+=("$folder/$plugin"); done
 while [ ${#queue[@]} -gt 0 ]; do
@@ -65,15 +74,22 @@ while [ ${#queue[@]} -gt 0 ]; do
     key=${name,,}
     [ -n "${copied[$key]:-}" ] && continue
     copied[$key]=1
+    found=
     for dir in "${search[@]}"; do
       if [ -f "$dir/$name" ]; then
         cp "$dir/$name" "$folder/$name"
         queue+=("$folder/$name")
+        found=1
         break
       fi
     done
+    [ -n "$found" ] || [ -n "${system[$key]:-}" ] || missing+=("$name (for $(basename "$file"))")
   done < <(x86_64-w64-mingw32-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p')
 done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Not found among the libraries (${search[*]}) nor Windows' own DLLs: ${missing[*]}" >&2
+  exit 1
+fi
 x86_64-w64-mingw32-strip --strip-unneeded "$folder"/*.dll "$folder"/*/*.dll "$folder/tessaroon.exe"
 
 zip_file=$out/tessaroon-$version-win64.zip

@@ -36,6 +36,24 @@ export TESSAROON_TEST_SOUND_SERVER=$PULSE_SERVER
 export TESSAROON_TEST_MAPPED_DRIVE='T:=C:\mapped'
 map_drive='mkdir -p "$WINEPREFIX/drive_c/mapped" && ln -sfn ../drive_c/mapped "$WINEPREFIX/dosdevices/t:"'
 
+# The folder carries every DLL its programs and libraries load, but Windows'
+# own: the suites run from the build tree and would not notice one missing.
+declare -A shipped=() system=()
+while read -r name; do system[${name,,}]=1; done < <(grep -v '^#' "$here/packaging/windows/system-dlls.txt")
+for file in "$out"/Tessaroon/*.dll "$out"/Tessaroon/*/*.dll; do shipped[$(basename "${file,,}")]=1; done
+unshipped=()
+for file in "$out"/Tessaroon/*.exe "$out"/Tessaroon/*.dll "$out"/Tessaroon/*/*.dll; do
+  while read -r name; do
+    key=${name,,}
+    [ -n "${shipped[$key]:-}" ] || [ -n "${system[$key]:-}" ] || unshipped+=("$name (for $(basename "$file"))")
+  done < <(x86_64-w64-mingw32-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p')
+done
+if [ ${#unshipped[@]} -gt 0 ]; then
+  echo "The Windows folder lacks: ${unshipped[*]}" >&2
+  exit 1
+fi
+echo "The Windows folder carries every DLL it loads but Windows' own."
+
 # The suites draw offscreen, but Wine makes its hidden windows (Qt's event
 # dispatcher has one) through its X11 driver: a virtual display of this run's own.
 cd "$out"
