@@ -55,6 +55,11 @@ void JobProgress::beginPart(int index, int count) {
     m_figures.copied = std::max(m_figures.copied, std::int64_t(m_part) * kPartScale);
 }
 
+std::pair<int, int> JobProgress::partUnderWay() const {
+    std::lock_guard lock(m_mutex);
+    return m_partsCopy < 0 ? std::pair{0, 0} : std::pair{m_part + 1, m_parts};
+}
+
 bool JobProgress::stopRequested() const {
     std::lock_guard lock(m_mutex);
     return m_stop;

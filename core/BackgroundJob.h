@@ -10,6 +10,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <utility>
 
 // The bar position for `transferred` of `total` bytes: the quotient times 100,
 // truncated; 0 when that is not a finite number (a total of 0).
@@ -38,6 +39,9 @@ public:
     void beginPart(int index, int count);
     bool stopRequested() const;
     std::function<bool()> keepGoing() const;
+    // Which part is under way, from 1, and of how many; {0, 0} before the
+    // first or in a job without parts. Safe from any thread.
+    std::pair<int, int> partUnderWay() const;
 
     // Waiting side.
     Figures latest() const;

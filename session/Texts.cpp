@@ -276,6 +276,12 @@ QString trackLine(const QString& trackName, const QString& text) {
     return trackName + QStringLiteral("：") + text;
 }
 
+QString applyingPackSong(int song, int songs) {
+    return QStringLiteral("正在应用音乐包：第 %1/%2 首。按“取消”会在这首音乐替换完以后停下。")
+        .arg(song)
+        .arg(songs);
+}
+
 QString noSuchTrack(const QString& name) {
     return QStringLiteral("游戏的music文件夹里没有这首音乐：%1").arg(escapedName(name));
 }

@@ -181,6 +181,8 @@ inline const QString kPackUndoLater =
 inline const QString kNoPackSongsForGame = QStringLiteral("这个音乐包里没有这个游戏的音乐。");
 inline const QString kApplyingPack =
     QStringLiteral("正在应用音乐包。按“取消”会在这首音乐替换完以后停下。");
+// The same, with which song of how many is under way.
+QString applyingPackSong(int song, int songs);
 inline const QString kApplyingPackLabel = QStringLiteral("正在应用音乐包");
 inline const QString kSavingPackLabel = QStringLiteral("正在保存音乐包");
 inline const QString kSavePackOption = QStringLiteral(

@@ -33,13 +33,21 @@ class GatedCopier final : public FileCopyService {
 public:
     std::atomic<bool> open{true};
     std::atomic<bool> waiting{false};
+    // Shut again behind each copy let through, so the next one waits too.
+    std::atomic<bool> closeBehind{false};
+    // How many copies have come to the gate shut.
+    std::atomic<int> arrivals{0};
     Result copyReplacing(const QString& source, const QString& target,
                          const CopyProgressRoutine& progress, const BytePatches& patches = {},
                          const CommitCheck& beforeCommit = {}) override {
+        if (!open)
+            ++arrivals;
         waiting = !open;
         for (int i = 0; i < 2000 && !open; ++i)
             QThread::msleep(5);
         waiting = false;
+        if (closeBehind)
+            open = false;
         return m_real.copyReplacing(source, target, progress, patches, beforeCommit);
     }
     Result linkReplacing(const QString& text, const QString& target) override {
@@ -422,10 +430,33 @@ void OriginalsTest::musicPackIsSavedAndAppliedFromTheTrackMenu() {
 
     scene.test.ui.cancelWorkNoteAtTurn = 0;
     scene.test.ui.fileAnswers << pack + QStringLiteral(".zip");
+    // Each copy held at the gate for two turns: the note, read on the
+    // second, says which song is under way.
+    QStringList seen;
+    int held = 0;  // the arrival at the gate the turns count for
+    int turns = 0; // the turns it has been held
+    scene.test.ui.onEvents = [&](int) {
+        if (!scene.gate.waiting || scene.gate.open)
+            return;
+        if (scene.gate.arrivals != held) {
+            held = scene.gate.arrivals;
+            turns = 0;
+        }
+        if (++turns == 2) {
+            seen << scene.test.ui.workNotes.back();
+            scene.gate.open = true;
+        }
+    };
+    scene.gate.closeBehind = true;
+    scene.gate.open = false;
     action("applyPackAction")->trigger();
+    scene.test.ui.onEvents = {};
+    scene.gate.closeBehind = false;
+    scene.gate.open = true;
     QVERIFY2(scene.lastMessage() == QStringLiteral("已替换 2 首音乐。\n") + Texts::kPackUndo,
              scene.allMessages());
-    QCOMPARE(scene.test.ui.workNotes.back(), Texts::kApplyingPack);
+    seen.removeDuplicates();
+    QCOMPARE(seen, QStringList({Texts::applyingPackSong(1, 2), Texts::applyingPackSong(2, 2)}));
     QCOMPARE(readFile(scene.track("other")), mp3Bytes(20000, 'a'));
     QCOMPARE(readFile(scene.track("other", "calm.mp3")), mp3Bytes(20000, 'b'));
     // Both tracks are marked as replaced, and restoring all undoes the pack.

@@ -3,6 +3,7 @@
 
 #include "workflow/MusicPackHandling.h"
 
+#include "core/BackgroundJob.h"
 #include "platform/AudioService.h"
 #include "platform/UserInterfaceService.h"
 #include "session/MusicPacks.h"
@@ -12,6 +13,9 @@
 #include "workflow/WindowControls.h"
 #include "workflow/WorkSession.h"
 #include "workflow/WorkflowContext.h"
+
+#include <atomic>
+#include <utility>
 
 #include <QDir>
 #include <QFileInfo>
@@ -89,9 +93,13 @@ void ApplyMusicPack(const WorkflowContext& context) {
     std::atomic<bool> stopAfterTrack{false};
     PackApplied applied;
     ui.showWorkNote(Texts::kApplyingPack, Texts::kApplyPackTitle);
+    // The job, for the note to say which song is under way.
+    std::atomic<const JobProgress*> running{nullptr};
+    std::pair<int, int> said{0, 0};
     const Result outcome = RunTrackWork(
         context,
         [&](JobProgress& job) {
+            running = &job;
             return MusicPacks::apply(
                 game, plan, job, &context.session.loudness,
                 [&stopAfterTrack] { return stopAfterTrack.load(); }, applied);
@@ -99,6 +107,15 @@ void ApplyMusicPack(const WorkflowContext& context) {
         [&] {
             if (ui.workNoteCancelled())
                 stopAfterTrack = true;
+            // RunTrackWork keeps the job until it returns, after the last turn.
+            if (const JobProgress* job = running.load()) {
+                const std::pair<int, int> part = job->partUnderWay();
+                if (part.second > 0 && part != said && !stopAfterTrack) {
+                    said = part;
+                    ui.showWorkNote(Texts::applyingPackSong(part.first, part.second),
+                                    Texts::kApplyPackTitle);
+                }
+            }
         });
     ui.closeWorkNote();
     // Closing the window stops the work and nobody is there to tell.
