@@ -62,7 +62,7 @@ done
 # Windows' own; any other is a folder that would not start, and fails here.
 search=("$windows_prefix/bin" "${mingw_runtime_dirs[@]}")
 declare -A system=()
-while read -r name; do system[${name,,}]=1; done < <(grep -v '^#' "$here/packaging/windows/system-dlls.txt")
+load_system_dlls system
 declare -A copied=()
 missing=()
 queue=("$folder/tessaroon.exe" "$folder/tessaroon_audio.dll" "$folder/tessaroon_songs.dll")
@@ -84,7 +84,7 @@ while [ ${#queue[@]} -gt 0 ]; do
       fi
     done
     [ -n "$found" ] || [ -n "${system[$key]:-}" ] || missing+=("$name (for $(basename "$file"))")
-  done < <(x86_64-w64-mingw32-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p')
+  done < <(dll_imports "$file")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Not found among the libraries (${search[*]}) nor Windows' own DLLs: ${missing[*]}" >&2

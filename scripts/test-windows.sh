@@ -38,15 +38,17 @@ map_drive='mkdir -p "$WINEPREFIX/drive_c/mapped" && ln -sfn ../drive_c/mapped "$
 
 # The folder carries every DLL its programs and libraries load, but Windows'
 # own: the suites run from the build tree and would not notice one missing.
+# shellcheck source=windows-env.sh
+. "$here/scripts/windows-env.sh"
 declare -A shipped=() system=()
-while read -r name; do system[${name,,}]=1; done < <(grep -v '^#' "$here/packaging/windows/system-dlls.txt")
+load_system_dlls system
 for file in "$out"/Tessaroon/*.dll "$out"/Tessaroon/*/*.dll; do shipped[$(basename "${file,,}")]=1; done
 unshipped=()
 for file in "$out"/Tessaroon/*.exe "$out"/Tessaroon/*.dll "$out"/Tessaroon/*/*.dll; do
   while read -r name; do
     key=${name,,}
     [ -n "${shipped[$key]:-}" ] || [ -n "${system[$key]:-}" ] || unshipped+=("$name (for $(basename "$file"))")
-  done < <(x86_64-w64-mingw32-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p')
+  done < <(dll_imports "$file")
 done
 if [ ${#unshipped[@]} -gt 0 ]; then
   echo "The Windows folder lacks: ${unshipped[*]}" >&2
