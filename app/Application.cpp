@@ -5,6 +5,7 @@
 
 #include "app/MainWindow.h"
 #include "app/QtUserInterfaceService.h"
+#include "app/ScreenFit.h"
 #include "platform/Console.h"
 #include "platform/LazyAudioService.h"
 #include "platform/QtPreferenceStore.h"
@@ -17,6 +18,8 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QProcess>
+#include <QScreen>
 
 #include <memory>
 
@@ -32,6 +35,30 @@ void AddChineseFontWhereMissing() {
              {QStringLiteral("*.ttc"), QStringLiteral("*.ttf"), QStringLiteral("*.otf")},
              QDir::Files))
         QFontDatabase::addApplicationFont(fonts.filePath(name));
+}
+
+// Set by the run that starts the program again at a scale that fits, so the
+// new one never does the same.
+constexpr char kRefitted[] = "TESSAROON_SCALED_TO_FIT";
+
+bool refitToScreen(QSize window) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || qEnvironmentVariableIsSet(kRefitted))
+        return false;
+    const double factor = ScreenFit::factorToFit(window, screen->availableGeometry().size());
+    if (factor >= 1.0)
+        return false;
+    bool ok = false;
+    const double current = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"),
+                       QString::number((ok && current > 0 ? current : 1.0) * factor, 'f', 3));
+    environment.insert(QString::fromLatin1(kRefitted), QStringLiteral("1"));
+    QProcess again;
+    again.setProgram(QCoreApplication::applicationFilePath());
+    again.setArguments(QCoreApplication::arguments().mid(1));
+    again.setProcessEnvironment(environment);
+    return again.startDetached();
 }
 } // namespace
 
@@ -65,7 +92,15 @@ int RunApplication(int argc, char** argv) {
     MainWindow window(Globals(),
                       Services{ui, work.files, audio, work.copier, work.inspector, preferences},
                       work.originals);
-    window.move(50, 50);
+    // Too large for the screen at the desktop's scale: the program starts
+    // again, once, at a scale it fits at (Qt reads its scale only as it
+    // starts). The window shows here only where that is not possible.
+    if (ownApp && refitToScreen(window.size()))
+        return 0;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    window.move(screen
+                    ? ScreenFit::placeInside({50, 50}, window.size(), screen->availableGeometry())
+                    : QPoint(50, 50));
     window.show();
 
     QApplication::exec();

@@ -5,6 +5,7 @@
 #include "app/HyperlinkLabel.h"
 #include "app/MainWindow.h"
 #include "app/Mp3ListView.h"
+#include "app/ScreenFit.h"
 #include "app/UsageGuideDialog.h"
 #include "platform/Mp3Encoder.h"
 #include "platform/SongDecoder.h"
@@ -91,6 +92,8 @@ private slots:
     void textsFitAtDesktopFontSizes_data();
     void textsFitAtDesktopFontSizes();
     void dropDownShowsItsHighlight();
+    void theWindowFitsTheScreen_data();
+    void theWindowFitsTheScreen();
     void theKeyboardPressesButtonsAndOpensMenus_data();
     void theKeyboardPressesButtonsAndOpensMenus();
     void listsAreReadableOnADarkDesktop_data();
@@ -281,6 +284,35 @@ void MainWindowTest::dropDownShowsItsHighlight() {
     QCOMPARE(shot.pixelColor(chosen.center() * shot.devicePixelRatio()).rgb(),
              colours.color(QPalette::Highlight).rgb());
     test.tracks()->hidePopup();
+}
+
+// A window too large for its screen at the desktop's scale is drawn at the
+// largest scale it fits at, frame and all, and opens inside the screen.
+void MainWindowTest::theWindowFitsTheScreen_data() {
+    QTest::addColumn<QSize>("available"); // in Qt's pixels at the desktop's scale
+    QTest::addColumn<double>("factor");
+    QTest::newRow("1280x800 at 1x") << QSize(1280, 760) << 1.0;
+    QTest::newRow("1280x800 at 1.5x") << QSize(853, 506) << 1.0;
+    QTest::newRow("1280x800 at 2x, the Steam Deck's") << QSize(640, 380) << 640.0 / 731 * 0.99;
+    QTest::newRow("a short screen") << QSize(1000, 300) << 300.0 / 346 * 0.99;
+}
+void MainWindowTest::theWindowFitsTheScreen() {
+    QFETCH(QSize, available);
+    QFETCH(double, factor);
+    UnusedCopier copier;
+    TestWindow test(copier);
+    const QSize window = test.window.size();
+    QCOMPARE(window, QSize(715, 306));
+    const double fit = ScreenFit::factorToFit(window, available);
+    QVERIFY2(std::abs(fit - factor) < 1e-9, qPrintable(QString::number(fit)));
+    // At that scale the window and its frame are inside the screen.
+    QVERIFY((window + ScreenFit::kFrame).width() * fit <= available.width());
+    QVERIFY((window + ScreenFit::kFrame).height() * fit <= available.height());
+    // And it opens where it fits, from the top-left corner it would have.
+    const QRect screen(QPoint(0, 0), available / fit);
+    const QPoint at = ScreenFit::placeInside({50, 50}, window, screen);
+    QVERIFY(screen.contains(QRect(at, window + ScreenFit::kFrame)));
+    QVERIFY(at.x() <= 50 && at.y() <= 50 && at.x() >= 0 && at.y() >= 0);
 }
 
 // Enter and Return press the focused button, as on Windows; Shift+F10 and
