@@ -66,10 +66,18 @@ QPalette onWhite(QPalette palette) {
     return palette;
 }
 
+// A picture of the resources with its @2x twin, which Qt takes where the
+// screen's scale is above 1 (it does not look for the twin by itself).
+QIcon atBothScales(const QString& name, const QString& suffix) {
+    QIcon icon(QStringLiteral(":/assets/%1.%2").arg(name, suffix));
+    icon.addFile(QStringLiteral(":/assets/%1@2x.%2").arg(name, suffix));
+    return icon;
+}
+
 // The lists' marks, drawn for their white: a theme's own icons are drawn
 // for its background, and a dark theme's vanish on white.
 QIcon listMark(const char* name) {
-    return QIcon(QStringLiteral(":/assets/%1.png").arg(QLatin1String(name)));
+    return atBothScales(QLatin1String(name), QStringLiteral("png"));
 }
 } // namespace
 
@@ -100,6 +108,10 @@ MainWindow::MainWindow(GlobalTexts& globals, const Services& services, Originals
     m_ui->超级列表框1->header()->resizeSection(0, 340);
     m_ui->超级列表框1->setInspector(&services.inspector);
 
+    // Sharp at 1.5x and 2x: the @2x picture where the screen's scale is above 1.
+    m_ui->图片框1->setPixmap(
+        atBothScales(QStringLiteral("banner"), QStringLiteral("jpg"))
+            .pixmap(m_ui->图片框1->pixmap().deviceIndependentSize().toSize(), devicePixelRatioF()));
     auto* badge = new QMovie(QStringLiteral(":/assets/badge.gif"), {}, this);
     m_ui->图片框2->setMovie(badge);
     badge->start();

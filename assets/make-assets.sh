@@ -8,31 +8,39 @@ set -euo pipefail
 cd "$(dirname "$0")"
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
 
-# Banner, 334 x 168: a dusk gradient with the program's name and a row of notes.
-convert -size 334x168 gradient:'#1d2b53'-'#7e2553' \
-  \( -size 334x168 xc:none -fill '#ffffff22' -draw 'circle 270,40 330,40' -draw 'circle 60,150 110,150' \) \
-  -composite \
-  -font "$font" -fill white -pointsize 34 -gravity center -annotate +0-18 'Tessaroon' \
-  -pointsize 14 -fill '#ffccaa' -annotate +0+22 'game music track replacer' \
-  -fill '#ffffffaa' -pointsize 22 -gravity south -annotate +0+8 '♪  ♫  ♪  ♫  ♪' \
-  -quality 88 banner.jpg
+# The window's two pictures at 1x and, named @2x, twice that for high DPI,
+# where Qt takes the larger one.
+for s in 1 2; do
+  suffix=$([ "$s" = 2 ] && echo '@2x' || true)
 
-# Badge, 88 x 31, animated and looping without end: a level meter that bounces.
-frames=()
-for heights in "6 14 22 10 18" "14 22 10 18 6" "22 10 18 6 14" "10 18 6 14 22" "18 6 14 22 10"; do
-  draw=()
-  x=6
-  for h in $heights; do
-    draw+=(-draw "rectangle $x,$((27 - h)) $((x + 4)),27")
-    x=$((x + 7))
+  # Banner, 334 x 168: a dusk gradient with the program's name and a row of notes.
+  convert -size $((334 * s))x$((168 * s)) gradient:'#1d2b53'-'#7e2553' \
+    \( -size $((334 * s))x$((168 * s)) xc:none -fill '#ffffff22' \
+      -draw "circle $((270 * s)),$((40 * s)) $((330 * s)),$((40 * s))" \
+      -draw "circle $((60 * s)),$((150 * s)) $((110 * s)),$((150 * s))" \) \
+    -composite \
+    -font "$font" -fill white -pointsize $((34 * s)) -gravity center -annotate +0-$((18 * s)) 'Tessaroon' \
+    -pointsize $((14 * s)) -fill '#ffccaa' -annotate +0+$((22 * s)) 'game music track replacer' \
+    -fill '#ffffffaa' -pointsize $((22 * s)) -gravity south -annotate +0+$((8 * s)) '♪  ♫  ♪  ♫  ♪' \
+    -quality 88 "banner$suffix.jpg"
+
+  # Badge, 88 x 31, animated and looping without end: a level meter that bounces.
+  frames=()
+  for heights in "6 14 22 10 18" "14 22 10 18 6" "22 10 18 6 14" "10 18 6 14 22" "18 6 14 22 10"; do
+    draw=()
+    x=6
+    for h in $heights; do
+      draw+=(-draw "rectangle $((x * s)),$(((27 - h) * s)) $(((x + 4) * s + s - 1)),$((27 * s + s - 1))")
+      x=$((x + 7))
+    done
+    frame=$(mktemp --suffix=.png)
+    convert -size $((88 * s))x$((31 * s)) xc:'#1d2b53' -fill '#ff77a8' "${draw[@]}" \
+      -font "$font" -fill white -pointsize $((11 * s)) -annotate +$((44 * s))+$((20 * s)) 'MP3' "$frame"
+    frames+=("$frame")
   done
-  frame=$(mktemp --suffix=.png)
-  convert -size 88x31 xc:'#1d2b53' -fill '#ff77a8' "${draw[@]}" \
-    -font "$font" -fill white -pointsize 11 -annotate +44+20 'MP3' "$frame"
-  frames+=("$frame")
+  convert -delay 15 -loop 0 "${frames[@]}" "badge$suffix.gif"
+  rm -f "${frames[@]}"
 done
-convert -delay 15 -loop 0 "${frames[@]}" badge.gif
-rm -f "${frames[@]}"
 
 # Program icon, 256 x 256: a note on a rounded square.
 convert -size 256x256 xc:none -fill '#7e2553' -draw 'roundrectangle 8,8 248,248 40,40' \

@@ -19,6 +19,7 @@
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -550,6 +551,12 @@ void MainWindowTest::pictures() {
     TestWindow test(copier);
     auto* banner = test.control<QLabel>("图片框1");
     QCOMPARE(banner->pixmap().size(), QSize(334, 168));
+    // And twice that for a screen at 2x.
+    QIcon both(QStringLiteral(":/assets/banner.jpg"));
+    both.addFile(QStringLiteral(":/assets/banner@2x.jpg"));
+    QCOMPARE(both.pixmap(QSize(334, 168), 2.0).size(), QSize(668, 336));
+    QCOMPARE(QPixmap(QStringLiteral(":/assets/warning@2x.png")).size(), QSize(32, 32));
+    QCOMPARE(QPixmap(QStringLiteral(":/assets/replaced@2x.png")).size(), QSize(32, 32));
     QVERIFY(banner->alignment() & Qt::AlignHCenter);
 
     QMovie* badge = test.control<QLabel>("图片框2")->movie();
