@@ -8,8 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
 
-# The window's two pictures at 1x and, named @2x, twice that for high DPI,
-# where Qt takes the larger one.
+# The window's pictures at 1x and, named @2x, the banner at twice that for
+# high DPI, where the window takes the larger one.
 for s in 1 2; do
   suffix=$([ "$s" = 2 ] && echo '@2x' || true)
 
@@ -24,7 +24,9 @@ for s in 1 2; do
     -fill '#ffffffaa' -pointsize $((22 * s)) -gravity south -annotate +0+$((8 * s)) '♪  ♫  ♪  ♫  ♪' \
     -quality 88 "banner$suffix.jpg"
 
-  # Badge, 88 x 31, animated and looping without end: a level meter that bounces.
+  # Badge, 88 x 31, animated and looping without end: a level meter that
+  # bounces. At 1x only: a movie's frames carry no scale for Qt to draw at.
+  [ "$s" = 1 ] || continue
   frames=()
   for heights in "6 14 22 10 18" "14 22 10 18 6" "22 10 18 6 14" "10 18 6 14 22" "18 6 14 22 10"; do
     draw=()
