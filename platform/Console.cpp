@@ -27,20 +27,33 @@ HANDLE consoleOf(std::FILE* stream) {
     return handle;
 }
 
-bool hasTarget(DWORD name) {
-    HANDLE handle = ::GetStdHandle(name);
+bool leadsSomewhere(HANDLE handle) {
     return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
            ::GetFileType(handle) != FILE_TYPE_UNKNOWN;
+}
+
+bool hasTarget(DWORD name) {
+    return leadsSomewhere(::GetStdHandle(name));
 }
 } // namespace
 
 void AttachToParent() {
     const bool output = hasTarget(STD_OUTPUT_HANDLE);
     const bool error = hasTarget(STD_ERROR_HANDLE);
-    if ((output && error) || !::AttachConsole(ATTACH_PARENT_PROCESS))
+    HANDLE given[] = {::GetStdHandle(STD_INPUT_HANDLE), ::GetStdHandle(STD_OUTPUT_HANDLE),
+                      ::GetStdHandle(STD_ERROR_HANDLE)};
+    // Joined even when both streams go elsewhere: Ctrl+C typed in the console
+    // reaches only the programs on it, and tessaroon.com hands its console's
+    // own handles over, which are usable as a console only from on it.
+    if (!::AttachConsole(ATTACH_PARENT_PROCESS))
         return;
-    // Only the streams that had nowhere to go; `tessaroon --list > tracks.txt`
-    // keeps its file.
+    // Joining may point the standard handles at the console; those given
+    // to the program stay (`tessaroon --list > tracks.txt` keeps its file).
+    const DWORD names[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    for (int i = 0; i < 3; ++i)
+        if (leadsSomewhere(given[i]))
+            ::SetStdHandle(names[i], given[i]);
+    // Only the streams that had nowhere to go are opened on the console.
     if (!output && std::freopen("CONOUT$", "w", stdout))
         ::SetStdHandle(STD_OUTPUT_HANDLE,
                        reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stdout))));

@@ -12,8 +12,9 @@
 namespace Console {
 
 // On Windows the program is a window program, which starts without a
-// console; this joins the one it was started from, for the streams not
-// redirected elsewhere. Does nothing on other systems.
+// console; this joins the one it was started from (so Ctrl+C typed there
+// reaches it) and writes there the streams not redirected elsewhere. Does
+// nothing on other systems.
 void AttachToParent();
 
 // Writes the text as it is; `stream` is stdout or stderr.

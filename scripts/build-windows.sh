@@ -17,7 +17,7 @@ jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 # system's fonts), which a machine with the cache from elsewhere may lack.
 "$here/scripts/build-windows-deps.sh"
 "$here/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev \
-  binutils-mingw-w64-x86-64 cmake ninja-build pkg-config wine wine64 nsis zip xvfb xauth pulseaudio \
+  binutils-mingw-w64-x86-64 cmake ninja-build pkg-config wine wine64 nsis zip unzip xvfb xauth pulseaudio \
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n fonts-wqy-microhei
 
 # Where MinGW's runtime DLLs are is known only once its compiler is there:
@@ -41,7 +41,7 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/CMakeCache.txt")
 folder=$out/Tessaroon
 rm -rf "$folder"
 mkdir -p "$folder/translations"
-cp "$out/tessaroon.exe" "$out/tessaroon_audio.dll" "$out/tessaroon_songs.dll" \
+cp "$out/tessaroon.exe" "$out/tessaroon.com" "$out/tessaroon_audio.dll" "$out/tessaroon_songs.dll" \
   "$here/packaging/windows/qt.conf" "$folder/"
 cp "$here/LICENSE" "$folder/LICENSE.txt"
 plugins=(platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qgif.dll
@@ -65,7 +65,7 @@ declare -A system=()
 load_system_dlls system
 declare -A copied=()
 missing=()
-queue=("$folder/tessaroon.exe" "$folder/tessaroon_audio.dll" "$folder/tessaroon_songs.dll")
+queue=("$folder/tessaroon.exe" "$folder/tessaroon.com" "$folder/tessaroon_audio.dll" "$folder/tessaroon_songs.dll")
 for plugin in "${plugins[@]}"; do queue+=("$folder/$plugin"); done
 while [ ${#queue[@]} -gt 0 ]; do
   file=${queue[0]}

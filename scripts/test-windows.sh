@@ -44,7 +44,7 @@ declare -A shipped=() system=()
 load_system_dlls system
 for file in "$out"/Tessaroon/*.dll "$out"/Tessaroon/*/*.dll; do shipped[$(basename "${file,,}")]=1; done
 unshipped=()
-for file in "$out"/Tessaroon/*.exe "$out"/Tessaroon/*.dll "$out"/Tessaroon/*/*.dll; do
+for file in "$out"/Tessaroon/*.exe "$out"/Tessaroon/*.com "$out"/Tessaroon/*.dll "$out"/Tessaroon/*/*.dll; do
   while read -r name; do
     key=${name,,}
     [ -n "${shipped[$key]:-}" ] || [ -n "${system[$key]:-}" ] || unshipped+=("$name (for $(basename "$file"))")
@@ -59,9 +59,14 @@ echo "The Windows folder carries every DLL it loads but Windows' own."
 # The suites draw offscreen, but Wine makes its hidden windows (Qt's event
 # dispatcher has one) through its X11 driver: a virtual display of this run's own.
 cd "$out"
-# Then the installer, unless only some suites were asked for.
+# Then the zip's program typed at a prompt, and the installer, unless only
+# some suites were asked for.
+zip=$(ls "$out"/tessaroon-*-win64.zip 2>/dev/null | head -1 || true)
 setup=$(ls "$out"/tessaroon-*-setup.exe 2>/dev/null | head -1 || true)
-check_installer=
-[ $# -le 1 ] && [ -n "$setup" ] && check_installer="$here/scripts/check-windows-installer.sh $setup"
-xvfb-run -a bash -c 'wineboot -i >/dev/null 2>&1 && eval "$2" && ctest --output-on-failure "${@:3}" && $1' \
-  ctest "${check_installer:-true}" "$map_drive" "${@:2}"
+checks=true
+if [ $# -le 1 ]; then
+  [ -n "$zip" ] && checks+=" && $(printf '%q ' "$here/scripts/check-windows-console.sh" "$zip" "$here/tests/fixtures")"
+  [ -n "$setup" ] && checks+=" && $(printf '%q ' "$here/scripts/check-windows-installer.sh" "$setup")"
+fi
+xvfb-run -a bash -c 'wineboot -i >/dev/null 2>&1 && eval "$2" && ctest --output-on-failure "${@:3}" && eval "$1"' \
+  ctest "$checks" "$map_drive" "${@:2}"
