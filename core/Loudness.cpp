@@ -71,7 +71,7 @@ Result finishMeasuring(ebur128_state* state, int channels, const QString& path,
 // A song of another format, read with FFmpeg: mono stays mono, anything with
 // more channels is measured as the stereo it will be written as.
 Result measureOtherFormat(const QString& path, Loudness& loudness,
-                          const std::function<bool()>& keepGoing) {
+                          const std::function<bool()>& keepGoing, const MeasureProgress& progress) {
     SongFormat format;
     if (Result probed = SongDecoder::probe(path, format); !probed.ok())
         return probed;
@@ -89,7 +89,11 @@ Result measureOtherFormat(const QString& path, Loudness& loudness,
             ebur128_add_frames_float(state.get(), samples, size_t(frames));
             return true;
         },
-        [&](qint64, qint64) { return !keepGoing || keepGoing(); });
+        [&](qint64 done, qint64 total) {
+            if (progress)
+                progress(done, total);
+            return !keepGoing || keepGoing();
+        });
     if (!decoded.ok())
         return decoded;
     return finishMeasuring(state.get(), channels, path, loudness);
@@ -97,12 +101,12 @@ Result measureOtherFormat(const QString& path, Loudness& loudness,
 } // namespace
 
 Result MeasureLoudness(const QString& path, Loudness& loudness,
-                       const std::function<bool()>& keepGoing) {
+                       const std::function<bool()>& keepGoing, const MeasureProgress& progress) {
     if (!QFileInfo(path).isFile() || !QFileInfo(path).isReadable())
         return {Failure::TrackUnreadable, {}, path};
     Mp3Decoder decoder;
     if (!decoder.open(path, Mp3Decoder::Samples::Float32))
-        return SongDecoder::available() ? measureOtherFormat(path, loudness, keepGoing)
+        return SongDecoder::available() ? measureOtherFormat(path, loudness, keepGoing, progress)
                                         : Result{Failure::NotMp3, {}, path};
     const int channels = decoder.channels();
     std::unique_ptr<ebur128_state, StateDeleter> state(
@@ -169,6 +173,8 @@ Result MeasureLoudness(const QString& path, Loudness& loudness,
             filledBlocks.push_back(b);
         }
         changed.notify_all();
+        if (progress)
+            progress(decoder.bytesFed(), decoder.fileSize());
     }
     {
         const std::lock_guard lock(mutex);
@@ -252,7 +258,8 @@ std::optional<Loudness> LoudnessCache::find(const QString& path) const {
 }
 
 Result LoudnessCache::measure(const QString& path, Loudness& loudness,
-                              const std::function<bool()>& keepGoing) {
+                              const std::function<bool()>& keepGoing,
+                              const MeasureProgress& progress) {
     if (const std::optional<Loudness> known = find(path)) {
         loudness = *known;
         return {};
@@ -280,7 +287,7 @@ Result LoudnessCache::measure(const QString& path, Loudness& loudness,
             return {};
         }
     }
-    const Result measured = MeasureLoudness(path, loudness, keepGoing);
+    const Result measured = MeasureLoudness(path, loudness, keepGoing, progress);
     if (measured.ok() && before) {
         const QMutexLocker locker(&m_mutex);
         m_known.insert(keyOf(path), {before->size, before->modifiedMs, loudness});

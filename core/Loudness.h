@@ -26,8 +26,11 @@ struct Loudness {
 // measures it with libebur128. A mono file counts as the same signal on both
 // speakers, as a game plays it. Fails with NotMp3 for a file without audio, TrackUnreadable when it
 // cannot be read, Cancelled when `keepGoing` says stop (asked between blocks).
+// `progress` hears after each block how many of the file's bytes are read.
+using MeasureProgress = std::function<void(qint64 done, qint64 total)>;
 Result MeasureLoudness(const QString& path, Loudness& loudness,
-                       const std::function<bool()>& keepGoing = {});
+                       const std::function<bool()>& keepGoing = {},
+                       const MeasureProgress& progress = {});
 
 // Measures every file of `files`, as many at once as the machine has cores,
 // and hands each outcome to `report` on the calling thread in the files'
@@ -73,7 +76,8 @@ public:
     // Measures `path` unless it is known; what a failed measurement found is
     // not kept (the file may be fixed).
     Result measure(const QString& path, Loudness& loudness,
-                   const std::function<bool()>& keepGoing = {});
+                   const std::function<bool()>& keepGoing = {},
+                   const MeasureProgress& progress = {});
 
 private:
     // What a file was when it was measured: a file changed since is not it.

@@ -84,14 +84,33 @@ Result TrackOperations::trackTarget(const GameTrack& track, Mp3Target& target) c
 }
 
 Result TrackOperations::measurePair(const GameTrack& track, const QString& source, JobProgress& job,
-                                    LoudnessCache& loudness, Loudness& target, Loudness& song) {
+                                    LoudnessCache& loudness, Loudness& target, Loudness& song,
+                                    const MeasureProgress& progress) {
     QString reference;
     if (Result found = gameLevelSource(track, reference); !found.ok())
         return found;
+    // Both files' sizes from the start, so the sum never shrinks; a file
+    // known to the cache is never read and counts as done.
+    const qint64 songSize = std::max<qint64>(QFileInfo(source).size(), 0);
+    const qint64 referenceSize = std::max<qint64>(QFileInfo(reference).size(), 0);
+    std::atomic<qint64> songDone = loudness.find(source) ? songSize : 0;
+    std::atomic<qint64> referenceDone = loudness.find(reference) ? referenceSize : 0;
+    const auto tell = [&] {
+        if (progress)
+            progress(songDone + referenceDone, songSize + referenceSize);
+    };
+    const auto following = [&](std::atomic<qint64>& done, qint64 size) {
+        return [&done, size, &tell](qint64 read, qint64 total) {
+            done = total > 0 ? size * std::clamp<qint64>(read, 0, total) / total : 0;
+            tell();
+        };
+    };
     // The game's track and the song at the same time, on two cores.
-    std::future<Result> songMeasured = std::async(
-        std::launch::async, [&] { return loudness.measure(source, song, job.keepGoing()); });
-    Result targetMeasured = loudness.measure(reference, target, job.keepGoing());
+    std::future<Result> songMeasured = std::async(std::launch::async, [&] {
+        return loudness.measure(source, song, job.keepGoing(), following(songDone, songSize));
+    });
+    Result targetMeasured = loudness.measure(reference, target, job.keepGoing(),
+                                             following(referenceDone, referenceSize));
     Result songResult = songMeasured.get();
     if (!targetMeasured.ok()) {
         if (targetMeasured.failure == Failure::NotMp3)
@@ -144,17 +163,37 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
     if (Result replaceable = m_copier.checkReplaceable(track.path()); !replaceable.ok())
         return replaceable;
 
+    // One bar over the whole replacement, each step a stretch of it in
+    // proportion to the time it usually takes, in units of the song's size:
+    // measuring both loudnesses about five, converting nine, writing one.
     Loudness targetLevel;
     Loudness songLevel;
     const bool matching = options.matchLoudness && options.loudness;
+    const std::int64_t songSize = std::max<std::int64_t>(QFileInfo(source).size(), 1);
+    const std::int64_t measuring = matching ? 5 * songSize : 0;
+    const std::int64_t converting = convert ? 9 * songSize : 0;
+    const std::int64_t whole = measuring + converting + songSize;
+    const CopyProgressRoutine bar = job.copyRoutine();
+    const auto stretch = [&bar, whole](std::int64_t from, std::int64_t length) {
+        return [&bar, whole, from, length](std::int64_t total, std::int64_t done) {
+            return bar(
+                whole,
+                from + (total > 0 ? length * std::clamp<std::int64_t>(done, 0, total) / total : 0));
+        };
+    };
+    if (bar(whole, 0) != Progress::Continue)
+        return cancelled();
     if (matching) {
-        if (Result measured =
-                measurePair(track, source, job, *options.loudness, targetLevel, songLevel);
-            !measured.ok())
-            return measured;
+        const CopyProgressRoutine measured = stretch(0, measuring);
+        if (Result level =
+                measurePair(track, source, job, *options.loudness, targetLevel, songLevel,
+                            [&](qint64 done, qint64 total) { (void)measured(total, done); });
+            !level.ok())
+            return level;
         if (!targetLevel.silent() && !songLevel.silent())
             said.wantedGainDb = targetLevel.lufs - songLevel.lufs;
     }
+    const CopyProgressRoutine writing = stretch(measuring + converting, songSize);
 
     if (!convert) {
         BytePatches patches;
@@ -170,16 +209,10 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
                 return planned;
             patches = std::move(change.patches);
         }
-        return writeSong(track, source, job, patches, job.copyRoutine(), &said.replacementKept);
+        return writeSong(track, source, job, patches, writing, &said.replacementKept);
     }
 
-    // Converting takes far longer than copying: it has nine parts of the bar
-    // and writing the converted song the tenth.
-    const CopyProgressRoutine bar = job.copyRoutine();
-    const std::int64_t songSize = std::max<std::int64_t>(QFileInfo(source).size(), 1);
-    const std::int64_t whole = 10 * songSize;
-    if (bar(whole, 0) != Progress::Continue)
-        return cancelled();
+    const CopyProgressRoutine convertingBar = stretch(measuring, converting);
     if (matching)
         said.gainDb = GainToMatch(targetLevel, songLevel);
     // A plain file of a new name, not a QTemporaryFile: that one keeps its
@@ -199,13 +232,10 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
         converted.close();
         QFile::remove(convertedPath);
     });
-    Result encoded =
-        ConvertSong(source, said.target, std::pow(10.0, said.gainDb / 20.0), converted,
-                    [&](qint64 done, qint64 total) {
-                        const std::int64_t at =
-                            total > 0 ? 9 * songSize * std::min(done, total) / total : 0;
-                        return bar(whole, at) == Progress::Continue;
-                    });
+    Result encoded = ConvertSong(source, said.target, std::pow(10.0, said.gainDb / 20.0), converted,
+                                 [&](qint64 done, qint64 total) {
+                                     return convertingBar(total, done) == Progress::Continue;
+                                 });
     converted.close();
     if (encoded.ok() && converted.error() != QFileDevice::NoError)
         encoded = {Failure::WriteFailed, converted.errorString(), convertedPath};
@@ -218,11 +248,7 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
     if (!encoded.ok())
         return encoded;
     said.converted = true;
-    const CopyProgressRoutine rest = [&](std::int64_t total, std::int64_t done) {
-        return bar(whole,
-                   9 * songSize + (total > 0 ? songSize * std::min(done, total) / total : 0));
-    };
-    return writeSong(track, convertedPath, job, {}, rest, &said.replacementKept);
+    return writeSong(track, convertedPath, job, {}, writing, &said.replacementKept);
 }
 
 Result TrackOperations::writeSong(const GameTrack& track, const QString& source, JobProgress& job,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/Game.h"
+#include "core/Loudness.h"
 #include "core/store/GameRecord.h"
 #include "platform/Failure.h"
 #include "platform/FileCopyService.h"
@@ -17,8 +18,6 @@
 class AudioFileInspector;
 class FileCopyService;
 class JobProgress;
-class LoudnessCache;
-struct Loudness;
 class OriginalsStore;
 
 struct ReplaceOptions {
@@ -115,9 +114,11 @@ private:
                       bool onlyReplaced);
 
     // The loudness of the game's own version of the track and of `source`,
-    // measured at the same time.
+    // measured at the same time; `progress` hears the bytes of both read so
+    // far, of both together (from either thread).
     Result measurePair(const GameTrack& track, const QString& source, JobProgress& job,
-                       LoudnessCache& loudness, Loudness& target, Loudness& song);
+                       LoudnessCache& loudness, Loudness& target, Loudness& song,
+                       const MeasureProgress& progress);
 
     // Keeps the original and writes `song` (an MP3, with `patches`) over the
     // track. `progress` follows the copy into the track.

@@ -43,6 +43,11 @@ public:
 
     bool atEnd() const { return m_ended; }
 
+    // How much of the file has gone to the decoder, of how much: the share
+    // of the work done, for a progress bar.
+    qint64 bytesFed() const { return m_file.pos(); }
+    qint64 fileSize() const { return m_file.size(); }
+
 private:
     bool start();
     bool learnFormat();

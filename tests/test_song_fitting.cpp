@@ -387,6 +387,49 @@ private slots:
                  Failure::SourceUnreadable);
     }
 
+    // Matching loudness decodes the whole song and the track before a byte
+    // is written: the bar follows that as well, as one bar over the whole
+    // replacement, so a long song does not sit at the start of it.
+    void theBarMovesWhileLoudnessIsMeasured() {
+        GameFixture fixture;
+        fixture.makeGame(QStringLiteral("orvendel"), {{QStringLiteral("battle.mp3"), mp3Bytes()}});
+        QVERIFY(encode(Signal{.levelDbfs = -20, .seconds = 5}, fixture.track()).isEmpty());
+        const QString song = fixture.path(QStringLiteral("songs/long.mp3"));
+        QVERIFY(QDir().mkpath(fixture.path(QStringLiteral("songs"))));
+        QVERIFY(encode(Signal{.levelDbfs = -12, .seconds = 120}, song).isEmpty());
+
+        OriginalsStore store(fixture.path(QStringLiteral("data/originals")));
+        SafeFileCopier copier;
+        TagLibAudioInspector inspector;
+        TrackOperations operations(copier, inspector, store);
+        LoudnessCache loudness;
+        ReplaceOptions options;
+        options.matchLoudness = true;
+        options.loudness = &loudness;
+        int shownWhileMeasuring = 0;
+        int shown = 0;
+        bool backwards = false;
+        const Result replaced = RunJobWhileWaiting<Result>(
+            [&](JobProgress& job) {
+                return operations.replace(
+                    {fixture.game(), fixture.music(), QStringLiteral("battle.mp3")}, song, job,
+                    options);
+            },
+            [&](std::int64_t total, std::int64_t copied) {
+                const int at = ProgressPosition(total, copied);
+                backwards = backwards || at < shown;
+                shown = at;
+                if (at > 0 && !loudness.find(song))
+                    ++shownWhileMeasuring;
+                return Progress::Continue;
+            },
+            [] { return Progress::Continue; });
+        QVERIFY(replaced.ok());
+        QVERIFY2(shownWhileMeasuring >= 2, qPrintable(QString::number(shownWhileMeasuring)));
+        QVERIFY(!backwards);
+        QCOMPARE(shown, 100);
+    }
+
     // A replacement stopped while the song is being converted leaves the
     // track as it was, keeps nothing, and leaves no converted file behind.
     void replacementStoppedWhileConvertingLeavesTheTrack() {
