@@ -50,8 +50,8 @@ QString musicFolderPath(FileService& files, const QString& gameFolder) {
     return gameFolder + musicFolderName(files, gameFolder) + PathSeparator();
 }
 
-FileListing trackNames(FileService& files, const QString& gameFolder) {
-    return files.listFiles(musicFolderPath(files, gameFolder), kMp3Wildcard);
+FileListing trackNames(FileService& files, const QString& gameFolder, ListingOrder order) {
+    return files.listFiles(musicFolderPath(files, gameFolder), kMp3Wildcard, order);
 }
 
 std::optional<QString> findTrack(const QStringList& names, const QString& name,
@@ -62,6 +62,36 @@ std::optional<QString> findTrack(const QStringList& names, const QString& name,
         return name;
     std::optional<QString> found;
     for (const QString& candidate : names) {
+        if (candidate.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (alike)
+            alike->append(candidate);
+        if (!found || candidate < *found)
+            found = candidate;
+    }
+    return found;
+}
+
+TrackNames::TrackNames(const QStringList& names) {
+    m_exact.reserve(names.size());
+    for (const QString& name : names) {
+        m_exact.insert(name);
+        m_folded[name.toCaseFolded()].append(name);
+    }
+}
+
+std::optional<QString> TrackNames::find(const QString& name, QStringList* alike) const {
+    if (!isBareName(name))
+        return std::nullopt;
+    if (m_exact.contains(name))
+        return name;
+    const auto same = m_folded.constFind(name.toCaseFolded());
+    if (same == m_folded.cend())
+        return std::nullopt;
+    // The folded name finds the candidates; the comparison findTrack makes
+    // decides, so both always agree.
+    std::optional<QString> found;
+    for (const QString& candidate : *same) {
         if (candidate.compare(name, Qt::CaseInsensitive) != 0)
             continue;
         if (alike)

@@ -6,6 +6,8 @@
 #include "platform/Failure.h"
 #include "platform/FileService.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -44,9 +46,10 @@ QString musicFolderName(FileService& files, const QString& gameFolder);
 // ending in the separator.
 QString musicFolderPath(FileService& files, const QString& gameFolder);
 
-// The game's tracks in the order the window lists them, and how many could not
-// be listed because their names are not UTF-8.
-FileListing trackNames(FileService& files, const QString& gameFolder);
+// The game's tracks, in `order`, and how many could not be listed because
+// their names are not UTF-8.
+FileListing trackNames(FileService& files, const QString& gameFolder,
+                       ListingOrder order = ListingOrder::FileManager);
 
 // `name` as spelled among `names`, as the game's own system would find it: the
 // exact spelling, else the first that differs only in letter case in
@@ -57,6 +60,19 @@ FileListing trackNames(FileService& files, const QString& gameFolder);
 // refuse to guess between them.
 std::optional<QString> findTrack(const QStringList& names, const QString& name,
                                  QStringList* alike = nullptr);
+
+// Finds many names among one folder's names, each as findTrack finds it, in
+// constant time rather than by going through the folder for each.
+class TrackNames {
+public:
+    explicit TrackNames(const QStringList& names);
+    std::optional<QString> find(const QString& name, QStringList* alike = nullptr) const;
+
+private:
+    QSet<QString> m_exact;
+    // By the name with its letter case folded, in the order given.
+    QHash<QString, QStringList> m_folded;
+};
 
 // Whether the two paths name one file, however they are spelled.
 bool sameFile(const QString& a, const QString& b);

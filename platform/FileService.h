@@ -20,6 +20,11 @@ struct FileListing {
     Result result;
 };
 
+// The order of a listing: as a file manager shows it, for what the user
+// reads, or as the folder gives it, for finding names, where putting a
+// folder of thousands in order would cost more than reading it.
+enum class ListingOrder { FileManager, AsRead };
+
 // File-system commands the handlers call.
 class FileService {
 public:
@@ -35,6 +40,7 @@ public:
 
     // The regular files (or links to them) of `folder` whose names match
     // `wildcard` (such as "*.mp3", or several joined by ';') in any letter case, hidden ones left
-    // out, ordered as a file manager lists them. Nothing for a folder that does not exist.
-    virtual FileListing listFiles(const QString& folder, const QString& wildcard) = 0;
+    // out, in `order`. Nothing for a folder that does not exist.
+    virtual FileListing listFiles(const QString& folder, const QString& wildcard,
+                                  ListingOrder order) = 0;
 };

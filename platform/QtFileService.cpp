@@ -63,7 +63,8 @@ QString QtFileService::entryNameIgnoringCase(const QString& folder, const QStrin
     return ListedSpelling(folder.isEmpty() ? QStringLiteral(".") : folder, name);
 }
 
-FileListing QtFileService::listFiles(const QString& folder, const QString& wildcard) {
+FileListing QtFileService::listFiles(const QString& folder, const QString& wildcard,
+                                     ListingOrder order) {
     // "*.mp3" and the like (several joined by ';') are compared as endings:
     // listings run on worker threads too, and on MinGW builds a thread that
     // matched a QRegularExpression crashes as it ends (Qt's thread-local JIT
@@ -99,12 +100,15 @@ FileListing QtFileService::listFiles(const QString& folder, const QString& wildc
     // files stay hidden, as in a file manager.
     FileListing listing;
     // Ordered as a file manager lists them, put in order as they are found.
-    FileManagerOrder order;
+    FileManagerOrder ordered;
+    const bool inOrder = order == ListingOrder::FileManager;
     const auto add = [&](const RawName& entry) {
-        if (entry.valid)
-            order.add(entry.text);
-        else
+        if (!entry.valid)
             ++listing.unlistable;
+        else if (inOrder)
+            ordered.add(entry.text);
+        else
+            listing.names.push_back(entry.text);
     };
 #ifdef Q_OS_WIN
     // The system's own search on the long-path form: std::filesystem under
@@ -206,6 +210,7 @@ FileListing QtFileService::listFiles(const QString& folder, const QString& wildc
     ::closedir(dir);
 #endif
 
-    listing.names = order.take();
+    if (inOrder)
+        listing.names = ordered.take();
     return listing;
 }

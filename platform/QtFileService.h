@@ -9,5 +9,6 @@ class QtFileService final : public FileService {
 public:
     bool fileExists(const QString& path) override;
     QString entryNameIgnoringCase(const QString& folder, const QString& name) override;
-    FileListing listFiles(const QString& folder, const QString& wildcard) override;
+    FileListing listFiles(const QString& folder, const QString& wildcard,
+                          ListingOrder order) override;
 };

@@ -36,10 +36,10 @@ void GameSession::resume(const QString& acceptedFolder) {
         m_folder.isEmpty() ? QString() : Game::musicFolderPath(m_services.files, m_folder);
 }
 
-FileListing GameSession::trackNames() const {
+FileListing GameSession::trackNames(ListingOrder order) const {
     if (!isOpen())
         return {};
-    return Game::trackNames(m_services.files, m_folder);
+    return Game::trackNames(m_services.files, m_folder, order);
 }
 
 SettledGame GameSession::settle() {
@@ -63,7 +63,7 @@ std::optional<QString> GameSession::findTrack(const QString& given, Among among,
     unlooked = {};
     QStringList names;
     if (among == Among::GameTracks) {
-        FileListing listing = trackNames();
+        FileListing listing = trackNames(ListingOrder::AsRead);
         unlooked = listing.result;
         names = std::move(listing.names);
     } else {

@@ -65,8 +65,8 @@ public:
     // Where the game keeps the track of this name.
     QString trackPath(const QString& name) const { return track(name).path(); }
 
-    // The game's tracks, in the order the window lists them.
-    FileListing trackNames() const;
+    // The game's tracks, in the order the window lists them, or as read.
+    FileListing trackNames(ListingOrder order = ListingOrder::FileManager) const;
 
     // Brings the record in line with the tracks (see OriginalsStore::settle)
     // and says which tracks to mark.

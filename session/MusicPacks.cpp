@@ -69,7 +69,7 @@ Result gameOwnDigests(const GameSession& game, const QList<KeptTrack>& kept,
             if (!original.sha256.isEmpty())
                 own.insert(original.sha256);
     }
-    const FileListing listing = game.trackNames();
+    const FileListing listing = game.trackNames(ListingOrder::AsRead);
     if (!listing.result.ok())
         return listing.result;
     for (const QString& name : listing.names) {
@@ -346,10 +346,10 @@ Result open(const GameSession& game, const QString& path, PackPlan& plan) {
     if (Result decoded = MusicPack::decode(bytes, plan.manifest); !decoded.ok())
         return unusable(decoded.reason, decoded.detail, decoded.subject);
 
-    const FileListing listing = game.trackNames();
+    const FileListing listing = game.trackNames(ListingOrder::AsRead);
     if (!listing.result.ok())
         return listing.result;
-    const QStringList& names = listing.names;
+    const Game::TrackNames names(listing.names);
     for (const PackSong& song : plan.manifest.songs) {
         const std::optional<ZipReader::Entry> held = zip.find(song.file);
         if (!held)
@@ -358,7 +358,7 @@ Result open(const GameSession& game, const QString& path, PackPlan& plan) {
                                 .arg(MusicPack::kManifestName, song.file),
                             song.file);
         QStringList alike;
-        const std::optional<QString> found = Game::findTrack(names, song.track, &alike);
+        const std::optional<QString> found = names.find(song.track, &alike);
         if (!found || alike.size() > 1) {
             plan.notInGame << song.track;
             continue;

@@ -4,6 +4,7 @@
 // The file service: listing, existence and names in any letter case.
 
 #include "app/QtUserInterfaceService.h"
+#include "core/Game.h"
 #include "platform/LazyAudioService.h"
 #include "platform/QtFileService.h"
 #include "platform/SafeFileCopier.h"
@@ -31,7 +32,7 @@
 namespace {
 QStringList searchAll(QtFileService& files, const QString& folder,
                       const QString& wildcard = QStringLiteral("*.mp3")) {
-    return files.listFiles(folder, wildcard).names;
+    return files.listFiles(folder, wildcard, ListingOrder::FileManager).names;
 }
 
 } // namespace
@@ -43,6 +44,8 @@ private slots:
     void searchListsMp3FilesInFileManagerOrder_data();
     void searchListsMp3FilesInFileManagerOrder();
     void searchOrdersAFolderOfThousands();
+    void tracksAreFoundByName_data();
+    void tracksAreFoundByName();
     void fileExists_data();
     void fileExists();
     void entryNameIgnoringCase_data();
@@ -130,6 +133,52 @@ void FileServiceTest::searchOrdersAFolderOfThousands() {
         std::swap(expected[1499], expected[1500]);
     QtFileService files;
     QCOMPARE(searchAll(files, root), expected);
+    // As read, for finding names: the same names, in no promised order.
+    QStringList asRead = files.listFiles(root, QStringLiteral("*.mp3"), ListingOrder::AsRead).names;
+    asRead.sort();
+    expected.sort();
+    QCOMPARE(asRead, expected);
+}
+
+// A track is found by name as the game's own system finds it, one name at a
+// time or many among the same folder's names, with the same answers.
+void FileServiceTest::tracksAreFoundByName_data() {
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("found"); // empty for none
+    QTest::addColumn<QStringList>("alike");
+    const QStringList folder{QStringLiteral("town.mp3"), QStringLiteral("Battle.mp3"),
+                             QStringLiteral("BATTLE.mp3"), QStringLiteral("Ärger.mp3")};
+    QTest::newRow("exact") << folder << "town.mp3"
+                           << "town.mp3" << QStringList{};
+    QTest::newRow("exact among case variants") << folder << "BATTLE.mp3"
+                                               << "BATTLE.mp3" << QStringList{};
+    QTest::newRow("case variants, the lowest first")
+        << folder << "battle.mp3"
+        << "BATTLE.mp3" << QStringList{QStringLiteral("Battle.mp3"), QStringLiteral("BATTLE.mp3")};
+    QTest::newRow("one in another case") << folder << "TOWN.MP3"
+                                         << "town.mp3" << QStringList{QStringLiteral("town.mp3")};
+    QTest::newRow("beyond ASCII") << folder << "äRGER.mp3"
+                                  << "Ärger.mp3" << QStringList{QStringLiteral("Ärger.mp3")};
+    QTest::newRow("none") << folder << "boss.mp3" << QString() << QStringList{};
+    QTest::newRow("a path is no track") << folder << "../town.mp3" << QString() << QStringList{};
+    QTest::newRow("an empty folder") << QStringList{} << "town.mp3" << QString() << QStringList{};
+}
+
+void FileServiceTest::tracksAreFoundByName() {
+    QFETCH(QStringList, names);
+    QFETCH(QString, given);
+    QFETCH(QString, found);
+    QFETCH(QStringList, alike);
+    QStringList oneAlike;
+    const std::optional<QString> one = Game::findTrack(names, given, &oneAlike);
+    const Game::TrackNames index(names);
+    QStringList manyAlike;
+    const std::optional<QString> many = index.find(given, &manyAlike);
+    QCOMPARE(one.value_or(QString()), found);
+    QCOMPARE(oneAlike, alike);
+    QCOMPARE(many.value_or(QString()), found);
+    QCOMPARE(manyAlike, alike);
 }
 
 void FileServiceTest::fileExists_data() {
@@ -210,7 +259,8 @@ void FileServiceTest::searchCountsNamesThatAreNotUtf8() {
         ::close(fd);
     }
     QtFileService files;
-    const FileListing listing = files.listFiles(folder.path(), QStringLiteral("*.mp3"));
+    const FileListing listing =
+        files.listFiles(folder.path(), QStringLiteral("*.mp3"), ListingOrder::FileManager);
     QCOMPARE(listing.names, QStringList{QStringLiteral("音乐.mp3")});
     QCOMPARE(listing.unlistable, 2);
 }

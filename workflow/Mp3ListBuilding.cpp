@@ -34,8 +34,8 @@ void AddMp3sToList(const WorkflowContext& context) {
 
     // Rows are only ever appended, so files of several folders can be gathered.
     // Songs of other formats too: they are converted when they replace a track.
-    const FileListing listing =
-        context.services.files.listFiles(globals.Mp3Folder, SongWildcards());
+    const FileListing listing = context.services.files.listFiles(globals.Mp3Folder, SongWildcards(),
+                                                                 ListingOrder::FileManager);
     QStringList rows;
     rows.reserve(listing.names.size());
     for (const QString& name : listing.names)

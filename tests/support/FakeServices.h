@@ -133,9 +133,10 @@ public:
     QString entryNameIgnoringCase(const QString& folder, const QString& name) override {
         return real.entryNameIgnoringCase(folder, name);
     }
-    FileListing listFiles(const QString& folder, const QString& wildcard) override {
+    FileListing listFiles(const QString& folder, const QString& wildcard,
+                          ListingOrder order) override {
         listedFolders << folder + wildcard;
-        FileListing listing = real.listFiles(folder, wildcard);
+        FileListing listing = real.listFiles(folder, wildcard, order);
         if (!listingFails.ok())
             listing.result = listingFails;
         return listing;
