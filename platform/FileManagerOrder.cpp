@@ -32,9 +32,7 @@ QCollator fileManagerCollator() {
 }
 
 // Each name's sort key once, then plain comparisons: thousands of names
-// collated pair by pair cost more than reading the folder. Each batch is
-// merged into the names keyed before, so that little is left to do once the
-// folder is read.
+// collated pair by pair cost more than reading the folder.
 struct Keyed {
     QCollatorSortKey key;
     QString name;
@@ -45,16 +43,52 @@ bool before(const Keyed& a, const Keyed& b) {
     return order != 0 ? order < 0 : a.name < b.name;
 }
 
-// Keys `names` and merges them into `keyed`, which is in order and stays so.
-void keyInto(const QCollator& collator, QStringList& names, std::vector<Keyed>& keyed) {
-    const size_t sorted = keyed.size();
-    for (QString& name : names)
-        keyed.push_back({collator.sortKey(name), std::move(name)});
-    names.clear();
-    const auto middle = keyed.begin() + std::ptrdiff_t(sorted);
-    std::sort(middle, keyed.end(), before);
-    std::inplace_merge(keyed.begin(), middle, keyed.end(), before);
-}
+// Names keyed so far, as sorted runs, each at least twice as long as the one
+// after it: a new batch is a short run at the end, and runs of about equal
+// length are merged, as in a merge sort, so each name is moved about log N
+// times in all (merging every batch into everything before cost N² / batch),
+// and most of that while the folder is still being read.
+class SortedRuns {
+public:
+    // Keys `names` (emptied) and adds them as a run.
+    void add(const QCollator& collator, QStringList& names) {
+        std::vector<Keyed> run;
+        run.reserve(size_t(names.size()));
+        for (QString& name : names)
+            run.push_back({collator.sortKey(name), std::move(name)});
+        names.clear();
+        std::sort(run.begin(), run.end(), before);
+        m_runs.push_back(std::move(run));
+        while (m_runs.size() >= 2 && m_runs[m_runs.size() - 2].size() <= 2 * m_runs.back().size())
+            mergeLastTwo();
+    }
+    void add(SortedRuns&& other) {
+        for (std::vector<Keyed>& run : other.m_runs)
+            m_runs.push_back(std::move(run));
+        other.m_runs.clear();
+    }
+    // Every name, in order.
+    std::vector<Keyed> take() {
+        while (m_runs.size() >= 2)
+            mergeLastTwo();
+        std::vector<Keyed> all = m_runs.empty() ? std::vector<Keyed>{} : std::move(m_runs.back());
+        m_runs.clear();
+        return all;
+    }
+
+private:
+    void mergeLastTwo() {
+        std::vector<Keyed> last = std::move(m_runs.back());
+        m_runs.pop_back();
+        std::vector<Keyed>& into = m_runs.back();
+        const size_t sorted = into.size();
+        into.reserve(sorted + last.size());
+        std::move(last.begin(), last.end(), std::back_inserter(into));
+        std::inplace_merge(into.begin(), into.begin() + std::ptrdiff_t(sorted), into.end(), before);
+    }
+
+    std::vector<std::vector<Keyed>> m_runs;
+};
 } // namespace
 
 // The thread that makes the keys, and what it shares with the caller.
@@ -63,7 +97,7 @@ struct FileManagerOrder::Keying {
     std::condition_variable wake;
     std::vector<QStringList> waiting; // guarded by `lock`
     bool finished = false;            // guarded by `lock`: no more names come
-    std::vector<Keyed> keyed;         // the thread's alone until it is joined
+    SortedRuns keyed;                 // the thread's alone until it is joined
     std::thread thread;
 
     Keying() : thread([this] { run(); }) {}
@@ -79,7 +113,7 @@ struct FileManagerOrder::Keying {
         }
         wake.notify_one();
     }
-    std::vector<Keyed> join() {
+    SortedRuns join() {
         thread.join();
         return std::move(keyed);
     }
@@ -94,7 +128,7 @@ struct FileManagerOrder::Keying {
             std::vector<QStringList> batches = std::exchange(waiting, {});
             guard.unlock();
             for (QStringList& batch : batches)
-                keyInto(collator, batch, keyed);
+                keyed.add(collator, batch);
             guard.lock();
         }
     }
@@ -120,23 +154,19 @@ void FileManagerOrder::handOver() {
 }
 
 QStringList FileManagerOrder::take() {
-    std::vector<Keyed> keyed;
+    SortedRuns runs;
     if (m_keying) {
         // The last names are keyed here meanwhile, rather than handed over.
         std::unique_ptr<Keying> keying = std::move(m_keying);
         keying->finish();
-        std::vector<Keyed> last;
-        last.reserve(size_t(m_batch.size()));
-        keyInto(fileManagerCollator(), m_batch, last);
-        keyed = keying->join();
-        const size_t sorted = keyed.size();
-        std::move(last.begin(), last.end(), std::back_inserter(keyed));
-        std::inplace_merge(keyed.begin(), keyed.begin() + std::ptrdiff_t(sorted), keyed.end(),
-                           before);
+        SortedRuns last;
+        last.add(fileManagerCollator(), m_batch);
+        runs = keying->join();
+        runs.add(std::move(last));
     } else {
-        keyed.reserve(size_t(m_batch.size()));
-        keyInto(fileManagerCollator(), m_batch, keyed);
+        runs.add(fileManagerCollator(), m_batch);
     }
+    std::vector<Keyed> keyed = runs.take();
     QStringList names;
     names.reserve(qsizetype(keyed.size()));
     for (Keyed& entry : keyed)

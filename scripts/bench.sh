@@ -175,6 +175,14 @@ echo "== Listing 20,000 files, every seventh an MP3, against readdir (targets: a
 "$build/bench/listing_bench" "$(pwd)/bench-listing" 2>/dev/null
 
 echo
+echo "== A music folder of N tracks listed in file-manager order, against readdir with the same"
+echo "   collation keys sorted once (median of 7 in turn; target at 100,000: at most 1.50)"
+printf '%-10s %10s %10s %8s\n' "files" "ours ms" "floor ms" "ratio"
+"$build/bench/listing_scale_bench" "$(pwd)/bench-listing-scale" 1000 10000 100000 |
+  awk '{ratio = $2 / $3; printf "%-10s %10.1f %10.1f %8.2f\n", $1, $2, $3, ratio; last = ratio}
+       END {printf "%-10s %30.2f   (target: at most 1.50) %s\n", "ratio", last, last <= 1.50 ? "met" : "NOT MET"}'
+
+echo
 echo "== The MP3 check on large files, against reading their first megabyte (target: under 50 ms)"
 "$build/bench/mp3_check_bench" "$(pwd)/bench-check" "$tone"
 rm -rf "$(pwd)/bench-check"
