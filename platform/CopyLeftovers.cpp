@@ -6,11 +6,12 @@
 
 #include "platform/SafeFileCopierInternal.h"
 
-#include <QDir>
 #include <QFile>
+#include <QList>
 
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -32,10 +33,20 @@ void HoldTemporaryFile(int fd) {
 
 Result SweepLeftovers(const QString& folder) {
     Result swept;
-    const QStringList names = QDir(folder).entryList({kTemporaryPrefix + u'*'},
-                                                     QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
-        const QByteArray path = QFile::encodeName(folder + u'/' + name);
+    // The names the copiers make, taken straight from readdir: a music folder
+    // may hold a hundred thousand files, and this runs on every copy into
+    // it, so nothing is made for a name that is not one of ours.
+    const QByteArray where = QFile::encodeName(folder);
+    const QByteArray prefix = kTemporaryPrefix.toLatin1();
+    QList<QByteArray> names;
+    if (DIR* dir = ::opendir(where.constData())) {
+        while (const dirent* entry = ::readdir(dir))
+            if (std::strncmp(entry->d_name, prefix.constData(), size_t(prefix.size())) == 0)
+                names.push_back(QByteArray(entry->d_name));
+        ::closedir(dir);
+    }
+    for (const QByteArray& name : names) {
+        const QByteArray path = where + '/' + name;
         struct stat named {};
         if (::lstat(path.constData(), &named) != 0 || !S_ISREG(named.st_mode) ||
             std::time(nullptr) - named.st_mtime < kQuietSeconds)
