@@ -13,6 +13,8 @@
 #include <QSaveFile>
 #include <QThread>
 
+#include <algorithm>
+
 namespace RecordFile {
 
 Result read(const QString& path, GameRecord& record) {
@@ -31,8 +33,12 @@ Result read(const QString& path, GameRecord& record) {
     case RegularFileOpen::Unreadable:
         return {Failure::RecordUnreadable, why, path};
     }
-    // One byte past the bound tells a file that grew since it was opened.
-    const QByteArray bytes = file.read(kMaxBytes + 1);
+    // Asked for by its size, not the bound: a read makes a buffer of what it
+    // is asked for, and a command may read every game's record. A file that
+    // grew since it was opened is read on, up to one byte past the bound.
+    QByteArray bytes = file.read(std::min(file.size(), kMaxBytes) + 1);
+    if (!file.atEnd() && bytes.size() <= kMaxBytes && file.error() == QFileDevice::NoError)
+        bytes += file.read(kMaxBytes + 1 - bytes.size());
     if (bytes.size() > kMaxBytes)
         return {Failure::RecordDamaged, QStringLiteral("too large"), path};
     if (file.error() != QFileDevice::NoError)
