@@ -314,7 +314,119 @@ private slots:
     void aVolumeKeepingNoOwnersTakesReplacements();
     void aReplacementTheRecordCannotTellIsNoSuccess();
     void aLostRecordIsFoundAgainByItsIntent();
+    void recordsCompareAsTheyAreWritten_data();
+    void recordsCompareAsTheyAreWritten();
 };
+
+// A change is written only when it changes the record as written: the
+// comparison made without encoding says what comparing the encodings says,
+// for every field and for differences the encoding does not keep.
+void OriginalsStoreTest::recordsCompareAsTheyAreWritten_data() {
+    QTest::addColumn<int>("variation");
+    const QStringList names{"the same",
+                            "another game folder",
+                            "another track",
+                            "a track less",
+                            "another original",
+                            "an original's size",
+                            "one more original",
+                            "a link's target",
+                            "what was written",
+                            "pending",
+                            "replaced a second later",
+                            "replaced a millisecond later",
+                            "the same time in another zone",
+                            "no time",
+                            "another identity",
+                            "no identity",
+                            "the number of links",
+                            "a size a link does not keep"};
+    for (int i = 0; i < names.size(); ++i)
+        QTest::newRow(qPrintable(names[i])) << i;
+}
+
+void OriginalsStoreTest::recordsCompareAsTheyAreWritten() {
+    QFETCH(int, variation);
+    const QDateTime at = QDateTime::fromString(QStringLiteral("2026-11-03T10:20:30Z"), Qt::ISODate);
+    const auto track = [&](const QString& name) {
+        KeptTrack kept;
+        kept.trackName = name;
+        kept.originals = {TrackContent{digestOf(QStringLiteral("O")), 3000, {}},
+                          TrackContent{{}, 0, QStringLiteral("../shared/battle.mp3")}};
+        kept.lastWrittenSha256 = digestOf(QStringLiteral("A"));
+        kept.replacedAt = at;
+        kept.written = {true, 2049, 77, 3100, 1'700'000'000'000'000'000, 1'700'000'000'500'000'000,
+                        1};
+        return kept;
+    };
+    GameRecord a;
+    a.gameFolder = QStringLiteral("/games/orvendel/");
+    for (const QString& name : {QStringLiteral("battle.mp3"), QStringLiteral("town.mp3")})
+        a.tracks.insert(name, track(name));
+    GameRecord b = a;
+    KeptTrack& battle = b.tracks[QStringLiteral("battle.mp3")];
+    switch (variation) {
+    case 1:
+        b.gameFolder = QStringLiteral("/games/other/");
+        break;
+    case 2:
+        b.tracks.insert(QStringLiteral("boss.mp3"), track(QStringLiteral("boss.mp3")));
+        break;
+    case 3:
+        b.tracks.remove(QStringLiteral("town.mp3"));
+        break;
+    case 4:
+        battle.originals[0].sha256 = digestOf(QStringLiteral("P"));
+        break;
+    case 5:
+        battle.originals[0].size = 3001;
+        break;
+    case 6:
+        battle.originals.append({digestOf(QStringLiteral("Q")), 10, {}});
+        break;
+    case 7:
+        battle.originals[1].linkTarget = QStringLiteral("../shared/town.mp3");
+        break;
+    case 8:
+        battle.lastWrittenSha256 = digestOf(QStringLiteral("B"));
+        break;
+    case 9:
+        battle.pendingSha256 = digestOf(QStringLiteral("B"));
+        break;
+    case 10:
+        battle.replacedAt = at.addSecs(1);
+        break;
+    case 11:
+        battle.replacedAt = at.addMSecs(1);
+        break;
+    case 12:
+        battle.replacedAt = at.toOffsetFromUtc(3600);
+        break;
+    case 13:
+        battle.replacedAt = {};
+        break;
+    case 14:
+        battle.written.changedNs += 1;
+        break;
+    case 15:
+        battle.written = {};
+        break;
+    case 16:
+        battle.written.links = 2;
+        break;
+    case 17:
+        battle.originals[1].size = 12;
+        break;
+    default:
+        break;
+    }
+    const bool encodedAlike = RecordCodec::encode(a) == RecordCodec::encode(b);
+    QCOMPARE(RecordCodec::sameEncoding(a, b), encodedAlike);
+    QCOMPARE(RecordCodec::sameEncoding(b, a), encodedAlike);
+    // Both kinds of difference occur among the rows.
+    const bool kept = variation == 0 || variation == 11 || variation == 16 || variation == 17;
+    QCOMPARE(encodedAlike, kept);
+}
 
 void OriginalsStoreTest::rules_data() {
     QTest::addColumn<QStringList>("steps"); // all but the last must succeed

@@ -253,6 +253,51 @@ QByteArray encode(const GameRecord& record) {
     return QJsonDocument(document).toJson();
 }
 
+namespace {
+bool sameContentEncoding(const TrackContent& a, const TrackContent& b) {
+    if (a.isLink() || b.isLink())
+        return a.linkTarget == b.linkTarget;
+    return a.sha256 == b.sha256 && double(a.size) == double(b.size);
+}
+
+bool sameIdentityEncoding(const FileIdentity& a, const FileIdentity& b) {
+    if (!a.valid || !b.valid)
+        return a.valid == b.valid;
+    return a.device == b.device && a.file == b.file && a.size == b.size &&
+           a.modifiedNs == b.modifiedNs && a.changedNs == b.changedNs;
+}
+
+// Written in ISO form to the second, with its offset; an invalid time as
+// the empty text.
+bool sameTimeEncoding(const QDateTime& a, const QDateTime& b) {
+    if (!a.isValid() || !b.isValid())
+        return a.isValid() == b.isValid();
+    if (a.timeSpec() == b.timeSpec() && a.offsetFromUtc() == b.offsetFromUtc())
+        return a.toSecsSinceEpoch() == b.toSecsSinceEpoch();
+    return a.toString(Qt::ISODate) == b.toString(Qt::ISODate);
+}
+
+bool sameTrackEncoding(const KeptTrack& a, const KeptTrack& b) {
+    if (a.trackName != b.trackName || a.originals.size() != b.originals.size() ||
+        a.lastWrittenSha256 != b.lastWrittenSha256 || a.pendingSha256 != b.pendingSha256 ||
+        !sameIdentityEncoding(a.written, b.written))
+        return false;
+    for (qsizetype i = 0; i < a.originals.size(); ++i)
+        if (!sameContentEncoding(a.originals[i], b.originals[i]))
+            return false;
+    return sameTimeEncoding(a.replacedAt, b.replacedAt);
+}
+} // namespace
+
+bool sameEncoding(const GameRecord& a, const GameRecord& b) {
+    if (a.gameFolder != b.gameFolder || a.tracks.size() != b.tracks.size())
+        return false;
+    for (auto x = a.tracks.cbegin(), y = b.tracks.cbegin(); x != a.tracks.cend(); ++x, ++y)
+        if (x.key() != y.key() || !sameTrackEncoding(x.value(), y.value()))
+            return false;
+    return true;
+}
+
 Result decode(const QByteArray& bytes, GameRecord& record) {
     record = {};
     const QJsonDocument document = QJsonDocument::fromJson(bytes);

@@ -78,6 +78,11 @@ namespace RecordCodec {
 // newer Tessaroon wrote it) and never written over.
 constexpr int kVersion = 2;
 QByteArray encode(const GameRecord& record);
+// Whether encode(a) == encode(b), found without encoding either: a change
+// to a record of a thousand tracks is written only when it changed it, and
+// encoding that record twice to compare cost more than the rest of the
+// change.
+bool sameEncoding(const GameRecord& a, const GameRecord& b);
 // RecordDamaged for anything that is not a whole record of a format this
 // program knows, or that names a track or a kept file other than as above.
 Result decode(const QByteArray& bytes, GameRecord& record);

@@ -118,10 +118,10 @@ Result OriginalsStore::change(const QString& gameFolder, const Change& edit) {
     GameRecord record;
     if (Result loaded = read(gameFolder, record); !loaded.ok())
         return loaded;
-    const QByteArray before = RecordCodec::encode(record);
+    const GameRecord before = record;
     QSet<QString> mayDrop;
     Result edited = edit(record, mayDrop);
-    if (edited.ok() && RecordCodec::encode(record) != before)
+    if (edited.ok() && !RecordCodec::sameEncoding(record, before))
         edited = write(gameFolder, record);
     // Whatever the edit kept and then let go of: gone unless some record,
     // this one as written or any other, names it. One that cannot be removed
@@ -405,7 +405,7 @@ Result OriginalsStore::settle(const QString& gameFolder, const QString& musicFol
         }
     }
     // What is on disk now, against which the settling below is compared.
-    const QByteArray before = RecordCodec::encode(record);
+    const GameRecord before = record;
 
     spellTracksAsListed(gameFolder, musicFolder, record, mayDrop);
     for (auto it = record.tracks.begin(); it != record.tracks.end();) {
@@ -452,7 +452,7 @@ Result OriginalsStore::settle(const QString& gameFolder, const QString& musicFol
         report(kept, now.holds);
         ++it;
     }
-    if (RecordCodec::encode(record) != before) {
+    if (!RecordCodec::sameEncoding(record, before)) {
         if (Result saved = write(gameFolder, record); !saved.ok())
             return saved;
     }
