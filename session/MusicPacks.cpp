@@ -398,6 +398,9 @@ Result apply(GameSession& game, const PackPlan& plan, JobProgress& job, Loudness
         space.bytesAvailable() < (SongUnpacker::kAhead + 1) * largest)
         return {Failure::DiskFull, {}, folder.path()};
 
+    // The record is written once for the whole pack, not once per song: with
+    // a thousand songs, writing it whole each time cost most of the pack.
+    OriginalsStore::Batch batch(game.services().originals, game.folder());
     SongUnpacker unpacker(plan, folder.path(), damaged, job.keepGoing());
     LoudnessCache ownLoudness;
     for (int i = 0; i < plan.steps.size(); ++i) {
@@ -429,7 +432,7 @@ Result apply(GameSession& game, const PackPlan& plan, JobProgress& job, Loudness
             applied.stopped = applied.stopped || replaced.cancelled();
         }
     }
-    return {};
+    return batch.end();
 }
 
 } // namespace MusicPacks

@@ -20,9 +20,13 @@
 #include "support/GameFixture.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTest>
+#include <QThread>
 
 #include <functional>
 
@@ -132,6 +136,7 @@ private slots:
     void stoppingAfterATrackLeavesEveryTrackWhole();
     void unusableTemporaryFolderWritesNothing();
     void manifestRoundTripsAndRefusesBadNames();
+    void aPackKilledAtAnyMomentLosesNothing();
 };
 
 // Three tracks replaced on one install, saved, the songs gone; a fresh install
@@ -491,6 +496,104 @@ void MusicPacksTest::manifestRoundTripsAndRefusesBadNames() {
         QVERIFY2(!MusicPack::IsPlainEntryName(QString::fromUtf8(bad)), bad);
     for (const char* good : {"a.mp3", "songs/a b.mp3", "曲/夜.mp3", "a..b"})
         QVERIFY2(MusicPack::IsPlainEntryName(QString::fromUtf8(good)), good);
+}
+
+// A pack writes the game's record once, at its end, and each track's entry
+// meanwhile as an intent. Killed outright at moments all through it, it
+// leaves every track whole (its original or its song), the record readable,
+// each track that holds its song marked replaced once the game is settled,
+// and every original reachable: restoring all puts each one back.
+void MusicPacksTest::aPackKilledAtAnyMomentLosesNothing() {
+    constexpr int kTracks = 200;
+    GameFixture fixture;
+    std::vector<std::pair<QString, QByteArray>> tracks;
+    QList<PackSong> songs;
+    std::vector<std::pair<QString, QByteArray>> entries;
+    QHash<QString, QByteArray> songOf;
+    for (int i = 0; i < kTracks; ++i) {
+        const QString name = QStringLiteral("t%1.mp3").arg(i, 3, 10, QLatin1Char('0'));
+        // Above the tone's own size, so that each is bytes of its own.
+        tracks.push_back({name, mp3Bytes(13000 + 8 * i, char('a' + i % 26))});
+        const QByteArray song = mp3Bytes(16000 + 8 * i, char('A' + i % 26));
+        const QString file = QStringLiteral("songs/") + name;
+        songs << songFor(name, file, song);
+        entries.push_back({file, song});
+        songOf.insert(name, song);
+    }
+    fixture.makeGame(QStringLiteral("game"), tracks);
+    const QString pack = fixture.path(QStringLiteral("pack.zip"));
+    writePack(pack, manifestOf(songs), entries);
+    const QString data = fixture.path(QStringLiteral("data"));
+    const QString game = fixture.game(QStringLiteral("game"));
+    const QDir intents(data + QStringLiteral("/tessaroon/originals/intents"));
+
+    const auto checkWholeAndMarked = [&](const QString& when) {
+        const Run listing = run({QStringLiteral("--game"), game, QStringLiteral("--list")}, data);
+        QVERIFY2(listing.code == 0, qPrintable(when + u' ' + listing.err));
+        const QStringList lines = listing.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), kTracks);
+        for (int i = 0; i < kTracks; ++i) {
+            const auto& [name, original] = tracks[size_t(i)];
+            const QByteArray now = readFile(fixture.track(name, QStringLiteral("game")));
+            QVERIFY2(now == original || now == songOf[name], qPrintable(when + u' ' + name));
+            QVERIFY2(lines[i].startsWith(name), qPrintable(lines[i]));
+            QVERIFY2(lines[i].contains(Texts::kReplacedMark) == (now == songOf[name]),
+                     qPrintable(when + u' ' + lines[i]));
+        }
+        // The settle took every intent in.
+        QCOMPARE(intents.entryList({QStringLiteral("*.json")}, QDir::Files).size(), 0);
+    };
+
+    // Killed once as many tracks' entries wait in intents as given, from
+    // early to near the end, and then a little later each time, so that the
+    // kills fall on every step of a track: keeping its original, noting its
+    // intent, writing it, noting it written.
+    for (int kill = 0; kill < 10; ++kill) {
+        const int waiting = 5 + 20 * kill;
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data);
+#ifdef Q_OS_WIN
+        env.insert(QStringLiteral("TESSAROON_DATA_DIR"), data + QStringLiteral("/tessaroon"));
+#endif
+        process.setProcessEnvironment(env);
+        process.start(kProgram,
+                      {QStringLiteral("--game"), game, QStringLiteral("--apply-pack"), pack});
+        QVERIFY(process.waitForStarted());
+        QElapsedTimer waited;
+        waited.start();
+        while (process.state() == QProcess::Running && waited.elapsed() < 120000 &&
+               intents.entryList({QStringLiteral("*.json")}, QDir::Files).size() < waiting)
+            QThread::usleep(200);
+        QThread::usleep(unsigned(kill * 700 % 3000));
+        QVERIFY2(process.state() == QProcess::Running, "the pack ended before it was killed");
+        process.kill();
+        QVERIFY(process.waitForFinished(60000));
+        // A kill between creating a lock file and writing its holder into
+        // it leaves it empty, which no one can tell from a live one's: the
+        // program refuses it and says to remove it, as a user then does.
+        QDirIterator locks(data + QStringLiteral("/tessaroon/originals"), {QStringLiteral("*lock")},
+                           QDir::Files, QDirIterator::Subdirectories);
+        while (locks.hasNext())
+            if (const QString lock = locks.next(); QFileInfo(lock).size() == 0)
+                QFile::remove(lock);
+        checkWholeAndMarked(QStringLiteral("killed at %1:").arg(waiting));
+    }
+
+    const Run applying =
+        run({QStringLiteral("--game"), game, QStringLiteral("--apply-pack"), pack}, data);
+    QVERIFY2(applying.code == 0, qPrintable(applying.err));
+    checkWholeAndMarked(QStringLiteral("applied:"));
+    for (const auto& [name, original] : tracks)
+        QCOMPARE(readFile(fixture.track(name, QStringLiteral("game"))), songOf[name]);
+    const Run restoring =
+        run({QStringLiteral("--game"), game, QStringLiteral("--restore-all")}, data);
+    QVERIFY2(restoring.code == 0, qPrintable(restoring.err));
+    for (const auto& [name, original] : tracks)
+        QVERIFY2(readFile(fixture.track(name, QStringLiteral("game"))) == original,
+                 qPrintable(name));
 }
 
 QTEST_GUILESS_MAIN(MusicPacksTest)

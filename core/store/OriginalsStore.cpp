@@ -14,6 +14,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <mutex>
+#include <utility>
+
 namespace {
 const QString kObjects = QStringLiteral("objects");
 const QString kDiscarded = QStringLiteral("discarded");
@@ -73,8 +76,133 @@ bool OriginalsStore::isBeingWorkedOn(const QString& gameFolder, const QString& t
     return !StoreLock(path, std::chrono::milliseconds(0)).held();
 }
 
+// A batch's state: the lock and the record it holds, what its changes let
+// go of, and the tracks whose entries wait in intents for the record.
+struct OriginalsStore::BatchState {
+    std::unique_ptr<StoreLock> lock;
+    QString gameFolder; // canonical
+    mutable std::mutex mutex;
+    GameRecord record;   // guarded by `mutex`
+    GameRecord written;  // the record on disk
+    QSet<QString> mayDrop;
+    QMap<QString, KeptTrack> noted; // the entry each track's intent holds
+};
+
 OriginalsStore::OriginalsStore(QString root)
     : m_root(std::move(root)), m_kept(m_root + u'/' + kObjects, m_root + u'/' + kDiscarded) {}
+
+OriginalsStore::~OriginalsStore() = default;
+
+OriginalsStore::Batch::Batch(OriginalsStore& store, const QString& gameFolder) : m_store(store) {
+    if (store.m_batch)
+        return; // one at a time; the inner one's changes are the outer one's
+    auto state = std::make_unique<BatchState>();
+    state->lock = std::make_unique<StoreLock>(store.m_root + u'/' + kLockName, kChangePatience);
+    if (!state->lock->held())
+        return;
+    state->gameFolder = canonicalGameFolder(gameFolder);
+    if (!store.read(gameFolder, state->record).ok())
+        return;
+    state->written = state->record;
+    store.m_batch = std::move(state);
+    m_owns = true;
+}
+
+OriginalsStore::Batch::~Batch() {
+    const Result ended = end();
+    Q_UNUSED(ended); // said to no one: the intents hold what the record lacks
+}
+
+Result OriginalsStore::Batch::end() {
+    if (m_ended || !m_owns)
+        return {};
+    m_ended = true;
+    const Result written = m_store.writeBatch();
+    // Any intents left (the record could not be written) are taken in at
+    // the next settle; the lock goes with the state.
+    m_store.m_batch.reset();
+    return written;
+}
+
+std::optional<GameRecord> OriginalsStore::batchRecord(const QString& gameFolder) const {
+    if (!m_batch || canonicalGameFolder(gameFolder) != m_batch->gameFolder)
+        return std::nullopt;
+    const std::lock_guard guard(m_batch->mutex);
+    return m_batch->record;
+}
+
+Result OriginalsStore::changeInBatch(const Change& edit) {
+    BatchState& batch = *m_batch;
+    GameRecord record;
+    {
+        const std::lock_guard guard(batch.mutex);
+        record = batch.record;
+    }
+    const GameRecord before = record;
+    QSet<QString> mayDrop;
+    Result edited = edit(record, mayDrop);
+    // Dropped once the record is written, and only what no record names.
+    batch.mayDrop.unite(mayDrop);
+    if (!edited.ok())
+        return edited;
+    bool removed = false;
+    for (auto it = before.tracks.cbegin(); it != before.tracks.cend(); ++it)
+        removed = removed || !record.tracks.contains(it.key());
+    {
+        const std::lock_guard guard(batch.mutex);
+        batch.record = record;
+    }
+    // No intent says an entry is gone: the record says it, now.
+    if (removed)
+        return writeBatch();
+    for (const KeptTrack& entry : record.tracks) {
+        const auto was = before.tracks.constFind(entry.trackName);
+        const auto noted = batch.noted.constFind(entry.trackName);
+        GameRecord one;
+        GameRecord other;
+        one.tracks.insert(entry.trackName, entry);
+        if (was != before.tracks.cend() && was->trackName == entry.trackName) {
+            other.tracks.insert(entry.trackName, *was);
+            if (RecordCodec::sameEncoding(one, other))
+                continue;
+        }
+        if (noted != batch.noted.cend()) {
+            other.tracks.clear();
+            other.tracks.insert(entry.trackName, *noted);
+            if (RecordCodec::sameEncoding(one, other))
+                continue;
+        }
+        if (Result kept = noteIntent(batch.gameFolder, entry); !kept.ok()) {
+            // Without its intent the entry must reach the record now.
+            return writeBatch();
+        }
+    }
+    return {};
+}
+
+// Writes the batch's record if it changed, then lets the intents and the
+// kept files let go of go. The batch stays, for any change after.
+Result OriginalsStore::writeBatch() {
+    if (!m_batch)
+        return {};
+    BatchState& batch = *m_batch;
+    GameRecord record;
+    {
+        const std::lock_guard guard(batch.mutex);
+        record = batch.record;
+    }
+    if (!RecordCodec::sameEncoding(record, batch.written)) {
+        if (Result saved = write(batch.gameFolder, record); !saved.ok())
+            return saved;
+        batch.written = record;
+    }
+    for (auto it = batch.noted.cbegin(); it != batch.noted.cend(); ++it)
+        QFile::remove(intentPath(batch.gameFolder, it.key()));
+    batch.noted.clear();
+    const Result dropped = dropIfUnreferenced(std::exchange(batch.mayDrop, {}));
+    Q_UNUSED(dropped); // costs only space; a later settle sweeps it
+    return {};
+}
 
 QString OriginalsStore::defaultRoot() {
     // An absolute TESSAROON_DATA_DIR takes the data folder's place: for a copy
@@ -100,6 +228,10 @@ QString OriginalsStore::recordPath(const QString& gameFolder) const {
 }
 
 Result OriginalsStore::read(const QString& gameFolder, GameRecord& record) const {
+    if (std::optional<GameRecord> held = batchRecord(gameFolder)) {
+        record = std::move(*held);
+        return {};
+    }
     Result loaded = RecordFile::read(recordPath(gameFolder), record);
     record.gameFolder = canonicalGameFolder(gameFolder);
     return loaded;
@@ -112,9 +244,15 @@ Result OriginalsStore::write(const QString& gameFolder, const GameRecord& record
 }
 
 Result OriginalsStore::change(const QString& gameFolder, const Change& edit) {
-    const StoreLock lock(m_root + u'/' + kLockName, kChangePatience);
-    if (!lock.held())
-        return lock.result();
+    if (m_batch && canonicalGameFolder(gameFolder) == m_batch->gameFolder)
+        return changeInBatch(edit);
+    // A batch holds the lock; another game's record is changed under it.
+    std::optional<StoreLock> lock;
+    if (!m_batch) {
+        lock.emplace(m_root + u'/' + kLockName, kChangePatience);
+        if (!lock->held())
+            return lock->result();
+    }
     GameRecord record;
     if (Result loaded = read(gameFolder, record); !loaded.ok())
         return loaded;
@@ -333,6 +471,8 @@ Result OriginalsStore::finishRestore(const QString& gameFolder, const QString& t
 }
 
 Result OriginalsStore::checkLock() const {
+    if (m_batch)
+        return {}; // held by the batch
     return StoreLock(m_root + u'/' + kLockName, kChangePatience).result();
 }
 
@@ -478,10 +618,16 @@ Result OriginalsStore::noteIntent(const QString& gameFolder, const KeptTrack& en
     GameRecord intent;
     intent.gameFolder = canonicalGameFolder(gameFolder);
     intent.tracks.insert(entry.trackName, entry);
-    return RecordFile::write(intentPath(gameFolder, entry.trackName), intent);
+    Result noted = RecordFile::write(intentPath(gameFolder, entry.trackName), intent);
+    if (noted.ok() && m_batch && intent.gameFolder == m_batch->gameFolder)
+        m_batch->noted.insert(entry.trackName, entry);
+    return noted;
 }
 
 void OriginalsStore::dropIntent(const QString& gameFolder, const QString& trackName) {
+    // A batch's intents stay until its record says them.
+    if (m_batch && canonicalGameFolder(gameFolder) == m_batch->gameFolder)
+        return;
     // One that cannot go now is taken in, as served, at the next settle.
     QFile::remove(intentPath(gameFolder, trackName));
 }

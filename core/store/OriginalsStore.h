@@ -44,6 +44,7 @@ class StoreLock;
 class OriginalsStore {
 public:
     explicit OriginalsStore(QString root);
+    ~OriginalsStore();
 
     // The data folder's originals store: $XDG_DATA_HOME/tessaroon/originals,
     // %LOCALAPPDATA%\tessaroon\originals on Windows, or
@@ -172,6 +173,32 @@ public:
     // replacements, each counted once.
     Result keptBytes(const QString& gameFolder, qint64& bytes) const;
 
+    // Work on many tracks of one game (a pack) as one transaction. While a
+    // batch lives, it holds the store's lock and the game's record, read
+    // once; each change to that record edits it in memory and writes, for
+    // each entry it changed, the entry as an intent (a small file, lastingly)
+    // instead of the whole record; reads of the record see it as changed.
+    // end() (or the destructor) writes the record once, then drops the
+    // intents and the kept files let go of. A stop in between leaves the
+    // record as it was and every changed entry in an intent, which the next
+    // settle takes in, as it does a single replacement's. A change that
+    // removes an entry writes the record at once. Without the lock or a
+    // readable record, no batch is held and each change is its own.
+    class Batch {
+    public:
+        Batch(OriginalsStore& store, const QString& gameFolder);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        // Why the record could not be written, if it could not.
+        Result end();
+
+    private:
+        OriginalsStore& m_store;
+        bool m_owns = false; // the store's batch is this one's
+        bool m_ended = false;
+    };
+
 private:
     using Change = std::function<Result(GameRecord& record, QSet<QString>& mayDrop)>;
     // The one way a record changes: under the lock, read it, let `change`
@@ -222,6 +249,13 @@ private:
     Result sweep();
     Result keepWritten(const QString& trackPath, const KeptTrack& kept, IncomingSong* song);
 
+    struct BatchState;
+    // The batch's record, if `gameFolder` is its game: a copy, under its mutex.
+    std::optional<GameRecord> batchRecord(const QString& gameFolder) const;
+    Result changeInBatch(const Change& edit);
+    Result writeBatch();
+
     QString m_root;
     KeptFiles m_kept;
+    std::unique_ptr<BatchState> m_batch;
 };
