@@ -151,6 +151,8 @@ Result KeptFiles::keep(const QString& trackPath, const TrackState& probed,
 Result KeptFiles::removeLeftovers() {
     if (Result made = MakeLastingFolder(m_folder); !made.ok())
         return made;
+    if (m_leftoversRemoved.exchange(true))
+        return {};
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QFileInfoList entries = QDir(m_folder).entryInfoList(QDir::Files | QDir::Hidden);
     for (const QFileInfo& entry : entries) {

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 // A song's bytes brought into the store before they replace a track, under a
@@ -103,4 +104,8 @@ private:
 
     QString m_folder;
     DiscardedFiles m_discarded;
+    // Leftovers come from processes that stopped before this one began:
+    // looked for once, not at every keep, which read the whole folder of
+    // kept files each time (a pack of a thousand songs, a thousand times).
+    std::atomic<bool> m_leftoversRemoved = false;
 };
