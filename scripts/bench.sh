@@ -175,6 +175,15 @@ echo "== Listing 20,000 files, every seventh an MP3, against readdir (targets: a
 "$build/bench/listing_bench" "$(pwd)/bench-listing" 2>/dev/null
 
 echo
+echo "== A pack of N small songs into an empty store, against N times one replacement into an"
+echo "   empty store (medians; target at 1,000: at most 1.20)"
+printf '%-10s %10s %12s %12s %8s\n' "songs" "pack ms" "single ms" "N x single" "ratio"
+"$build/bench/many_tracks_bench" "$(pwd)/bench-many" "$tone" 10 100 1000 |
+  awk '{whole = $1 * $3; ratio = $2 / whole;
+        printf "%-10s %10.0f %12.2f %12.0f %8.2f\n", $1, $2, $3, whole, ratio; last = ratio}
+       END {printf "%-10s %44.2f   (target: at most 1.20) %s\n", "ratio", last, last <= 1.20 ? "met" : "NOT MET"}'
+
+echo
 echo "== A music folder of N tracks listed in file-manager order, against readdir with the same"
 echo "   collation keys sorted once (median of 7 in turn; target at 100,000: at most 1.50)"
 printf '%-10s %10s %10s %8s\n' "files" "ours ms" "floor ms" "ratio"
