@@ -108,12 +108,20 @@ Result GameSession::restore(const QString& trackName, JobProgress& job, Restored
     return m_operations.restore(track(trackName), job, how, overwrite);
 }
 
+// Work on every track is one transaction on the store (OriginalsStore::Batch):
+// the record is written once, not once or twice per track.
 Result GameSession::restoreAll(JobProgress& job, Restored& how, bool overwrite) {
-    return m_operations.restoreAll(m_folder, m_musicFolder, job, how, overwrite);
+    OriginalsStore::Batch batch(m_services.originals, m_folder);
+    const Result restored = m_operations.restoreAll(m_folder, m_musicFolder, job, how, overwrite);
+    const Result written = batch.end();
+    return restored.ok() ? written : restored;
 }
 
 Result GameSession::reapply(JobProgress& job, int& count) {
-    return m_operations.reapplyAll(m_folder, m_musicFolder, job, count);
+    OriginalsStore::Batch batch(m_services.originals, m_folder);
+    const Result reapplied = m_operations.reapplyAll(m_folder, m_musicFolder, job, count);
+    const Result written = batch.end();
+    return reapplied.ok() ? written : reapplied;
 }
 
 Result GameSession::forget(const QString& trackName) {

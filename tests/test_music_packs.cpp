@@ -499,10 +499,11 @@ void MusicPacksTest::manifestRoundTripsAndRefusesBadNames() {
 }
 
 // A pack writes the game's record once, at its end, and each track's entry
-// meanwhile as an intent. Killed outright at moments all through it, it
-// leaves every track whole (its original or its song), the record readable,
-// each track that holds its song marked replaced once the game is settled,
-// and every original reachable: restoring all puts each one back.
+// meanwhile as an intent; so does restoring all. Killed outright at moments
+// all through either, they leave every track whole (its original or its
+// song), the record readable, each track that holds its song marked replaced
+// once the game is settled, and every original reachable: restoring all puts
+// each one back, and then no entry is left.
 void MusicPacksTest::aPackKilledAtAnyMomentLosesNothing() {
     constexpr int kTracks = 200;
     GameFixture fixture;
@@ -548,52 +549,67 @@ void MusicPacksTest::aPackKilledAtAnyMomentLosesNothing() {
     // early to near the end, and then a little later each time, so that the
     // kills fall on every step of a track: keeping its original, noting its
     // intent, writing it, noting it written.
-    for (int kill = 0; kill < 10; ++kill) {
-        const int waiting = 5 + 20 * kill;
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            env.remove(QString::fromLatin1(name));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), data);
+    const auto killedAtMoments = [&](const QStringList& work, int first, int step) {
+        for (int kill = 0; kill < 10; ++kill) {
+            const int waiting = first + step * kill;
+            QProcess process;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+                env.remove(QString::fromLatin1(name));
+            env.insert(QStringLiteral("XDG_DATA_HOME"), data);
 #ifdef Q_OS_WIN
-        env.insert(QStringLiteral("TESSAROON_DATA_DIR"), data + QStringLiteral("/tessaroon"));
+            env.insert(QStringLiteral("TESSAROON_DATA_DIR"), data + QStringLiteral("/tessaroon"));
 #endif
-        process.setProcessEnvironment(env);
-        process.start(kProgram,
-                      {QStringLiteral("--game"), game, QStringLiteral("--apply-pack"), pack});
-        QVERIFY(process.waitForStarted());
-        QElapsedTimer waited;
-        waited.start();
-        while (process.state() == QProcess::Running && waited.elapsed() < 120000 &&
-               intents.entryList({QStringLiteral("*.json")}, QDir::Files).size() < waiting)
-            QThread::usleep(200);
-        QThread::usleep(unsigned(kill * 700 % 3000));
-        QVERIFY2(process.state() == QProcess::Running, "the pack ended before it was killed");
-        process.kill();
-        QVERIFY(process.waitForFinished(60000));
-        // A kill between creating a lock file and writing its holder into
-        // it leaves it empty, which no one can tell from a live one's: the
-        // program refuses it and says to remove it, as a user then does.
-        QDirIterator locks(data + QStringLiteral("/tessaroon/originals"), {QStringLiteral("*lock")},
-                           QDir::Files, QDirIterator::Subdirectories);
-        while (locks.hasNext())
-            if (const QString lock = locks.next(); QFileInfo(lock).size() == 0)
-                QFile::remove(lock);
-        checkWholeAndMarked(QStringLiteral("killed at %1:").arg(waiting));
-    }
+            process.setProcessEnvironment(env);
+            process.start(kProgram, QStringList{QStringLiteral("--game"), game} + work);
+            QVERIFY(process.waitForStarted());
+            QElapsedTimer waited;
+            waited.start();
+            // waitForFinished notices an end without an event loop.
+            while (!process.waitForFinished(0) && waited.elapsed() < 120000 &&
+                   intents.entryList({QStringLiteral("*.json")}, QDir::Files).size() < waiting)
+                QThread::usleep(200);
+            QThread::usleep(unsigned(kill * 700 % 3000));
+            QVERIFY2(process.state() == QProcess::Running,
+                     qPrintable(work.join(u' ') + QStringLiteral(" ended before it was killed")));
+            process.kill();
+            QVERIFY(process.waitForFinished(60000));
+            // A kill between creating a lock file and writing its holder into
+            // it leaves it empty, which no one can tell from a live one's: the
+            // program refuses it and says to remove it, as a user then does.
+            QDirIterator locks(data + QStringLiteral("/tessaroon/originals"),
+                               {QStringLiteral("*lock")}, QDir::Files,
+                               QDirIterator::Subdirectories);
+            while (locks.hasNext())
+                if (const QString lock = locks.next(); QFileInfo(lock).size() == 0)
+                    QFile::remove(lock);
+            checkWholeAndMarked(work.first() + QStringLiteral(" killed at %1:").arg(waiting));
+        }
+    };
 
+    // Each run applies every song again.
+    killedAtMoments({QStringLiteral("--apply-pack"), pack}, 5, 20);
     const Run applying =
         run({QStringLiteral("--game"), game, QStringLiteral("--apply-pack"), pack}, data);
     QVERIFY2(applying.code == 0, qPrintable(applying.err));
     checkWholeAndMarked(QStringLiteral("applied:"));
     for (const auto& [name, original] : tracks)
         QCOMPARE(readFile(fixture.track(name, QStringLiteral("game"))), songOf[name]);
+
+    // Restoring all is one transaction too, whose intents say which entries
+    // went. Each run restores what the ones before left.
+    killedAtMoments({QStringLiteral("--restore-all")}, 3, 3);
     const Run restoring =
         run({QStringLiteral("--game"), game, QStringLiteral("--restore-all")}, data);
     QVERIFY2(restoring.code == 0, qPrintable(restoring.err));
     for (const auto& [name, original] : tracks)
         QVERIFY2(readFile(fixture.track(name, QStringLiteral("game"))) == original,
                  qPrintable(name));
+    // Every entry gone with its restore, and nothing of it left waiting.
+    const Run listing = run({QStringLiteral("--game"), game, QStringLiteral("--list")}, data);
+    QCOMPARE(listing.out.count(Texts::kReplacedMark), 0);
+    QCOMPARE(listing.out.count(Texts::kOverwrittenMark), 0);
+    QCOMPARE(intents.entryList({QStringLiteral("*.json")}, QDir::Files).size(), 0);
 }
 
 QTEST_GUILESS_MAIN(MusicPacksTest)

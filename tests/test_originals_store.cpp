@@ -90,6 +90,20 @@ Result writeIntent(const OriginalsStore& store, const QString& game, const QStri
         store.root() + QStringLiteral("/intents/") + key + QStringLiteral(".json"), intent);
 }
 
+// An intent that says `entry` was removed, as a batch of restores writes it.
+Result writeRemovalIntent(const OriginalsStore& store, const QString& game,
+                          const KeptTrack& entry) {
+    GameRecord intent;
+    intent.gameFolder = FinalFolderPath(game);
+    intent.removed.insert(entry.trackName, entry);
+    const QString key = QString::fromLatin1(
+        QCryptographicHash::hash((intent.gameFolder + u'/' + entry.trackName).toUtf8(),
+                                 QCryptographicHash::Sha256)
+            .toHex());
+    return RecordFile::write(
+        store.root() + QStringLiteral("/intents/") + key + QStringLiteral(".json"), intent);
+}
+
 // The contents in these tests are no MP3s; this lets every file through as one.
 struct AnyAudio final : AudioFileInspector {
     AudioFileFacts inspect(const QString&) override { return {true, 1000, 128, {}, {}}; }
@@ -314,6 +328,7 @@ private slots:
     void aVolumeKeepingNoOwnersTakesReplacements();
     void aReplacementTheRecordCannotTellIsNoSuccess();
     void aLostRecordIsFoundAgainByItsIntent();
+    void aRemovalIntentRemovesOnlyTheEntryItSaw();
     void recordsCompareAsTheyAreWritten_data();
     void recordsCompareAsTheyAreWritten();
 };
@@ -1196,6 +1211,32 @@ void OriginalsStoreTest::aLostRecordIsFoundAgainByItsIntent() {
                     job, how)
                 .ok());
     QCOMPARE(readFile(scene.trackOf(QStringLiteral("g1/battle"))), bytesOf(QStringLiteral("N")));
+}
+
+// A restore in a batch that was stopped before its record was written left
+// an intent saying the entry went: the next settle removes the entry where
+// the record still holds it as it was, and not one written since.
+void OriginalsStoreTest::aRemovalIntentRemovesOnlyTheEntryItSaw() {
+    StoreScene scene;
+    QVERIFY(scene.run(QStringLiteral("g1/battle replace A")).ok());
+    QVERIFY(scene.run(QStringLiteral("g1/calm replace B")).ok());
+    const QString game = scene.fixture.game(QStringLiteral("g1"));
+    std::optional<KeptTrack> battle;
+    std::optional<KeptTrack> calm;
+    QVERIFY(scene.store.keptTrack(game, QStringLiteral("battle.mp3"), battle).ok() && battle);
+    QVERIFY(scene.store.keptTrack(game, QStringLiteral("calm.mp3"), calm).ok() && calm);
+    // calm.mp3 is replaced again since: its removal intent is older than
+    // its entry. battle.mp3 was restored.
+    QVERIFY(scene.run(QStringLiteral("g1/calm replace C")).ok());
+    QVERIFY(writeFile(scene.trackOf(QStringLiteral("g1/battle")), bytesOf(QStringLiteral("O"))));
+    QVERIFY(writeRemovalIntent(scene.store, game, *battle).ok());
+    QVERIFY(writeRemovalIntent(scene.store, game, *calm).ok());
+
+    QVERIFY(scene.run(QStringLiteral("g1/battle settle")).ok());
+    QCOMPARE(scene.entry(QStringLiteral("g1/battle")), QStringLiteral("none"));
+    QCOMPARE(scene.entry(QStringLiteral("g1/calm")),
+             QStringLiteral("original=O written=C pending=-"));
+    QCOMPARE(filesUnder(scene.store.root() + QStringLiteral("/intents")), QStringList{});
 }
 
 QTEST_GUILESS_MAIN(OriginalsStoreTest)

@@ -41,6 +41,8 @@ QSet<QString> GameRecord::keptDigests() const {
     QSet<QString> digests;
     for (const KeptTrack& kept : tracks)
         digests.unite(kept.keptDigests());
+    for (const KeptTrack& kept : removed)
+        digests.unite(kept.keptDigests());
     return digests;
 }
 
@@ -99,6 +101,7 @@ namespace {
 const QString kVersionKey = QStringLiteral("version");
 const QString kGameFolder = QStringLiteral("gameFolder");
 const QString kTracks = QStringLiteral("tracks");
+const QString kRemoved = QStringLiteral("removed");
 const QString kOriginals = QStringLiteral("originals");
 const QString kOriginal = QStringLiteral("original"); // one original, as records had it first
 const QString kSha256 = QStringLiteral("sha256");
@@ -250,6 +253,12 @@ QByteArray encode(const GameRecord& record) {
     document[kVersionKey] = kVersion;
     document[kGameFolder] = record.gameFolder;
     document[kTracks] = tracks;
+    if (!record.removed.isEmpty()) {
+        QJsonObject removed;
+        for (const KeptTrack& kept : record.removed)
+            removed[kept.trackName] = encodeTrack(kept);
+        document[kRemoved] = removed;
+    }
     return QJsonDocument(document).toJson();
 }
 
@@ -289,12 +298,21 @@ bool sameTrackEncoding(const KeptTrack& a, const KeptTrack& b) {
 }
 } // namespace
 
+bool sameEncoding(const KeptTrack& a, const KeptTrack& b) {
+    return sameTrackEncoding(a, b);
+}
+
 bool sameEncoding(const GameRecord& a, const GameRecord& b) {
-    if (a.gameFolder != b.gameFolder || a.tracks.size() != b.tracks.size())
+    if (a.gameFolder != b.gameFolder)
         return false;
-    for (auto x = a.tracks.cbegin(), y = b.tracks.cbegin(); x != a.tracks.cend(); ++x, ++y)
-        if (x.key() != y.key() || !sameTrackEncoding(x.value(), y.value()))
+    for (const auto& [x, y] :
+         {std::pair{&a.tracks, &b.tracks}, std::pair{&a.removed, &b.removed}}) {
+        if (x->size() != y->size())
             return false;
+        for (auto i = x->cbegin(), j = y->cbegin(); i != x->cend(); ++i, ++j)
+            if (i.key() != j.key() || !sameTrackEncoding(i.value(), j.value()))
+                return false;
+    }
     return true;
 }
 
@@ -314,14 +332,20 @@ Result decode(const QByteArray& bytes, GameRecord& record) {
         versionNumber != double(int(versionNumber)))
         return {Failure::RecordDamaged, QStringLiteral("format %1").arg(versionNumber), {}};
     record.gameFolder = document.object()[kGameFolder].toString();
-    const QJsonObject tracks = document.object()[kTracks].toObject();
-    for (auto it = tracks.begin(); it != tracks.end(); ++it) {
-        KeptTrack kept;
-        if (!IsPlainTrackName(it.key()))
-            return {Failure::RecordDamaged, QStringLiteral("track name"), {}};
-        if (!it.value().isObject() || !decodeTrack(it.key(), it.value().toObject(), kept))
-            return {Failure::RecordDamaged, QStringLiteral("entry of %1").arg(it.key()), {}};
-        record.tracks.insert(it.key(), kept);
+    const QJsonValue removed = document.object().value(kRemoved);
+    if (!removed.isUndefined() && !removed.isObject())
+        return {Failure::RecordDamaged, QStringLiteral("removed entries"), {}};
+    for (const auto& [key, into] :
+         {std::pair{kTracks, &record.tracks}, std::pair{kRemoved, &record.removed}}) {
+        const QJsonObject entries = document.object()[key].toObject();
+        for (auto it = entries.begin(); it != entries.end(); ++it) {
+            KeptTrack kept;
+            if (!IsPlainTrackName(it.key()))
+                return {Failure::RecordDamaged, QStringLiteral("track name"), {}};
+            if (!it.value().isObject() || !decodeTrack(it.key(), it.value().toObject(), kept))
+                return {Failure::RecordDamaged, QStringLiteral("entry of %1").arg(it.key()), {}};
+            into->insert(it.key(), kept);
+        }
     }
     return {};
 }

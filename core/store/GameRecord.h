@@ -50,9 +50,13 @@ struct KeptTrack {
 struct GameRecord {
     QString gameFolder; // canonical
     QMap<QString, KeptTrack> tracks;
+    // In an intent only: entries a change removed, as they were, so that the
+    // removal is carried out only on a record that still holds them so.
+    QMap<QString, KeptTrack> removed;
 
-    // Every kept file the record names. The one rule for which kept files a
-    // record holds on to: sweeping, dropping and sizes all ask it.
+    // Every kept file the record names (a removed entry's too, until the
+    // removal is carried out). The one rule for which kept files a record
+    // holds on to: sweeping, dropping and sizes all ask it.
     QSet<QString> keptDigests() const;
 };
 
@@ -83,6 +87,7 @@ QByteArray encode(const GameRecord& record);
 // encoding that record twice to compare cost more than the rest of the
 // change.
 bool sameEncoding(const GameRecord& a, const GameRecord& b);
+bool sameEncoding(const KeptTrack& a, const KeptTrack& b);
 // RecordDamaged for anything that is not a whole record of a format this
 // program knows, or that names a track or a kept file other than as above.
 Result decode(const QByteArray& bytes, GameRecord& record);

@@ -82,10 +82,11 @@ struct OriginalsStore::BatchState {
     std::unique_ptr<StoreLock> lock;
     QString gameFolder; // canonical
     mutable std::mutex mutex;
-    GameRecord record;   // guarded by `mutex`
-    GameRecord written;  // the record on disk
+    GameRecord record;  // guarded by `mutex`
+    GameRecord written; // the record on disk
     QSet<QString> mayDrop;
     QMap<QString, KeptTrack> noted; // the entry each track's intent holds
+    QSet<QString> removals;         // tracks whose intent says their entry went
 };
 
 OriginalsStore::OriginalsStore(QString root)
@@ -145,33 +146,37 @@ Result OriginalsStore::changeInBatch(const Change& edit) {
     batch.mayDrop.unite(mayDrop);
     if (!edited.ok())
         return edited;
-    bool removed = false;
-    for (auto it = before.tracks.cbegin(); it != before.tracks.cend(); ++it)
-        removed = removed || !record.tracks.contains(it.key());
     {
         const std::lock_guard guard(batch.mutex);
         batch.record = record;
     }
-    // No intent says an entry is gone: the record says it, now.
-    if (removed)
-        return writeBatch();
+    // An entry gone: its intent says so, with the entry as the record on
+    // disk holds it, so that only that entry is removed when it is taken in.
+    for (auto it = before.tracks.cbegin(); it != before.tracks.cend(); ++it) {
+        if (record.tracks.contains(it.key()))
+            continue;
+        batch.noted.remove(it.key());
+        const QString path = intentPath(batch.gameFolder, it.key());
+        const auto onDisk = batch.written.tracks.constFind(it.key());
+        if (onDisk == batch.written.tracks.cend()) {
+            QFile::remove(path); // made in this batch: nothing on disk to undo
+            continue;
+        }
+        GameRecord intent;
+        intent.gameFolder = batch.gameFolder;
+        intent.removed.insert(it.key(), *onDisk);
+        if (!RecordFile::write(path, intent).ok())
+            return writeBatch(); // without its intent, the record says it now
+        batch.removals.insert(it.key());
+    }
     for (const KeptTrack& entry : record.tracks) {
         const auto was = before.tracks.constFind(entry.trackName);
+        if (was != before.tracks.cend() && RecordCodec::sameEncoding(*was, entry))
+            continue;
         const auto noted = batch.noted.constFind(entry.trackName);
-        GameRecord one;
-        GameRecord other;
-        one.tracks.insert(entry.trackName, entry);
-        if (was != before.tracks.cend() && was->trackName == entry.trackName) {
-            other.tracks.insert(entry.trackName, *was);
-            if (RecordCodec::sameEncoding(one, other))
-                continue;
-        }
-        if (noted != batch.noted.cend()) {
-            other.tracks.clear();
-            other.tracks.insert(entry.trackName, *noted);
-            if (RecordCodec::sameEncoding(one, other))
-                continue;
-        }
+        if (noted != batch.noted.cend() && RecordCodec::sameEncoding(*noted, entry))
+            continue;
+        batch.removals.remove(entry.trackName);
         if (Result kept = noteIntent(batch.gameFolder, entry); !kept.ok()) {
             // Without its intent the entry must reach the record now.
             return writeBatch();
@@ -198,7 +203,10 @@ Result OriginalsStore::writeBatch() {
     }
     for (auto it = batch.noted.cbegin(); it != batch.noted.cend(); ++it)
         QFile::remove(intentPath(batch.gameFolder, it.key()));
+    for (const QString& track : std::as_const(batch.removals))
+        QFile::remove(intentPath(batch.gameFolder, track));
     batch.noted.clear();
+    batch.removals.clear();
     const Result dropped = dropIfUnreferenced(std::exchange(batch.mayDrop, {}));
     Q_UNUSED(dropped); // costs only space; a later settle sweeps it
     return {};
@@ -667,6 +675,14 @@ QStringList OriginalsStore::carryOutIntents(const QString& gameFolder, GameRecor
             // with its pending song what it does with any a stop left.
             if (!named.contains(meant))
                 record.tracks.insert(entry.trackName, entry);
+        }
+        // An entry a change removed, such as a restore that was done: gone,
+        // where the record still holds it as it was then. One written since
+        // (another replacement) is not that entry and stays.
+        for (const KeptTrack& entry : intent.record.removed) {
+            const auto held = record.tracks.constFind(entry.trackName);
+            if (held != record.tracks.cend() && RecordCodec::sameEncoding(*held, entry))
+                record.tracks.remove(entry.trackName);
         }
         served << intent.path;
     }

@@ -50,7 +50,7 @@ Result read(const QString& path, GameRecord& record) {
 
 Result write(const QString& path, const GameRecord& record) {
     const QString folder = QFileInfo(path).absolutePath();
-    if (record.tracks.isEmpty()) {
+    if (record.tracks.isEmpty() && record.removed.isEmpty()) {
         const QFileInfo info(path);
         if (!info.exists() && !info.isSymLink())
             return {};
