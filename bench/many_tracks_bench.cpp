@@ -4,8 +4,10 @@
 // Work on many tracks against as many single replacements: a pack of N small
 // songs applied to a game of N tracks, each time into an empty store, against
 // N times the median of one replacement into an empty store (a game of one
-// track). What grows faster than the work shows as a ratio growing with N.
-// Prints for each N "N pack_ms single_ms".
+// track); then restoring all N against copying the originals back by hand
+// (each copied over its track, then sync). What grows faster than the work
+// shows as a ratio growing with N.
+// Prints for each N "N pack_ms single_ms restore_ms copy_back_ms".
 //   many_tracks_bench FOLDER TONE.mp3 N...
 //     (FOLDER on the disk to measure; files are removed after)
 #include "core/BackgroundJob.h"
@@ -28,6 +30,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 constexpr int kSingles = 15;
@@ -92,14 +96,39 @@ double oneSingle(const QString& here, const QByteArray& tone) {
     return ok ? ms : -1;
 }
 
-// A pack of `songs` songs applied into an empty store, in ms; negative when
-// it failed.
-double onePack(const QString& here, const QString& pack, const QByteArray& tone, int songs) {
+// The originals copied back over the tracks by hand, then sync, in ms.
+double copyBack(const QString& gameFolder, const QByteArray& tone, int tracks) {
+    const QString originals = gameFolder + QStringLiteral("/../originals");
+    QDir().mkpath(originals);
+    for (int i = 0; i < tracks; ++i)
+        writeBytes(originals + u'/' + trackName(i), tone + QByteArray::number(i));
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < tracks; ++i) {
+        const QString track = gameFolder + QStringLiteral("/music/") + trackName(i);
+        QFile::remove(track);
+        if (!QFile::copy(originals + u'/' + trackName(i), track))
+            return -1;
+    }
+    ::sync();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+struct PackTimes {
+    double pack = -1;
+    double restore = -1;
+    double copyBack = -1;
+};
+
+// A pack of `songs` songs applied into an empty store, then all restored, in
+// ms, and the same originals copied back by hand; negative when one failed.
+PackTimes onePack(const QString& here, const QString& pack, const QByteArray& tone, int songs) {
     const QString gameFolder = makeGame(here + QStringLiteral("/game"), tone, songs);
     Services services(here + QStringLiteral("/store"));
     GameSession game({services.files, services.copier, services.inspector, services.originals});
     if (!game.open(gameFolder).ok())
-        return -1;
+        return {};
+    PackTimes times;
     QElapsedTimer timer;
     timer.start();
     PackPlan plan;
@@ -109,9 +138,15 @@ double onePack(const QString& here, const QString& pack, const QByteArray& tone,
                         return MusicPacks::apply(game, plan, job, nullptr, {}, applied);
                     }).ok() &&
                     applied.allReplaced();
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    times.pack = ok ? double(timer.nsecsElapsed()) / 1e6 : -1;
+    timer.restart();
+    TrackOperations::Restored how = TrackOperations::Restored::NothingKept;
+    const bool restored =
+        ok && runJob([&](JobProgress& job) { return game.restoreAll(job, how); }).ok();
+    times.restore = restored ? double(timer.nsecsElapsed()) / 1e6 : -1;
+    times.copyBack = copyBack(gameFolder, tone, songs);
     QDir(here).removeRecursively();
-    return ok ? ms : -1;
+    return times;
 }
 
 bool makePack(const QString& path, const QByteArray& tone, int songs) {
@@ -159,18 +194,27 @@ int main(int argc, char** argv) {
         // In turn, so that the rest of the machine weighs on both alike.
         std::vector<double> singles;
         std::vector<double> packs;
+        std::vector<double> restores;
+        std::vector<double> copies;
         for (int i = 0; i < std::max(kSingles, kPackRounds); ++i) {
             if (i < kSingles)
                 singles.push_back(oneSingle(root + QStringLiteral("/single"), tone));
-            if (i < kPackRounds)
-                packs.push_back(onePack(root + QStringLiteral("/pack"), pack, tone, songs));
+            if (i < kPackRounds) {
+                const PackTimes times = onePack(root + QStringLiteral("/pack"), pack, tone, songs);
+                packs.push_back(times.pack);
+                restores.push_back(times.restore);
+                copies.push_back(times.copyBack);
+            }
         }
-        if (*std::min_element(singles.begin(), singles.end()) < 0 ||
-            *std::min_element(packs.begin(), packs.end()) < 0) {
+        const auto failed = [](const std::vector<double>& values) {
+            return *std::min_element(values.begin(), values.end()) < 0;
+        };
+        if (failed(singles) || failed(packs) || failed(restores) || failed(copies)) {
             std::fprintf(stderr, "many_tracks_bench: a replacement failed\n");
             return 1;
         }
-        std::printf("%d %.1f %.3f\n", songs, median(packs), median(singles));
+        std::printf("%d %.1f %.3f %.1f %.1f\n", songs, median(packs), median(singles),
+                    median(restores), median(copies));
         std::fflush(stdout);
     }
     QDir(root).removeRecursively();

@@ -176,12 +176,16 @@ echo "== Listing 20,000 files, every seventh an MP3, against readdir (targets: a
 
 echo
 echo "== A pack of N small songs into an empty store, against N times one replacement into an"
-echo "   empty store (medians; target at 1,000: at most 1.20)"
-printf '%-10s %10s %12s %12s %8s\n' "songs" "pack ms" "single ms" "N x single" "ratio"
+echo "   empty store; then restoring all N, against copying the originals back by hand (each"
+echo "   over its track, then sync). Medians; targets at 1,000: at most 1.20 and at most 2.00"
+printf '%-8s %9s %10s %11s %7s %11s %10s %7s\n' "songs" "pack ms" "single ms" "N x single" \
+  "ratio" "restore ms" "by hand ms" "ratio"
 "$build/bench/many_tracks_bench" "$(pwd)/bench-many" "$tone" 10 100 1000 |
-  awk '{whole = $1 * $3; ratio = $2 / whole;
-        printf "%-10s %10.0f %12.2f %12.0f %8.2f\n", $1, $2, $3, whole, ratio; last = ratio}
-       END {printf "%-10s %44.2f   (target: at most 1.20) %s\n", "ratio", last, last <= 1.20 ? "met" : "NOT MET"}'
+  awk '{whole = $1 * $3; packed = $2 / whole; restored = $4 / $5;
+        printf "%-8s %9.0f %10.2f %11.0f %7.2f %11.0f %10.0f %7.2f\n", $1, $2, $3, whole, packed,
+               $4, $5, restored; p = packed; r = restored}
+       END {printf "%-8s %39.2f %30.2f   (targets: at most 1.20 and 2.00) %s\n", "ratios", p, r,
+                   (p <= 1.20 && r <= 2.00) ? "met" : "NOT MET"}'
 
 echo
 echo "== A music folder of N tracks listed in file-manager order, against readdir with the same"
