@@ -531,15 +531,17 @@ void MusicPacksTest::aPackKilledAtAnyMomentLosesNothing() {
     const auto checkWholeAndMarked = [&](const QString& when) {
         const Run listing = run({QStringLiteral("--game"), game, QStringLiteral("--list")}, data);
         QVERIFY2(listing.code == 0, qPrintable(when + u' ' + listing.err));
-        const QStringList lines = listing.out.split(u'\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), kTracks);
-        for (int i = 0; i < kTracks; ++i) {
-            const auto& [name, original] = tracks[size_t(i)];
+        // Each line by its track's name (the order is the system's collation).
+        QHash<QString, QString> lineOf;
+        for (const QString& line : listing.out.split(u'\n', Qt::SkipEmptyParts))
+            lineOf.insert(line.section(u'\t', 0, 0), line);
+        QCOMPARE(lineOf.size(), kTracks);
+        for (const auto& [name, original] : tracks) {
             const QByteArray now = readFile(fixture.track(name, QStringLiteral("game")));
             QVERIFY2(now == original || now == songOf[name], qPrintable(when + u' ' + name));
-            QVERIFY2(lines[i].startsWith(name), qPrintable(lines[i]));
-            QVERIFY2(lines[i].contains(Texts::kReplacedMark) == (now == songOf[name]),
-                     qPrintable(when + u' ' + lines[i]));
+            QVERIFY2(lineOf.contains(name), qPrintable(when + u' ' + name));
+            QVERIFY2(lineOf[name].contains(Texts::kReplacedMark) == (now == songOf[name]),
+                     qPrintable(when + u' ' + lineOf[name]));
         }
         // The settle took every intent in.
         QCOMPARE(intents.entryList({QStringLiteral("*.json")}, QDir::Files).size(), 0);
