@@ -7,6 +7,7 @@
 // and sorted once. Prints for each N "N ours_ms floor_ms", medians of runs
 // taken in turn, warm cache for both.
 //   listing_scale_bench FOLDER N...     (made, filled and removed by the bench)
+#include "platform/FileManagerOrder.h"
 #include "platform/QtFileService.h"
 
 #include <QCollator>
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLocale>
 
 #include <algorithm>
 #include <cstdio>
@@ -36,12 +36,7 @@ struct Keyed {
 
 // readdir, the names that end in .mp3 in any case, keyed and sorted once.
 qsizetype floorListing(const QByteArray& folder) {
-    QLocale locale;
-    if (locale.language() == QLocale::C)
-        locale = QLocale(QLocale::English);
-    QCollator collator(locale);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
+    const QCollator collator = FileManagerCollator();
     std::vector<Keyed> keyed;
     DIR* dir = ::opendir(folder.constData());
     if (!dir)

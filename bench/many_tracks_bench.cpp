@@ -10,13 +10,10 @@
 // Prints for each N "N pack_ms single_ms restore_ms copy_back_ms".
 //   many_tracks_bench FOLDER TONE.mp3 N...
 //     (FOLDER on the disk to measure; files are removed after)
+#include "GameServices.h"
 #include "core/BackgroundJob.h"
 #include "core/FileDigest.h"
 #include "core/MusicPack.h"
-#include "core/store/OriginalsStore.h"
-#include "platform/QtFileService.h"
-#include "platform/SafeFileCopier.h"
-#include "platform/TagLibAudioInspector.h"
 #include "platform/ZipArchive.h"
 #include "session/GameSession.h"
 #include "session/MusicPacks.h"
@@ -36,14 +33,6 @@
 namespace {
 constexpr int kSingles = 15;
 constexpr int kPackRounds = 3;
-
-struct Services {
-    explicit Services(const QString& store) : originals(store) {}
-    QtFileService files;
-    SafeFileCopier copier;
-    TagLibAudioInspector inspector;
-    OriginalsStore originals;
-};
 
 QString trackName(int i) {
     return QStringLiteral("track%1.mp3").arg(i, 4, 10, QLatin1Char('0'));
@@ -67,23 +56,12 @@ QByteArray songBytes(const QByteArray& tone, int i) {
     return tone + "song " + QByteArray::number(i);
 }
 
-Result runJob(const std::function<Result(JobProgress&)>& job) {
-    return RunJobWhileWaiting<Result>(
-        job, [](std::int64_t, std::int64_t) { return Progress::Continue; },
-        [] { return Progress::Continue; });
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // One replacement into an empty store, in ms; negative when it failed.
 double oneSingle(const QString& here, const QByteArray& tone) {
     const QString gameFolder = makeGame(here + QStringLiteral("/game"), tone, 1);
     const QString song = here + QStringLiteral("/song.mp3");
     writeBytes(song, songBytes(tone, 0));
-    Services services(here + QStringLiteral("/store"));
+    BenchServices services(here + QStringLiteral("/store"));
     GameSession game({services.files, services.copier, services.inspector, services.originals});
     if (!game.open(gameFolder).ok())
         return -1;
@@ -124,7 +102,7 @@ struct PackTimes {
 // ms, and the same originals copied back by hand; negative when one failed.
 PackTimes onePack(const QString& here, const QString& pack, const QByteArray& tone, int songs) {
     const QString gameFolder = makeGame(here + QStringLiteral("/game"), tone, songs);
-    Services services(here + QStringLiteral("/store"));
+    BenchServices services(here + QStringLiteral("/store"));
     GameSession game({services.files, services.copier, services.inspector, services.originals});
     if (!game.open(gameFolder).ok())
         return {};

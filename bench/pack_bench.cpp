@@ -8,14 +8,11 @@
 // medians and their ratio.
 //   pack_bench FOLDER TONE.mp3 [ROUNDS]
 //     (FOLDER on the disk to measure; files are removed after)
+#include "GameServices.h"
 #include "RepeatedMp3.h"
 #include "core/BackgroundJob.h"
 #include "core/FileDigest.h"
 #include "core/MusicPack.h"
-#include "core/store/OriginalsStore.h"
-#include "platform/QtFileService.h"
-#include "platform/SafeFileCopier.h"
-#include "platform/TagLibAudioInspector.h"
 #include "platform/ZipArchive.h"
 #include "session/GameSession.h"
 #include "session/MusicPacks.h"
@@ -33,14 +30,6 @@ namespace {
 constexpr qint64 kMiB = 1024 * 1024;
 constexpr int kSongs = 20;
 
-struct Services {
-    explicit Services(const QString& store) : originals(store) {}
-    QtFileService files;
-    SafeFileCopier copier;
-    TagLibAudioInspector inspector;
-    OriginalsStore originals;
-};
-
 QString makeGame(const QString& folder, const QByteArray& frames) {
     QDir().mkpath(folder + QStringLiteral("/music"));
     QFile exe(folder + QStringLiteral("/soul.exe"));
@@ -54,16 +43,6 @@ QString makeGame(const QString& folder, const QByteArray& frames) {
     return folder;
 }
 
-Result runJob(const std::function<Result(JobProgress&)>& job) {
-    return RunJobWhileWaiting<Result>(
-        job, [](std::int64_t, std::int64_t) { return Progress::Continue; },
-        [] { return Progress::Continue; });
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -116,7 +95,7 @@ int main(int argc, char** argv) {
         for (const bool asPack : {false, true}) {
             const QString here = root + QStringLiteral("/round%1%2").arg(round).arg(asPack);
             const QString gameFolder = makeGame(here + QStringLiteral("/game"), frames);
-            Services services(here + QStringLiteral("/store"));
+            BenchServices services(here + QStringLiteral("/store"));
             GameSession game(
                 {services.files, services.copier, services.inspector, services.originals});
             if (!game.open(gameFolder).ok())

@@ -54,14 +54,14 @@ FileListing trackNames(FileService& files, const QString& gameFolder, ListingOrd
     return files.listFiles(musicFolderPath(files, gameFolder), kMp3Wildcard, order);
 }
 
-std::optional<QString> findTrack(const QStringList& names, const QString& name,
-                                 QStringList* alike) {
-    if (!isBareName(name))
-        return std::nullopt;
-    if (names.contains(name))
-        return name;
+namespace {
+// Among `candidates`, those that differ from `name` only in letter case (all
+// of them into `alike`, when given), and the first of those in code-point
+// order: the one the game's own system would take.
+std::optional<QString> lowestAlike(const QStringList& candidates, const QString& name,
+                                   QStringList* alike) {
     std::optional<QString> found;
-    for (const QString& candidate : names) {
+    for (const QString& candidate : candidates) {
         if (candidate.compare(name, Qt::CaseInsensitive) != 0)
             continue;
         if (alike)
@@ -70,6 +70,16 @@ std::optional<QString> findTrack(const QStringList& names, const QString& name,
             found = candidate;
     }
     return found;
+}
+} // namespace
+
+std::optional<QString> findTrack(const QStringList& names, const QString& name,
+                                 QStringList* alike) {
+    if (!isBareName(name))
+        return std::nullopt;
+    if (names.contains(name))
+        return name;
+    return lowestAlike(names, name, alike);
 }
 
 TrackNames::TrackNames(const QStringList& names) {
@@ -88,18 +98,9 @@ std::optional<QString> TrackNames::find(const QString& name, QStringList* alike)
     const auto same = m_folded.constFind(name.toCaseFolded());
     if (same == m_folded.cend())
         return std::nullopt;
-    // The folded name finds the candidates; the comparison findTrack makes
-    // decides, so both always agree.
-    std::optional<QString> found;
-    for (const QString& candidate : *same) {
-        if (candidate.compare(name, Qt::CaseInsensitive) != 0)
-            continue;
-        if (alike)
-            alike->append(candidate);
-        if (!found || candidate < *found)
-            found = candidate;
-    }
-    return found;
+    // The folded name finds the candidates; the rule findTrack follows
+    // decides among them, so both always agree.
+    return lowestAlike(*same, name, alike);
 }
 
 // Compares the files, not the texts: two spellings can name one file.

@@ -19,18 +19,6 @@ namespace {
 // wake-up, a few keys' worth.
 constexpr qsizetype kBatch = 128;
 
-QCollator fileManagerCollator() {
-    // Qt collates the C locale by code point, ignoring numeric mode; a plain
-    // English collation stands in for it.
-    QLocale locale;
-    if (locale.language() == QLocale::C)
-        locale = QLocale(QLocale::English);
-    QCollator collator(locale);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
-    return collator;
-}
-
 // Each name's sort key once, then plain comparisons: thousands of names
 // collated pair by pair cost more than reading the folder.
 struct Keyed {
@@ -91,6 +79,18 @@ private:
 };
 } // namespace
 
+QCollator FileManagerCollator() {
+    // Qt collates the C locale by code point, ignoring numeric mode; a plain
+    // English collation stands in for it.
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English);
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    return collator;
+}
+
 // The thread that makes the keys, and what it shares with the caller.
 struct FileManagerOrder::Keying {
     std::mutex lock;
@@ -119,7 +119,7 @@ struct FileManagerOrder::Keying {
     }
     void run() {
         // The collator is the thread's own: QCollator is not shared across threads.
-        const QCollator collator = fileManagerCollator();
+        const QCollator collator = FileManagerCollator();
         std::unique_lock<std::mutex> guard(lock);
         for (;;) {
             wake.wait(guard, [this] { return finished || !waiting.empty(); });
@@ -160,11 +160,11 @@ QStringList FileManagerOrder::take() {
         std::unique_ptr<Keying> keying = std::move(m_keying);
         keying->finish();
         SortedRuns last;
-        last.add(fileManagerCollator(), m_batch);
+        last.add(FileManagerCollator(), m_batch);
         runs = keying->join();
         runs.add(std::move(last));
     } else {
-        runs.add(fileManagerCollator(), m_batch);
+        runs.add(FileManagerCollator(), m_batch);
     }
     std::vector<Keyed> keyed = runs.take();
     QStringList names;

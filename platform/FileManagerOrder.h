@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <QCollator>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +20,10 @@
 // with the read (a thread started on an idle core runs it slower), and by
 // the end of the read the keys are made. A folder of few names starts no
 // thread.
+// The collator of that order: letter case ignored, numbers as numbers. A
+// QCollator may be used by one thread only: each makes its own.
+QCollator FileManagerCollator();
+
 class FileManagerOrder {
 public:
     FileManagerOrder();

@@ -39,9 +39,8 @@ struct Run {
     QString err;
 };
 
-// Runs the program with its data in `data`.
-Run run(const QStringList& args, const QString& data, const QString& temporary = {}) {
-    QProcess process;
+// The program's environment with its data in `data`, and no display.
+QProcessEnvironment programEnvironment(const QString& data, const QString& temporary = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!temporary.isEmpty())
         for (const char* name : {"TMPDIR", "TMP", "TEMP"})
@@ -52,7 +51,13 @@ Run run(const QStringList& args, const QString& data, const QString& temporary =
 #ifdef Q_OS_WIN
     env.insert(QStringLiteral("TESSAROON_DATA_DIR"), data + QStringLiteral("/tessaroon"));
 #endif
-    process.setProcessEnvironment(env);
+    return env;
+}
+
+// Runs the program with its data in `data`.
+Run run(const QStringList& args, const QString& data, const QString& temporary = {}) {
+    QProcess process;
+    process.setProcessEnvironment(programEnvironment(data, temporary));
     process.start(kProgram, args);
     if (!process.waitForFinished(120000))
         return {};
@@ -555,14 +560,7 @@ void MusicPacksTest::aPackKilledAtAnyMomentLosesNothing() {
         for (int kill = 0; kill < 10; ++kill) {
             const int waiting = first + step * kill;
             QProcess process;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-                env.remove(QString::fromLatin1(name));
-            env.insert(QStringLiteral("XDG_DATA_HOME"), data);
-#ifdef Q_OS_WIN
-            env.insert(QStringLiteral("TESSAROON_DATA_DIR"), data + QStringLiteral("/tessaroon"));
-#endif
-            process.setProcessEnvironment(env);
+            process.setProcessEnvironment(programEnvironment(data));
             process.start(kProgram, QStringList{QStringLiteral("--game"), game} + work);
             QVERIFY(process.waitForStarted());
             QElapsedTimer waited;
