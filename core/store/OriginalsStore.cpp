@@ -95,9 +95,9 @@ OriginalsStore::OriginalsStore(QString root)
 OriginalsStore::~OriginalsStore() = default;
 
 OriginalsStore::Batch::Batch(OriginalsStore& store, const QString& gameFolder) : m_store(store) {
-    if (store.m_batch)
+    if (store.activeBatch())
         return; // one at a time; the inner one's changes are the outer one's
-    auto state = std::make_unique<BatchState>();
+    auto state = std::make_shared<BatchState>();
     state->lock = std::make_unique<StoreLock>(store.m_root + u'/' + kLockName, kChangePatience);
     if (!state->lock->held())
         return;
@@ -105,6 +105,7 @@ OriginalsStore::Batch::Batch(OriginalsStore& store, const QString& gameFolder) :
     if (!store.read(gameFolder, state->record).ok())
         return;
     state->written = state->record;
+    const std::lock_guard guard(store.m_batchGuard);
     store.m_batch = std::move(state);
     m_owns = true;
 }
@@ -121,19 +122,33 @@ Result OriginalsStore::Batch::end() {
     const Result written = m_store.writeBatch();
     // Any intents left (the record could not be written) are taken in at
     // the next settle; the lock goes with the state.
+    const std::lock_guard guard(m_store.m_batchGuard);
     m_store.m_batch.reset();
     return written;
 }
 
+std::shared_ptr<OriginalsStore::BatchState> OriginalsStore::activeBatch() const {
+    const std::lock_guard guard(m_batchGuard);
+    return m_batch;
+}
+
+std::shared_ptr<OriginalsStore::BatchState>
+OriginalsStore::batchOf(const QString& gameFolder) const {
+    std::shared_ptr<BatchState> batch = activeBatch();
+    return batch && canonicalGameFolder(gameFolder) == batch->gameFolder ? batch : nullptr;
+}
+
 std::optional<GameRecord> OriginalsStore::batchRecord(const QString& gameFolder) const {
-    if (!m_batch || canonicalGameFolder(gameFolder) != m_batch->gameFolder)
+    const std::shared_ptr<BatchState> batch = batchOf(gameFolder);
+    if (!batch)
         return std::nullopt;
-    const std::lock_guard guard(m_batch->mutex);
-    return m_batch->record;
+    const std::lock_guard guard(batch->mutex);
+    return batch->record;
 }
 
 Result OriginalsStore::changeInBatch(const Change& edit) {
-    BatchState& batch = *m_batch;
+    const std::shared_ptr<BatchState> held = activeBatch();
+    BatchState& batch = *held;
     GameRecord record;
     {
         const std::lock_guard guard(batch.mutex);
@@ -188,9 +203,10 @@ Result OriginalsStore::changeInBatch(const Change& edit) {
 // Writes the batch's record if it changed, then lets the intents and the
 // kept files let go of go. The batch stays, for any change after.
 Result OriginalsStore::writeBatch() {
-    if (!m_batch)
+    const std::shared_ptr<BatchState> held = activeBatch();
+    if (!held)
         return {};
-    BatchState& batch = *m_batch;
+    BatchState& batch = *held;
     GameRecord record;
     {
         const std::lock_guard guard(batch.mutex);
@@ -252,11 +268,11 @@ Result OriginalsStore::write(const QString& gameFolder, const GameRecord& record
 }
 
 Result OriginalsStore::change(const QString& gameFolder, const Change& edit) {
-    if (m_batch && canonicalGameFolder(gameFolder) == m_batch->gameFolder)
+    if (batchOf(gameFolder))
         return changeInBatch(edit);
     // A batch holds the lock; another game's record is changed under it.
     std::optional<StoreLock> lock;
-    if (!m_batch) {
+    if (!activeBatch()) {
         lock.emplace(m_root + u'/' + kLockName, kChangePatience);
         if (!lock->held())
             return lock->result();
@@ -479,7 +495,7 @@ Result OriginalsStore::finishRestore(const QString& gameFolder, const QString& t
 }
 
 Result OriginalsStore::checkLock() const {
-    if (m_batch)
+    if (activeBatch())
         return {}; // held by the batch
     return StoreLock(m_root + u'/' + kLockName, kChangePatience).result();
 }
@@ -627,14 +643,15 @@ Result OriginalsStore::noteIntent(const QString& gameFolder, const KeptTrack& en
     intent.gameFolder = canonicalGameFolder(gameFolder);
     intent.tracks.insert(entry.trackName, entry);
     Result noted = RecordFile::write(intentPath(gameFolder, entry.trackName), intent);
-    if (noted.ok() && m_batch && intent.gameFolder == m_batch->gameFolder)
-        m_batch->noted.insert(entry.trackName, entry);
+    if (const std::shared_ptr<BatchState> batch = activeBatch();
+        noted.ok() && batch && intent.gameFolder == batch->gameFolder)
+        batch->noted.insert(entry.trackName, entry);
     return noted;
 }
 
 void OriginalsStore::dropIntent(const QString& gameFolder, const QString& trackName) {
     // A batch's intents stay until its record says them.
-    if (m_batch && canonicalGameFolder(gameFolder) == m_batch->gameFolder)
+    if (batchOf(gameFolder))
         return;
     // One that cannot go now is taken in, as served, at the next settle.
     QFile::remove(intentPath(gameFolder, trackName));

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class StoreLock;
@@ -250,6 +251,10 @@ private:
     Result keepWritten(const QString& trackPath, const KeptTrack& kept, IncomingSong* song);
 
     struct BatchState;
+    // The batch under way, if any; and the one of `gameFolder`'s game. A
+    // batch changes records from the thread that made it; any thread reads.
+    std::shared_ptr<BatchState> activeBatch() const;
+    std::shared_ptr<BatchState> batchOf(const QString& gameFolder) const;
     // The batch's record, if `gameFolder` is its game: a copy, under its mutex.
     std::optional<GameRecord> batchRecord(const QString& gameFolder) const;
     Result changeInBatch(const Change& edit);
@@ -257,5 +262,6 @@ private:
 
     QString m_root;
     KeptFiles m_kept;
-    std::unique_ptr<BatchState> m_batch;
+    mutable std::mutex m_batchGuard;
+    std::shared_ptr<BatchState> m_batch; // guarded by m_batchGuard
 };
