@@ -11,7 +11,7 @@ SANITIZER_OPTIONS ?= detect_leaks=0:abort_on_error=0:strict_string_checks=1:dete
 
 .PHONY: all deps configure build run test test-portable-copy test-headless bench package package-check windows \
   windows-deps windows-deps-archive test-windows portable-linux test-portable-linux \
-  test-power-loss test-sanitized fuzz clean
+  test-power-loss test-sanitized fuzz format-check clean
 
 all: build
 
@@ -38,6 +38,12 @@ run: deps
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure
+
+# Every C++ file of the tree laid out as .clang-format says; CI fails on any
+# other layout.
+format-check:
+	@scripts/install-deps.sh clang-format >/dev/null
+	@git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 # The copier's tests and the suites that copy, against the portable copier that
 # Windows and macOS use, built on Linux in a tree of its own.
