@@ -7,12 +7,15 @@
 #include "platform/SafeFileCopierInternal.h"
 
 #include <QFile>
+#include <QHash>
 #include <QList>
 
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +26,23 @@ namespace {
 // Long enough that a copy between creating its file and locking it is never
 // taken for a leftover; a copy under way writes its file far more often.
 constexpr std::time_t kQuietSeconds = 60;
+
+// Whether `folder` is due a sweep: once a quiet time, in each process. A file
+// left since the last sweep is not quiet long enough to go before then, and a
+// pack or restore of a thousand tracks would otherwise read a folder of a
+// thousand files a thousand times.
+bool dueASweep(const QString& folder) {
+    using Clock = std::chrono::steady_clock;
+    static std::mutex guard;
+    static QHash<QString, Clock::time_point> swept;
+    const std::lock_guard lock(guard);
+    const Clock::time_point now = Clock::now();
+    const auto last = swept.constFind(folder);
+    if (last != swept.cend() && now - *last < std::chrono::seconds(kQuietSeconds))
+        return false;
+    swept.insert(folder, now);
+    return true;
+}
 } // namespace
 
 void HoldTemporaryFile(int fd) {
@@ -33,6 +53,8 @@ void HoldTemporaryFile(int fd) {
 
 Result SweepLeftovers(const QString& folder) {
     Result swept;
+    if (!dueASweep(folder))
+        return swept;
     // The names the copiers make, taken straight from readdir: a music folder
     // may hold a hundred thousand files, and this runs on every copy into
     // it, so nothing is made for a name that is not one of ours.

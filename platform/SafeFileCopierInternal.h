@@ -109,7 +109,8 @@ inline Failure SourceFailureFor(int error) {
 // with kTemporaryPrefix) beside the track. Every copy holds an exclusive
 // flock on its temporary file until it is renamed into place; those that no
 // copy holds and that were not written for a minute are removed from
-// `folder`; WriteFailed names one that could not go (the copy goes on).
+// `folder`, looked for at most once a minute in each folder; WriteFailed
+// names one that could not go (the copy goes on).
 Result SweepLeftovers(const QString& folder);
 // Takes the lock SweepLeftovers looks for on the new file `fd`.
 void HoldTemporaryFile(int fd);
