@@ -532,6 +532,13 @@ void MusicPacksTest::aPackKilledAtAnyMomentLosesNothing() {
     const QString data = fixture.path(QStringLiteral("data"));
     const QString game = fixture.game(QStringLiteral("game"));
     const QDir intents(data + QStringLiteral("/tessaroon/originals/intents"));
+    // The intents waiting: a file each, or a line each of a batch's journal.
+    const auto intentsWaiting = [&] {
+        qsizetype waiting = intents.entryList({QStringLiteral("*.json")}, QDir::Files).size();
+        for (const QString& journal : intents.entryList({QStringLiteral("*.jsonl")}, QDir::Files))
+            waiting += readFile(intents.filePath(journal)).count('\n');
+        return waiting;
+    };
 
     const auto checkWholeAndMarked = [&](const QString& when) {
         const Run listing = run({QStringLiteral("--game"), game, QStringLiteral("--list")}, data);
@@ -549,7 +556,7 @@ void MusicPacksTest::aPackKilledAtAnyMomentLosesNothing() {
                      qPrintable(when + u' ' + lineOf[name]));
         }
         // The settle took every intent in.
-        QCOMPARE(intents.entryList({QStringLiteral("*.json")}, QDir::Files).size(), 0);
+        QCOMPARE(intents.entryList(QDir::Files).size(), 0);
     };
 
     // Killed once as many tracks' entries wait in intents as given, from
@@ -567,7 +574,7 @@ void MusicPacksTest::aPackKilledAtAnyMomentLosesNothing() {
             waited.start();
             // waitForFinished notices an end without an event loop.
             while (!process.waitForFinished(0) && waited.elapsed() < 120000 &&
-                   intents.entryList({QStringLiteral("*.json")}, QDir::Files).size() < waiting)
+                   intentsWaiting() < waiting)
                 QThread::usleep(200);
             QThread::usleep(unsigned(kill * 700 % 3000));
             QVERIFY2(process.state() == QProcess::Running,
@@ -609,7 +616,7 @@ void MusicPacksTest::aPackKilledAtAnyMomentLosesNothing() {
     const Run listing = run({QStringLiteral("--game"), game, QStringLiteral("--list")}, data);
     QCOMPARE(listing.out.count(Texts::kReplacedMark), 0);
     QCOMPARE(listing.out.count(Texts::kOverwrittenMark), 0);
-    QCOMPARE(intents.entryList({QStringLiteral("*.json")}, QDir::Files).size(), 0);
+    QCOMPARE(intents.entryList(QDir::Files).size(), 0);
 }
 
 QTEST_GUILESS_MAIN(MusicPacksTest)

@@ -7,6 +7,7 @@
 #include "core/BackgroundJob.h"
 #include "core/FileDigest.h"
 #include "core/TrackOperations.h"
+#include "core/store/IntentJournal.h"
 #include "core/store/OriginalsStore.h"
 #include "core/store/RecordFile.h"
 #include "platform/AudioFileInspector.h"
@@ -91,17 +92,11 @@ Result writeIntent(const OriginalsStore& store, const QString& game, const QStri
 }
 
 // An intent that says `entry` was removed, as a batch of restores writes it.
-Result writeRemovalIntent(const OriginalsStore& store, const QString& game,
-                          const KeptTrack& entry) {
+Result writeRemovalIntent(IntentJournal& journal, const QString& game, const KeptTrack& entry) {
     GameRecord intent;
     intent.gameFolder = FinalFolderPath(game);
     intent.removed.insert(entry.trackName, entry);
-    const QString key = QString::fromLatin1(
-        QCryptographicHash::hash((intent.gameFolder + u'/' + entry.trackName).toUtf8(),
-                                 QCryptographicHash::Sha256)
-            .toHex());
-    return RecordFile::write(
-        store.root() + QStringLiteral("/intents/") + key + QStringLiteral(".json"), intent);
+    return journal.append(intent);
 }
 
 // The contents in these tests are no MP3s; this lets every file through as one.
@@ -331,7 +326,93 @@ private slots:
     void aRemovalIntentRemovesOnlyTheEntryItSaw();
     void recordsCompareAsTheyAreWritten_data();
     void recordsCompareAsTheyAreWritten();
+    void aJournalIsReadUpToItsLastWholeLine_data();
+    void aJournalIsReadUpToItsLastWholeLine();
 };
+
+// A batch's journal says, for each track, what its last intent says; a stop
+// while a line was appended leaves that line cut short, and it is left out;
+// anything else that is not a whole intent of one game is damage.
+void OriginalsStoreTest::aJournalIsReadUpToItsLastWholeLine_data() {
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<QString>("read");
+    // After two whole lines: battle.mp3 kept, then calm.mp3 removed.
+    QTest::newRow("nothing more") << QByteArray() << QStringLiteral("battle=O calm=removed");
+    QTest::newRow("a line cut short")
+        << QByteArray("{\"version\":2,\"game") << QStringLiteral("battle=O calm=removed");
+    QTest::newRow("battle removed after")
+        << QByteArray("REMOVE battle\n") << QStringLiteral("battle=removed calm=removed");
+    QTest::newRow("calm kept after")
+        << QByteArray("KEEP calm\n") << QStringLiteral("battle=O calm=O");
+    QTest::newRow("a damaged line, then a whole one")
+        << QByteArray("{\"version\":2}\nKEEP calm\n") << QStringLiteral("damaged");
+    QTest::newRow("another game's line") << QByteArray("OTHER GAME\n") << QStringLiteral("damaged");
+    QTest::newRow("a link in its place") << QByteArray("LINK") << QStringLiteral("damaged");
+}
+
+void OriginalsStoreTest::aJournalIsReadUpToItsLastWholeLine() {
+    QFETCH(QByteArray, tail);
+    QFETCH(QString, read);
+    QTemporaryDir folder;
+    const auto entry = [](const QString& name) {
+        KeptTrack kept;
+        kept.trackName = name;
+        kept.originals = {TrackContent{digestOf(QStringLiteral("O")), 3000, {}}};
+        kept.lastWrittenSha256 = digestOf(QStringLiteral("A"));
+        return kept;
+    };
+    const auto line = [&](const QString& game, const QString& name, bool removed) {
+        GameRecord intent;
+        intent.gameFolder = game;
+        (removed ? intent.removed : intent.tracks).insert(name, entry(name));
+        return RecordCodec::encodeOneLine(intent) + '\n';
+    };
+    const QString game = QStringLiteral("/games/orvendel/");
+    IntentJournal journal(folder.path());
+    GameRecord first;
+    first.gameFolder = game;
+    first.tracks.insert(QStringLiteral("battle.mp3"), entry(QStringLiteral("battle.mp3")));
+    QVERIFY(journal.append(first).ok());
+    GameRecord second;
+    second.gameFolder = game;
+    second.removed.insert(QStringLiteral("calm.mp3"), entry(QStringLiteral("calm.mp3")));
+    QVERIFY(journal.append(second).ok());
+    QVERIFY(IntentJournal::isJournal(journal.path()));
+
+    QByteArray bytes = readFile(journal.path());
+    if (tail == "LINK") {
+        QVERIFY(writeFile(folder.filePath(QStringLiteral("elsewhere")), bytes));
+        QVERIFY(QFile::remove(journal.path()));
+        QVERIFY(QFile::link(folder.filePath(QStringLiteral("elsewhere")), journal.path()));
+    } else {
+        tail.replace("REMOVE battle\n", line(game, QStringLiteral("battle.mp3"), true));
+        tail.replace("KEEP calm\n", line(game, QStringLiteral("calm.mp3"), false));
+        tail.replace("OTHER GAME\n",
+                     line(QStringLiteral("/games/other/"), QStringLiteral("boss.mp3"), false));
+        QVERIFY(writeFile(journal.path(), bytes + tail));
+    }
+
+    GameRecord intents;
+    const Result result = IntentJournal::read(journal.path(), intents);
+    QString said;
+    if (!result.ok()) {
+        QCOMPARE(result.failure, Failure::RecordDamaged);
+        said = QStringLiteral("damaged");
+    } else {
+        QCOMPARE(intents.gameFolder, game);
+        QStringList parts;
+        for (const QString& name : {QStringLiteral("battle"), QStringLiteral("calm")}) {
+            const QString file = name + QStringLiteral(".mp3");
+            QVERIFY(!(intents.tracks.contains(file) && intents.removed.contains(file)));
+            parts << name + u'=' +
+                         (intents.tracks.contains(file)    ? QStringLiteral("O")
+                          : intents.removed.contains(file) ? QStringLiteral("removed")
+                                                           : QStringLiteral("none"));
+        }
+        said = parts.join(u' ');
+    }
+    QCOMPARE(said, read);
+}
 
 // A change is written only when it changes the record as written: the
 // comparison made without encoding says what comparing the encodings says,
@@ -1229,8 +1310,9 @@ void OriginalsStoreTest::aRemovalIntentRemovesOnlyTheEntryItSaw() {
     // its entry. battle.mp3 was restored.
     QVERIFY(scene.run(QStringLiteral("g1/calm replace C")).ok());
     QVERIFY(writeFile(scene.trackOf(QStringLiteral("g1/battle")), bytesOf(QStringLiteral("O"))));
-    QVERIFY(writeRemovalIntent(scene.store, game, *battle).ok());
-    QVERIFY(writeRemovalIntent(scene.store, game, *calm).ok());
+    IntentJournal journal(scene.store.root() + QStringLiteral("/intents"));
+    QVERIFY(writeRemovalIntent(journal, game, *battle).ok());
+    QVERIFY(writeRemovalIntent(journal, game, *calm).ok());
 
     QVERIFY(scene.run(QStringLiteral("g1/battle settle")).ok());
     QCOMPARE(scene.entry(QStringLiteral("g1/battle")), QStringLiteral("none"));

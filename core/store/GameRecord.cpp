@@ -245,7 +245,8 @@ bool decodeTrack(const QString& name, const QJsonObject& entry, KeptTrack& kept)
 }
 } // namespace
 
-QByteArray encode(const GameRecord& record) {
+namespace {
+QJsonDocument encodeDocument(const GameRecord& record) {
     QJsonObject tracks;
     for (const KeptTrack& kept : record.tracks)
         tracks[kept.trackName] = encodeTrack(kept);
@@ -259,7 +260,16 @@ QByteArray encode(const GameRecord& record) {
             removed[kept.trackName] = encodeTrack(kept);
         document[kRemoved] = removed;
     }
-    return QJsonDocument(document).toJson();
+    return QJsonDocument(document);
+}
+} // namespace
+
+QByteArray encode(const GameRecord& record) {
+    return encodeDocument(record).toJson();
+}
+
+QByteArray encodeOneLine(const GameRecord& record) {
+    return encodeDocument(record).toJson(QJsonDocument::Compact);
 }
 
 namespace {

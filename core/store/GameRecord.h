@@ -82,6 +82,8 @@ namespace RecordCodec {
 // newer Tessaroon wrote it) and never written over.
 constexpr int kVersion = 2;
 QByteArray encode(const GameRecord& record);
+// The same on one line, with no line break inside: a line of a journal.
+QByteArray encodeOneLine(const GameRecord& record);
 // Whether encode(a) == encode(b), found without encoding either: a change
 // to a record of a thousand tracks is written only when it changed it, and
 // encoding that record twice to compare cost more than the rest of the

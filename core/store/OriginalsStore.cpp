@@ -3,6 +3,7 @@
 
 #include "core/store/OriginalsStore.h"
 
+#include "core/store/IntentJournal.h"
 #include "core/store/RecordFile.h"
 #include "core/store/StoreLock.h"
 #include "platform/FileSpelling.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -77,16 +79,17 @@ bool OriginalsStore::isBeingWorkedOn(const QString& gameFolder, const QString& t
 }
 
 // A batch's state: the lock and the record it holds, what its changes let
-// go of, and the tracks whose entries wait in intents for the record.
+// go of, and the journal of the intents that wait for the record.
 struct OriginalsStore::BatchState {
+    explicit BatchState(const QString& intents) : journal(intents) {}
     std::unique_ptr<StoreLock> lock;
     QString gameFolder; // canonical
     mutable std::mutex mutex;
     GameRecord record;  // guarded by `mutex`
     GameRecord written; // the record on disk
     QSet<QString> mayDrop;
-    QMap<QString, KeptTrack> noted; // the entry each track's intent holds
-    QSet<QString> removals;         // tracks whose intent says their entry went
+    IntentJournal journal;
+    QMap<QString, KeptTrack> noted; // the entry each track's last intent holds
 };
 
 OriginalsStore::OriginalsStore(QString root)
@@ -97,7 +100,7 @@ OriginalsStore::~OriginalsStore() = default;
 OriginalsStore::Batch::Batch(OriginalsStore& store, const QString& gameFolder) : m_store(store) {
     if (store.activeBatch())
         return; // one at a time; the inner one's changes are the outer one's
-    auto state = std::make_shared<BatchState>();
+    auto state = std::make_shared<BatchState>(store.m_root + u'/' + kIntents);
     state->lock = std::make_unique<StoreLock>(store.m_root + u'/' + kLockName, kChangePatience);
     if (!state->lock->held())
         return;
@@ -167,22 +170,21 @@ Result OriginalsStore::changeInBatch(const Change& edit) {
     }
     // An entry gone: its intent says so, with the entry as the record on
     // disk holds it, so that only that entry is removed when it is taken in.
+    // (One made in this batch has nothing on disk to undo: its intent says
+    // so only to stand in for the intent it had before.)
     for (auto it = before.tracks.cbegin(); it != before.tracks.cend(); ++it) {
         if (record.tracks.contains(it.key()))
             continue;
-        batch.noted.remove(it.key());
-        const QString path = intentPath(batch.gameFolder, it.key());
+        const bool hadIntent = batch.noted.remove(it.key()) > 0;
         const auto onDisk = batch.written.tracks.constFind(it.key());
-        if (onDisk == batch.written.tracks.cend()) {
-            QFile::remove(path); // made in this batch: nothing on disk to undo
+        if (onDisk == batch.written.tracks.cend() && !hadIntent)
             continue;
-        }
         GameRecord intent;
         intent.gameFolder = batch.gameFolder;
-        intent.removed.insert(it.key(), *onDisk);
-        if (!RecordFile::write(path, intent).ok())
+        intent.removed.insert(it.key(),
+                              onDisk == batch.written.tracks.cend() ? it.value() : *onDisk);
+        if (!batch.journal.append(intent).ok())
             return writeBatch(); // without its intent, the record says it now
-        batch.removals.insert(it.key());
     }
     for (const KeptTrack& entry : record.tracks) {
         const auto was = before.tracks.constFind(entry.trackName);
@@ -191,7 +193,6 @@ Result OriginalsStore::changeInBatch(const Change& edit) {
         const auto noted = batch.noted.constFind(entry.trackName);
         if (noted != batch.noted.cend() && RecordCodec::sameEncoding(*noted, entry))
             continue;
-        batch.removals.remove(entry.trackName);
         if (Result kept = noteIntent(batch.gameFolder, entry); !kept.ok()) {
             // Without its intent the entry must reach the record now.
             return writeBatch();
@@ -217,12 +218,8 @@ Result OriginalsStore::writeBatch() {
             return saved;
         batch.written = record;
     }
-    for (auto it = batch.noted.cbegin(); it != batch.noted.cend(); ++it)
-        QFile::remove(intentPath(batch.gameFolder, it.key()));
-    for (const QString& track : std::as_const(batch.removals))
-        QFile::remove(intentPath(batch.gameFolder, track));
+    batch.journal.remove();
     batch.noted.clear();
-    batch.removals.clear();
     const Result dropped = dropIfUnreferenced(std::exchange(batch.mayDrop, {}));
     Q_UNUSED(dropped); // costs only space; a later settle sweeps it
     return {};
@@ -642,9 +639,11 @@ Result OriginalsStore::noteIntent(const QString& gameFolder, const KeptTrack& en
     GameRecord intent;
     intent.gameFolder = canonicalGameFolder(gameFolder);
     intent.tracks.insert(entry.trackName, entry);
-    Result noted = RecordFile::write(intentPath(gameFolder, entry.trackName), intent);
-    if (const std::shared_ptr<BatchState> batch = activeBatch();
-        noted.ok() && batch && intent.gameFolder == batch->gameFolder)
+    const std::shared_ptr<BatchState> batch = batchOf(gameFolder);
+    if (!batch)
+        return RecordFile::write(intentPath(gameFolder, entry.trackName), intent);
+    Result noted = batch->journal.append(intent);
+    if (noted.ok())
         batch->noted.insert(entry.trackName, entry);
     return noted;
 }
@@ -662,15 +661,25 @@ QList<OriginalsStore::Intent> OriginalsStore::intents() const {
     // No name filter: see KeptFiles::keep.
     QDirIterator files(m_root + u'/' + kIntents,
                        QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    QMap<QString, QDateTime> made;
     while (files.hasNext()) {
         const QString path = files.next();
-        if (!path.endsWith(QStringLiteral(".json")))
+        const bool journal = IntentJournal::isJournal(path);
+        if (!journal && !path.endsWith(QStringLiteral(".json")))
             continue;
         Intent intent;
         intent.path = path;
-        intent.readable = RecordFile::read(path, intent.record).ok();
+        intent.readable = (journal ? IntentJournal::read(path, intent.record)
+                                   : RecordFile::read(path, intent.record))
+                              .ok();
+        made.insert(path, files.fileInfo().lastModified());
         found << intent;
     }
+    // Oldest first: where a stop left two intents for one track (a single
+    // replacement's, then a batch's), the later is taken in last.
+    std::stable_sort(found.begin(), found.end(), [&](const Intent& a, const Intent& b) {
+        return made.value(a.path) < made.value(b.path);
+    });
     return found;
 }
 

@@ -27,6 +27,7 @@ class StoreLock;
 //   ROOT/games/SHA256(DIR).json  one record per game folder (DIR as the system
 //                                spells it: FinalFolderPath)
 //   ROOT/intents/KEY.json        an entry about to be written (see Intent)
+//   ROOT/intents/batch-….jsonl   the entries a batch is changing (see Batch)
 //   ROOT/lock                    held while a record or a kept file changes
 //   ROOT/working/…lock           held while one track is replaced or restored
 //
@@ -176,15 +177,16 @@ public:
 
     // Work on many tracks of one game (a pack) as one transaction. While a
     // batch lives, it holds the store's lock and the game's record, read
-    // once; each change to that record edits it in memory and writes, for
-    // each entry it changed, the entry as an intent (a small file, lastingly)
-    // instead of the whole record; reads of the record see it as changed.
-    // end() (or the destructor) writes the record once, then drops the
-    // intents and the kept files let go of. A stop in between leaves the
-    // record as it was and every changed entry in an intent, which the next
-    // settle takes in, as it does a single replacement's. A change that
-    // removes an entry writes the record at once. Without the lock or a
-    // readable record, no batch is held and each change is its own.
+    // once; each change to that record edits it in memory and appends, for
+    // each entry it changed or removed, an intent to the batch's journal
+    // (IntentJournal, lastingly) instead of writing the whole record; reads
+    // of the record see it as changed. end() (or the destructor) writes the
+    // record once, then drops the journal and the kept files let go of. A
+    // stop in between leaves the record as it was and every change in the
+    // journal, which the next settle takes in, as it does a single
+    // replacement's intent. An intent that cannot be appended has the
+    // record written at once. Without the lock or a readable record, no
+    // batch is held and each change is its own.
     class Batch {
     public:
         Batch(OriginalsStore& store, const QString& gameFolder);
