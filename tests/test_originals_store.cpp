@@ -23,9 +23,11 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -328,7 +330,52 @@ private slots:
     void recordsCompareAsTheyAreWritten();
     void aJournalIsReadUpToItsLastWholeLine_data();
     void aJournalIsReadUpToItsLastWholeLine();
+    void aBatchWaitsOnlyForWorkBegunBeforeIt();
 };
+
+// A batch holds the store's lock, which any other work on a track waits for
+// before it touches the track: a batch's track work makes no lock file of
+// its own, but still waits for a track's work that began before the batch.
+void OriginalsStoreTest::aBatchWaitsOnlyForWorkBegunBeforeIt() {
+    StoreScene scene;
+    QVERIFY(scene.run(QStringLiteral("g1/battle replace A")).ok());
+    const QString game = scene.fixture.game(QStringLiteral("g1"));
+    const QString working = scene.store.root() + QStringLiteral("/working");
+    // Another program's replacement of calm.mp3, under way since before.
+    QLockFile other(
+        working + u'/' +
+        QString::fromLatin1(
+            QCryptographicHash::hash((FinalFolderPath(game) + QStringLiteral("/calm.mp3")).toUtf8(),
+                                     QCryptographicHash::Sha256)
+                .toHex()) +
+        QStringLiteral(".lock"));
+    QVERIFY(QDir().mkpath(working));
+    QVERIFY(other.lock());
+    std::atomic<bool> released = false;
+    std::thread finishing([&] {
+        QThread::msleep(300);
+        released = true;
+        other.unlock();
+    });
+
+    OriginalsStore::Batch batch(scene.store, game);
+    {
+        const OriginalsStore::TrackWork battle(scene.store, game, QStringLiteral("battle.mp3"));
+        QVERIFY(battle.result().ok());
+        QCOMPARE(filesUnder(working), QStringList{other.fileName()});
+    }
+    {
+        const OriginalsStore::TrackWork calm(scene.store, game, QStringLiteral("calm.mp3"));
+        QVERIFY(calm.result().ok());
+        QVERIFY(released);
+    }
+    finishing.join();
+    QVERIFY(batch.end().ok());
+    // Without a batch, track work is seen by others.
+    const OriginalsStore::TrackWork alone(scene.store, game, QStringLiteral("battle.mp3"));
+    QVERIFY(alone.result().ok());
+    QCOMPARE(filesUnder(working).size(), 1);
+}
 
 // A batch's journal says, for each track, what its last intent says; a stop
 // while a line was appended leaves that line cut short, and it is left out;

@@ -52,14 +52,22 @@ bool maySpellTheSameFolder(const QString& recorded, const QString& final) {
 } // namespace
 
 OriginalsStore::TrackWork::TrackWork(const OriginalsStore& store, const QString& gameFolder,
-                                     const QString& trackName)
-    : m_lock(
-          std::make_unique<StoreLock>(store.workLockPath(gameFolder, trackName), kWorkPatience)) {}
+                                     const QString& trackName) {
+    // A batch of this game holds the store's lock until its work is done,
+    // and nobody touches a track before a change of its record, which waits
+    // for that lock: only work that began before the batch is in the way.
+    // Without any, the track's own lock is not needed, and a batch of a
+    // thousand tracks spares making and removing a file for each.
+    if (store.batchOf(gameFolder) && !store.isBeingWorkedOn(gameFolder, trackName))
+        return;
+    m_lock = std::make_unique<StoreLock>(store.workLockPath(gameFolder, trackName), kWorkPatience);
+}
 
 OriginalsStore::TrackWork::~TrackWork() = default;
 
 const Result& OriginalsStore::TrackWork::result() const {
-    return m_lock->result();
+    static const Result held;
+    return m_lock ? m_lock->result() : held;
 }
 
 QString OriginalsStore::workLockPath(const QString& gameFolder, const QString& trackName) const {
