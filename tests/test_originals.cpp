@@ -100,7 +100,13 @@ public:
             texts << message.text;
         return texts.join(QStringLiteral(" | ")).toUtf8();
     }
-    QStringList storeFiles() const { return filesUnder(test.originals.root()); }
+    // What the store holds, less the mark of when it last looked for kept
+    // files nobody names.
+    QStringList storeFiles() const {
+        QStringList files = filesUnder(test.originals.root());
+        files.removeAll(test.originals.root() + QStringLiteral("/swept"));
+        return files;
+    }
 };
 } // namespace
 

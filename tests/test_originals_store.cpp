@@ -10,6 +10,7 @@
 #include "core/store/IntentJournal.h"
 #include "core/store/OriginalsStore.h"
 #include "core/store/RecordFile.h"
+#include "core/store/RecordIndex.h"
 #include "platform/AudioFileInspector.h"
 #include "platform/FileSpelling.h"
 #include "platform/SafeFileCopier.h"
@@ -17,6 +18,8 @@
 #include "support/MountedVolume.h"
 #include "support/StoreQueries.h"
 
+#include <QCborArray>
+#include <QCborMap>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QLockFile>
@@ -142,6 +145,7 @@ public:
     //   precrash X the process dies after recording X, before copying it
     //   settle     the game folder is accepted: its record is settled
     //   orphan X   X is kept, but the process dies before a record names it
+    //   swept H    the store last looked for kept files nobody names H hours ago
     //   forget     the entry is dropped
     //   damage     the game's record is overwritten with garbage
     //   intent X   the process stops after keeping the original (O) and noting
@@ -163,6 +167,14 @@ public:
             QList<OriginalsStore::KeptTrackNow> tracks;
             bool adopted = false;
             return store.settle(game, fixture.music(where.section(u'/', 0, 0)), tracks, adopted);
+        }
+        if (verb == QStringLiteral("swept")) {
+            QFile mark(store.root() + QStringLiteral("/swept"));
+            if (!mark.open(QIODevice::WriteOnly) ||
+                !mark.setFileTime(QDateTime::currentDateTime().addSecs(-3600 * content.toInt()),
+                                  QFileDevice::FileModificationTime))
+                return {Failure::StoreUnwritable, {}, mark.fileName()};
+            return {};
         }
         if (verb == QStringLiteral("orphan")) {
             const QString kept = store.keptFilePath(digestOf(content));
@@ -331,7 +343,103 @@ private slots:
     void aJournalIsReadUpToItsLastWholeLine_data();
     void aJournalIsReadUpToItsLastWholeLine();
     void aBatchWaitsOnlyForWorkBegunBeforeIt();
+    void theRecordIndexIsCheckedAgainstTheRecords_data();
+    void theRecordIndexIsCheckedAgainstTheRecords();
+    void anIndexNamingTheWrongGameMergesNothing();
 };
+
+// The index of which game each record is of is input too: whatever state it
+// is found in, what it gives is what the records say, and what it is left
+// as gives that again.
+void OriginalsStoreTest::theRecordIndexIsCheckedAgainstTheRecords_data() {
+    QTest::addColumn<QString>("change");
+    for (const char* change :
+         {"as saved", "missing", "damaged", "of a newer format", "a link in its place",
+          "a record it does not know", "a record gone", "an unreadable record"})
+        QTest::newRow(change) << QString::fromLatin1(change);
+}
+
+void OriginalsStoreTest::theRecordIndexIsCheckedAgainstTheRecords() {
+    QFETCH(QString, change);
+    QTemporaryDir root;
+    const QString games = root.filePath(QStringLiteral("games"));
+    const QString indexPath = root.filePath(QStringLiteral("index"));
+    QMap<QString, QString> truth; // record file -> game folder
+    const auto addRecord = [&](const QString& name, const QString& folder) {
+        GameRecord record;
+        record.gameFolder = folder;
+        KeptTrack kept;
+        kept.trackName = QStringLiteral("battle.mp3");
+        kept.originals = {TrackContent{digestOf(QStringLiteral("O")), 3000, {}}};
+        record.tracks.insert(kept.trackName, kept);
+        QVERIFY(RecordFile::write(games + u'/' + name, record).ok());
+        truth.insert(games + u'/' + name, folder);
+    };
+    addRecord(QStringLiteral("aaaa.json"), QStringLiteral("/games/orvendel/"));
+    addRecord(QStringLiteral("bbbb.json"), QStringLiteral("/games/Iron Lanterns/"));
+    // An index that says the first record is of another game.
+    const auto wrongIndex = [](int version) {
+        QCborMap wrong;
+        wrong.insert(QStringLiteral("version"), version);
+        wrong.insert(QStringLiteral("folders"),
+                     QCborArray{QStringLiteral("aaaa.json"), QStringLiteral("/elsewhere/"),
+                                QStringLiteral("bbbb.json"), QStringLiteral("/elsewhere/")});
+        return wrong.toCborValue().toCbor();
+    };
+    const RecordIndex index(games, indexPath);
+    QCOMPARE(index.folders(), truth);
+    QVERIFY(QFileInfo(indexPath).isFile());
+
+    if (change == u"missing") {
+        QVERIFY(QFile::remove(indexPath));
+    } else if (change == u"damaged") {
+        QVERIFY(writeFile(indexPath, "\xa2\x67version\x01garbage"));
+    } else if (change == u"of a newer format") {
+        QVERIFY(writeFile(indexPath, wrongIndex(2)));
+    } else if (change == u"a link in its place") {
+        // To an index that would be wrong if it were followed.
+        const QString elsewhere = root.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(writeFile(elsewhere, wrongIndex(1)));
+        QVERIFY(QFile::remove(indexPath));
+        QVERIFY(QFile::link(elsewhere, indexPath));
+    } else if (change == u"a record it does not know") {
+        addRecord(QStringLiteral("cccc.json"), QStringLiteral("/games/third/"));
+    } else if (change == u"a record gone") {
+        QVERIFY(QFile::remove(games + QStringLiteral("/bbbb.json")));
+        truth.remove(games + QStringLiteral("/bbbb.json"));
+    } else if (change == u"an unreadable record") {
+        QVERIFY(writeFile(games + QStringLiteral("/dddd.json"), "not a record"));
+    }
+    QCOMPARE(index.folders(), truth);
+    // What it was left as gives the same, read by another program.
+    QCOMPARE(RecordIndex(games, indexPath).folders(), truth);
+}
+
+// The index only says which records to read: one that names the wrong game
+// for a record has that record read, and nothing of another game is taken.
+void OriginalsStoreTest::anIndexNamingTheWrongGameMergesNothing() {
+    StoreScene scene;
+    QVERIFY(scene.run(QStringLiteral("g1/battle replace A")).ok());
+    QVERIFY(scene.run(QStringLiteral("g2/battle replace B")).ok());
+    const QString root = scene.store.root();
+    const QString g1 = FinalFolderPath(scene.fixture.game(QStringLiteral("g1")));
+    QCborArray folders;
+    for (const QString& name : QDir(root + QStringLiteral("/games")).entryList(QDir::Files)) {
+        folders.append(name);
+        folders.append(g1); // both records said to be g1's
+    }
+    QCOMPARE(folders.size(), 4);
+    QCborMap wrong;
+    wrong.insert(QStringLiteral("version"), 1);
+    wrong.insert(QStringLiteral("folders"), folders);
+    QVERIFY(writeFile(root + QStringLiteral("/index"), wrong.toCborValue().toCbor()));
+
+    QVERIFY(scene.run(QStringLiteral("g1/battle settle")).ok());
+    QCOMPARE(scene.entry(QStringLiteral("g1/battle")),
+             QStringLiteral("original=O written=A pending=-"));
+    QCOMPARE(scene.entry(QStringLiteral("g2/battle")),
+             QStringLiteral("original=O written=B pending=-"));
+}
 
 // A batch holds the store's lock, which any other work on a track waits for
 // before it touches the track: a batch's track work makes no lock file of
@@ -654,6 +762,23 @@ void OriginalsStoreTest::rules_data() {
         << "original=O written=A pending=-" << QStringList{"A", "O"};
     QTest::newRow("settled: a kept file no record names is swept")
         << QStringList{"g1/battle orphan N", "g1/battle replace A", "g1/battle settle"}
+        << Failure::None << "g1/battle"
+        << "original=O written=A pending=-" << QStringList{"A", "O"};
+    // Looking for those reads every game's record: once a day, unless a
+    // settle finds what a stop left.
+    QTest::newRow("settled: swept an hour ago, a kept file no record names stays")
+        << QStringList{"g1/battle replace A", "g1/battle swept 1", "g1/battle orphan N",
+                       "g1/battle settle"}
+        << Failure::None << "g1/battle"
+        << "original=O written=A pending=-" << QStringList{"A", "N", "O"};
+    QTest::newRow("settled: swept a day ago, a kept file no record names is swept")
+        << QStringList{"g1/battle replace A", "g1/battle swept 25", "g1/battle orphan N",
+                       "g1/battle settle"}
+        << Failure::None << "g1/battle"
+        << "original=O written=A pending=-" << QStringList{"A", "O"};
+    QTest::newRow("settled: swept an hour ago, a stop's intent has it swept")
+        << QStringList{"g1/battle replace A", "g1/battle swept 1", "g1/battle orphan N",
+                       "g2/battle intent B", "g2/battle settle"}
         << Failure::None << "g1/battle"
         << "original=O written=A pending=-" << QStringList{"A", "O"};
     // Stopped after the intent and the kept original, before the record:

@@ -5,6 +5,7 @@
 
 #include "core/store/IntentJournal.h"
 #include "core/store/RecordFile.h"
+#include "core/store/RecordIndex.h"
 #include "core/store/StoreLock.h"
 #include "platform/FileSpelling.h"
 
@@ -26,6 +27,8 @@ const QString kGames = QStringLiteral("games");
 const QString kLockName = QStringLiteral("lock");
 const QString kWorking = QStringLiteral("working");
 const QString kIntents = QStringLiteral("intents");
+const QString kSweptMark = QStringLiteral("swept");
+const QString kIndex = QStringLiteral("index");
 // A second replacement of one track waits this long for the first: a copy of
 // a very large track to a slow disk.
 constexpr std::chrono::milliseconds kWorkPatience{10 * 60 * 1000};
@@ -228,7 +231,7 @@ Result OriginalsStore::writeBatch() {
     }
     batch.journal.remove();
     batch.noted.clear();
-    const Result dropped = dropIfUnreferenced(std::exchange(batch.mayDrop, {}));
+    const Result dropped = dropIfUnreferenced(std::exchange(batch.mayDrop, {}), &batch.written);
     Q_UNUSED(dropped); // costs only space; a later settle sweeps it
     return {};
 }
@@ -269,7 +272,15 @@ Result OriginalsStore::read(const QString& gameFolder, GameRecord& record) const
 Result OriginalsStore::write(const QString& gameFolder, const GameRecord& record) {
     GameRecord whole = record;
     whole.gameFolder = canonicalGameFolder(gameFolder);
-    return RecordFile::write(recordPath(gameFolder), whole);
+    const QString path = recordPath(gameFolder);
+    const bool made = !QFileInfo::exists(path);
+    Result written = RecordFile::write(path, whole);
+    // A new record is indexed at once, while the data disk has room for it
+    // and so that the next command need not read it.
+    if (written.ok() && made && !whole.tracks.isEmpty())
+        RecordIndex(m_root + u'/' + kGames, m_root + u'/' + kIndex)
+            .add(QFileInfo(path).fileName(), whole.gameFolder);
+    return written;
 }
 
 Result OriginalsStore::change(const QString& gameFolder, const Change& edit) {
@@ -293,7 +304,7 @@ Result OriginalsStore::change(const QString& gameFolder, const Change& edit) {
     // Whatever the edit kept and then let go of: gone unless some record,
     // this one as written or any other, names it. One that cannot be removed
     // now costs only space: the change is done, and a later settle sweeps it.
-    const Result dropped = dropIfUnreferenced(mayDrop);
+    const Result dropped = dropIfUnreferenced(mayDrop, edited.ok() ? &record : &before);
     Q_UNUSED(dropped);
     return edited;
 }
@@ -556,7 +567,11 @@ Result OriginalsStore::settle(const QString& gameFolder, const QString& musicFol
     if (Result loaded = read(gameFolder, record); !loaded.ok())
         return loaded;
     QSet<QString> mayDrop;
-    const QStringList absorbed = mergeOtherSpellings(gameFolder, record, mayDrop);
+    // Which game each record is of, for what follows: only the records that
+    // may be this game's are read.
+    const QMap<QString, QString> folders =
+        RecordIndex(m_root + u'/' + kGames, m_root + u'/' + kIndex).folders();
+    const QStringList absorbed = mergeOtherSpellings(gameFolder, folders, record, mayDrop);
     const QStringList served = carryOutIntents(gameFolder, record);
     if (!absorbed.isEmpty() || !served.isEmpty()) {
         // Written at once, so that the records and intents it came from can
@@ -567,7 +582,7 @@ Result OriginalsStore::settle(const QString& gameFolder, const QString& musicFol
             QFile::remove(path);
     }
     if (record.tracks.isEmpty()) {
-        adopted = adoptMovedRecord(gameFolder, musicFolder);
+        adopted = adoptMovedRecord(gameFolder, musicFolder, folders);
         if (adopted) {
             if (Result loaded = read(gameFolder, record); !loaded.ok())
                 return loaded;
@@ -626,10 +641,16 @@ Result OriginalsStore::settle(const QString& gameFolder, const QString& musicFol
             return saved;
     }
     // Removal that fails costs space, not the settling: tried again next time.
-    const Result dropped = dropIfUnreferenced(mayDrop);
-    const Result swept = sweep();
+    const Result dropped = dropIfUnreferenced(mayDrop, &record);
     Q_UNUSED(dropped);
-    Q_UNUSED(swept);
+    m_kept.sweepDiscarded();
+    // Kept files nobody names are left only by a stop: looked for when this
+    // settle found what one left, and otherwise once a day, rather than by
+    // reading every game's record each time a game is opened.
+    if (!served.isEmpty() || !absorbed.isEmpty() || sweepIsDue()) {
+        const Result swept = sweep();
+        Q_UNUSED(swept);
+    }
     return {};
 }
 
@@ -733,16 +754,18 @@ QSet<QString> OriginalsStore::intendedDigests(bool& unreadable) const {
     return digests;
 }
 
-QStringList OriginalsStore::mergeOtherSpellings(const QString& gameFolder, GameRecord& record,
-                                                QSet<QString>& mayDrop) const {
+QStringList OriginalsStore::mergeOtherSpellings(const QString& gameFolder,
+                                                const QMap<QString, QString>& folders,
+                                                GameRecord& record, QSet<QString>& mayDrop) const {
     QStringList absorbed;
     const QString ownPath = recordPath(gameFolder);
     const QString final = canonicalGameFolder(gameFolder);
-    int unreadable = 0;
-    const QMap<QString, GameRecord> records = allRecords(unreadable);
-    for (auto it = records.begin(); it != records.end(); ++it) {
-        const GameRecord& other = it.value();
-        if (it.key() == ownPath || !maySpellTheSameFolder(other.gameFolder, final) ||
+    for (auto it = folders.begin(); it != folders.end(); ++it) {
+        if (it.key() == ownPath || !maySpellTheSameFolder(it.value(), final))
+            continue;
+        GameRecord other;
+        if (!RecordFile::read(it.key(), other).ok() ||
+            !maySpellTheSameFolder(other.gameFolder, final) ||
             canonicalGameFolder(other.gameFolder) != final)
             continue;
         for (const KeptTrack& kept : other.tracks) {
@@ -822,14 +845,15 @@ Result OriginalsStore::keepWritten(const QString& trackPath, const KeptTrack& ke
 // another disk), or copied before that. This folder gets a record of its own
 // like it; the old one stays until forgotten, so a copy and the moved folder
 // can both be restored.
-bool OriginalsStore::adoptMovedRecord(const QString& gameFolder, const QString& musicFolder) {
-    int unreadable = 0;
-    const QMap<QString, GameRecord> records = allRecords(unreadable);
+bool OriginalsStore::adoptMovedRecord(const QString& gameFolder, const QString& musicFolder,
+                                      const QMap<QString, QString>& folders) {
     const QString ownPath = recordPath(gameFolder);
-    for (auto it = records.begin(); it != records.end(); ++it) {
-        const GameRecord& other = it.value();
-        if (it.key() == ownPath || other.tracks.isEmpty() || other.gameFolder.isEmpty() ||
-            QFileInfo::exists(other.gameFolder))
+    for (auto it = folders.begin(); it != folders.end(); ++it) {
+        if (it.key() == ownPath || it.value().isEmpty() || QFileInfo::exists(it.value()))
+            continue;
+        GameRecord other;
+        if (!RecordFile::read(it.key(), other).ok() || other.tracks.isEmpty() ||
+            other.gameFolder.isEmpty() || QFileInfo::exists(other.gameFolder))
             continue;
         int matched = 0;
         bool all = true;
@@ -856,7 +880,6 @@ bool OriginalsStore::adoptMovedRecord(const QString& gameFolder, const QString& 
 // a file and writing the record that names it. Only those older than the
 // newest record go, and only when every record could be read.
 Result OriginalsStore::sweep() {
-    m_kept.sweepDiscarded();
     int unreadable = 0;
     const QMap<QString, GameRecord> records = allRecords(unreadable);
     // What an intent names is someone's, whatever the records say: sweeping
@@ -875,7 +898,22 @@ Result OriginalsStore::sweep() {
         if (!named.contains(digest) && QFileInfo(m_kept.pathOf(digest)).lastModified() < newest)
             if (Result dropped = m_kept.drop(digest); !dropped.ok())
                 swept = dropped;
+    // Its time is when it last ran; a mark that cannot be made only has the
+    // next settle sweep again.
+    QFile mark(m_root + u'/' + kSweptMark);
+    if (mark.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        mark.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
     return swept;
+}
+
+bool OriginalsStore::sweepIsDue() const {
+    const QFileInfo mark(m_root + u'/' + kSweptMark);
+    if (!mark.isFile() || mark.isSymLink())
+        return true;
+    const QDateTime last = mark.lastModified().toUTC();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    // A mark from the future (a clock set back) counts as long ago.
+    return last > now || last.secsTo(now) >= kSweepInterval.count();
 }
 
 QMap<QString, GameRecord> OriginalsStore::allRecords(int& unreadable) const {
@@ -899,7 +937,12 @@ QMap<QString, GameRecord> OriginalsStore::allRecords(int& unreadable) const {
 
 // Whether any game's record names the kept file. A record that cannot be read
 // might: the file stays.
-Result OriginalsStore::dropIfUnreferenced(const QSet<QString>& digests) {
+Result OriginalsStore::dropIfUnreferenced(QSet<QString> digests, const GameRecord* written) {
+    // What the record just written names stays, whatever the others say:
+    // most of what a change lets go of is named by its own record, and that
+    // needs no reading of every other game's.
+    if (written)
+        digests.subtract(written->keptDigests());
     if (digests.isEmpty())
         return {};
     int unreadable = 0;

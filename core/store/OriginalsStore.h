@@ -30,6 +30,8 @@ class StoreLock;
 //   ROOT/intents/batch-….jsonl   the entries a batch is changing (see Batch)
 //   ROOT/lock                    held while a record or a kept file changes
 //   ROOT/working/…lock           held while one track is replaced or restored
+//   ROOT/swept                   when kept files nobody names were last looked for
+//   ROOT/index                   which game each record is of (RecordIndex)
 //
 // What it holds on to: a track's first original is whatever the track held
 // when it was first replaced, whoever else has the same bytes; any bytes the
@@ -216,12 +218,17 @@ private:
     // Every record the store holds, by its file; those that cannot be read
     // are left out and counted in `unreadable`.
     QMap<QString, GameRecord> allRecords(int& unreadable) const;
-    Result dropIfUnreferenced(const QSet<QString>& digests);
-    bool adoptMovedRecord(const QString& gameFolder, const QString& musicFolder);
+    // Drops those of `digests` that no record names; `written`, the record
+    // of the change just made as it is on disk, is asked first.
+    Result dropIfUnreferenced(QSet<QString> digests, const GameRecord* written = nullptr);
+    // `folders`: the game folder of each record, by its file (RecordIndex).
+    bool adoptMovedRecord(const QString& gameFolder, const QString& musicFolder,
+                          const QMap<QString, QString>& folders);
     // Takes into `record` the records made for this folder under another
-    // spelling, and says which files they are, to be removed once `record`
-    // is written.
-    QStringList mergeOtherSpellings(const QString& gameFolder, GameRecord& record,
+    // spelling, found by `folders` (as above), and says which files they
+    // are, to be removed once `record` is written.
+    QStringList mergeOtherSpellings(const QString& gameFolder,
+                                    const QMap<QString, QString>& folders, GameRecord& record,
                                     QSet<QString>& mayDrop) const;
     // Names each entry as the music folder's listing spells its track, where
     // only letter case differs: a track an updater wrote anew as BATTLE.mp3
@@ -250,6 +257,9 @@ private:
     // Every kept file an intent names; `unreadable` when one cannot be read.
     QSet<QString> intendedDigests(bool& unreadable) const;
     Result sweep();
+    // Whether a day has passed since the last sweep (or none is known).
+    bool sweepIsDue() const;
+    static constexpr std::chrono::seconds kSweepInterval{24 * 60 * 60};
     Result keepWritten(const QString& trackPath, const KeptTrack& kept, IncomingSong* song);
 
     struct BatchState;
