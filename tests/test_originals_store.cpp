@@ -401,7 +401,11 @@ void OriginalsStoreTest::theRecordIndexIsCheckedAgainstTheRecords() {
         const QString elsewhere = root.filePath(QStringLiteral("elsewhere"));
         QVERIFY(writeFile(elsewhere, wrongIndex(1)));
         QVERIFY(QFile::remove(indexPath));
-        QVERIFY(QFile::link(elsewhere, indexPath));
+        std::error_code failed;
+        std::filesystem::create_symlink(QFileInfo(elsewhere).filesystemFilePath(),
+                                        QFileInfo(indexPath).filesystemFilePath(), failed);
+        if (failed)
+            QSKIP("no symbolic links here");
     } else if (change == u"a record it does not know") {
         addRecord(QStringLiteral("cccc.json"), QStringLiteral("/games/third/"));
     } else if (change == u"a record gone") {
@@ -538,7 +542,12 @@ void OriginalsStoreTest::aJournalIsReadUpToItsLastWholeLine() {
     if (tail == "LINK") {
         QVERIFY(writeFile(folder.filePath(QStringLiteral("elsewhere")), bytes));
         QVERIFY(QFile::remove(journal.path()));
-        QVERIFY(QFile::link(folder.filePath(QStringLiteral("elsewhere")), journal.path()));
+        std::error_code failed;
+        std::filesystem::create_symlink(
+            QFileInfo(folder.filePath(QStringLiteral("elsewhere"))).filesystemFilePath(),
+            QFileInfo(journal.path()).filesystemFilePath(), failed);
+        if (failed)
+            QSKIP("no symbolic links here");
     } else {
         tail.replace("REMOVE battle\n", line(game, QStringLiteral("battle.mp3"), true));
         tail.replace("KEEP calm\n", line(game, QStringLiteral("calm.mp3"), false));
