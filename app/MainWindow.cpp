@@ -32,8 +32,8 @@
 #include <QStyle>
 #include <QThread>
 
-// The pictures live in the core library, whose resources are not registered on
-// their own when it is linked statically.
+// The pictures live in the window's library (tessaroon_app), whose resources
+// are not registered on their own when it is linked statically.
 static void registerPictures() {
     Q_INIT_RESOURCE(assets);
 }

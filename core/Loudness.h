@@ -14,7 +14,7 @@
 #include <functional>
 #include <optional>
 
-// How loud an MP3 is: its integrated loudness (EBU R128 / ITU-R BS.1770) and
+// How loud a song or a track is: its integrated loudness (EBU R128 / ITU-R BS.1770) and
 // its highest decoded sample, both over the whole file.
 struct Loudness {
     double lufs = 0; // -HUGE_VAL for silence

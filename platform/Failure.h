@@ -9,7 +9,7 @@
 
 // Every way the program's work can fail, from copying a file to reading the
 // record of kept originals. The core and both front ends speak only this; the
-// words the user reads are made from it in one place (core/Texts).
+// words the user reads are made from it in one place (session/Texts).
 enum class Failure {
     None,
     // Copying a file over a track.

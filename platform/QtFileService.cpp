@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -160,7 +161,9 @@ FileListing QtFileService::listFiles(const QString& folder, const QString& wildc
     // away most names before any ending is compared.
     std::array<bool, 256> lastBytes{};
     for (const QString& ending : endings) {
-        asciiEndings = asciiEndings && QtPrivate::isAscii(ending) && !ending.isEmpty();
+        asciiEndings =
+            asciiEndings && !ending.isEmpty() &&
+            std::all_of(ending.begin(), ending.end(), [](QChar c) { return c.unicode() < 0x80; });
         endingBytes << ending.toLatin1();
         if (!ending.isEmpty()) {
             const QByteArray last = endingBytes.back().right(1);

@@ -77,8 +77,7 @@ QString noSuchTrack(const QString& name);
 QString nothingKeptFor(const QString& name);
 QString replacingLabel(const QString& name);
 QString ambiguousTrack(const QString& given, const QStringList& names);
-// "响度 -14.2 LUFS" (or "响度 静音").
-// "-14.2 LUFS", or "静音" for silence.
+// "-14.2 LUFS", or "静音" for silence; and as a tip, "响度 -14.2 LUFS".
 QString loudness(const Loudness& loudness);
 QString loudnessTip(const Loudness& loudness);
 // "比所选音乐响 6.1 dB" or "比所选音乐轻 3.0 dB" ("和所选音乐一样响" within 0.05 dB).
@@ -115,7 +114,7 @@ inline const QString kVersionOption = QStringLiteral("显示版本。");
 inline const QString kGameOption = QStringLiteral("游戏目录（含soul.exe的文件夹）。");
 inline const QString kListOption = QStringLiteral("列出游戏的音乐，已替换的后面标“已替换”。");
 inline const QString kReplaceOption = QStringLiteral("要替换的音乐的文件名。");
-inline const QString kWithOption = QStringLiteral("换上的MP3文件（与 --replace 一起用）。");
+inline const QString kWithOption = QStringLiteral("换上的音乐文件（与 --replace 一起用）。");
 inline const QString kRestoreOption = QStringLiteral("还原这首音乐的原始音乐。");
 inline const QString kRestoreAllOption = QStringLiteral("还原这个游戏全部的原始音乐。");
 inline const QString kForgetOption = QStringLiteral("丢弃这首音乐保存的原始音乐，不还原。");
@@ -130,15 +129,16 @@ inline const QString kOneAction =
                    "--save-pack、--apply-pack、--loudness、--probe、--install-desktop-entry 和 "
                    "--remove-desktop-entry 中选一个，且只选一个。");
 inline const QString kLoudnessOption =
-    QStringLiteral("测量MP3文件的响度（EBU R128），每个文件一行：“响度<TAB>文件”。");
+    QStringLiteral("测量音乐文件的响度（EBU R128），每个文件一行：“响度<TAB>文件”。");
 inline const QString kMatchLoudnessOption =
-    QStringLiteral("把换上的MP3的音量调整到和原来的音乐一样响，无损（与 --replace 一起用）。");
+    QStringLiteral("把换上的音乐的音量调整到和原来的音乐一样响（与 --replace 一起用）；"
+                   "不需要转换的MP3只改增益，音质无损。");
 inline const QString kMatchWithoutReplace =
     QStringLiteral("--match-loudness 要和 --replace 一起用。");
 inline const QString kLoudnessFiles =
-    QStringLiteral("用 --loudness 时要测量的MP3文件，用 --probe 时要查看的音乐文件。");
+    QStringLiteral("用 --loudness 时要测量的音乐文件，用 --probe 时要查看的音乐文件。");
 inline const QString kLoudnessWithoutFiles =
-    QStringLiteral("请在 --loudness 后面写出要测量的MP3文件。");
+    QStringLiteral("请在 --loudness 后面写出要测量的音乐文件。");
 inline const QString kProbeOption = QStringLiteral(
     "查看音乐文件（MP3、FLAC、OGG、Opus、WAV、AIFF、M4A）的格式和响度，每个文件一行："
     "“采样率<TAB>声道<TAB>比特率<TAB>响度<TAB>文件”。");
