@@ -18,8 +18,13 @@ all: build
 deps:
 	@scripts/install-deps.sh
 
+# WERROR=ON (as CI builds) makes every compiler warning an error, in the trees
+# configured from then on.
+WERROR ?= OFF
+WARNINGS = -DTESSAROON_WERROR=$(WERROR)
+
 configure: deps
-	@test -f $(BUILD_DIR)/CMakeCache.txt || cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr
+	@test -f $(BUILD_DIR)/CMakeCache.txt || cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr $(WARNINGS)
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -49,7 +54,7 @@ format-check:
 # Windows and macOS use, built on Linux in a tree of its own.
 PORTABLE_DIR ?= build-portable
 test-portable-copy: deps
-	@test -f $(PORTABLE_DIR)/CMakeCache.txt || cmake -S . -B $(PORTABLE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSAROON_PORTABLE_COPY=ON
+	@test -f $(PORTABLE_DIR)/CMakeCache.txt || cmake -S . -B $(PORTABLE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSAROON_PORTABLE_COPY=ON $(WARNINGS)
 	@cmake --build $(PORTABLE_DIR) -j $(JOBS)
 	@cd $(PORTABLE_DIR) && ctest --output-on-failure -R "test_file_copier|test_track_replacement|test_originals|test_command_line"
 
@@ -57,7 +62,7 @@ test-portable-copy: deps
 # command line's suite against it.
 HEADLESS_DIR ?= build-headless
 test-headless: deps
-	@test -f $(HEADLESS_DIR)/CMakeCache.txt || cmake -S . -B $(HEADLESS_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSAROON_GUI=OFF
+	@test -f $(HEADLESS_DIR)/CMakeCache.txt || cmake -S . -B $(HEADLESS_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSAROON_GUI=OFF $(WARNINGS)
 	@cmake --build $(HEADLESS_DIR) -j $(JOBS)
 	@cd $(HEADLESS_DIR) && ctest --output-on-failure
 
@@ -67,7 +72,7 @@ test-headless: deps
 SANITIZED_DIR ?= build-sanitized
 test-sanitized: deps
 	@test -f $(SANITIZED_DIR)/CMakeCache.txt || CC=clang CXX=clang++ cmake -S . -B $(SANITIZED_DIR) \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSAROON_SANITIZE=ON
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSAROON_SANITIZE=ON $(WARNINGS)
 	@cmake --build $(SANITIZED_DIR) -j $(JOBS)
 	@cd $(SANITIZED_DIR) && ASAN_OPTIONS=$(SANITIZER_OPTIONS) UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure
