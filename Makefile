@@ -11,7 +11,7 @@ SANITIZER_OPTIONS ?= detect_leaks=0:abort_on_error=0:strict_string_checks=1:dete
 
 .PHONY: all deps configure build run test test-portable-copy test-headless bench package package-check windows \
   windows-deps windows-deps-archive test-windows portable-linux test-portable-linux \
-  test-power-loss test-sanitized fuzz format-check clean
+  test-power-loss test-sanitized fuzz format-check shellcheck clean
 
 all: build
 
@@ -49,6 +49,11 @@ test: build
 format-check:
 	@scripts/install-deps.sh clang-format >/dev/null
 	@git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+
+# Every shell script of the tree as shellcheck (with .shellcheckrc) reads it.
+shellcheck:
+	@scripts/install-deps.sh shellcheck >/dev/null
+	@shellcheck scripts/*.sh .ci/run
 
 # The copier's tests and the suites that copy, against the portable copier that
 # Windows and macOS use, built on Linux in a tree of its own.

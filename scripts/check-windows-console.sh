@@ -14,10 +14,11 @@ zip=$1
 fixtures=$2
 fail() { echo "console check: $*" >&2; exit 1; }
 
+# shellcheck disable=SC1003 # the backslash is the path's, not an escape
 drive_c=$(winepath -u 'C:\')
 rm -rf "$drive_c/tessaroon-zip" "$drive_c/console-game"
 unzip -q "$zip" -d "$drive_c/tessaroon-zip"
-folder=$(ls -d "$drive_c"/tessaroon-zip/*/ | head -1)
+folder=$(compgen -G "$drive_c/tessaroon-zip/*/" | head -1 || true)
 [ -f "$folder/tessaroon.com" ] || fail "the zip has no tessaroon.com"
 
 # The launcher is a console program, the program a window one.
@@ -52,7 +53,7 @@ printf '%s\r\n' \
 expected=(
   "tessaroon 1.0" "rc=0"
   "a.mp3" "b.mp3" "rc=0"
-  "未知选项“bogus”。用 --help 查看用法。" "rc=2"
+  '未知选项“bogus”。用 --help 查看用法。' "rc=2"
   "游戏目录错误！" "rc=1"
 )
 # Wine's terminal may show a line written to standard error twice in a row.

@@ -1,4 +1,5 @@
 #!/bin/busybox sh
+# shellcheck shell=dash
 # SPDX-FileCopyrightText: 2026 The Tessaroon developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The init of the power-loss guest (see test-power-loss.sh), from its
@@ -14,7 +15,7 @@ export PATH=/bin
 mount -t proc proc /proc
 mount -t sysfs sys /sys
 mount -t devtmpfs dev /dev
-for module in $(cat /modules/order); do insmod "/modules/$module" 2>/dev/null; done
+while read -r module; do insmod "/modules/$module" 2>/dev/null; done < /modules/order
 
 arg() { sed -n "s/.*tessaroon\.$1=\([^ ]*\).*/\1/p" /proc/cmdline; }
 mode=$(arg mode)

@@ -14,7 +14,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$here/build-portable-linux}
 cache=${TESSAROON_PORTABLE_ROOT:-$HOME/.cache/tessaroon/portable-linux-root}
 root=$cache/root
-tarball=$(ls "$out"/tessaroon-*-linux-x86_64.tar.gz | head -n 1)
+tarball=$(compgen -G "$out/tessaroon-*-linux-x86_64.tar.gz" | head -n 1 || true)
+[ -n "$tarball" ] || { echo "no portable tarball in $out" >&2; exit 1; }
 
 # What a desktop session has: OpenGL, X11 and its xcb libraries, Wayland's
 # client, the keyboard and font configuration, and PulseAudio's client. No

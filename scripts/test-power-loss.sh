@@ -30,7 +30,7 @@ kept_failures=${HOME}/.cache/tessaroon/power-loss
 
 "$here/scripts/install-deps.sh" qemu-system-x86 linux-image-cloud-amd64 busybox-static \
   e2fsprogs xfsprogs btrfs-progs cpio ffmpeg
-kernel=$(ls /boot/vmlinuz-*-cloud-amd64 2>/dev/null | sort -V | tail -1)
+kernel=$(compgen -G "/boot/vmlinuz-*-cloud-amd64" | sort -V | tail -1 || true)
 [ -n "$kernel" ] || { echo "no Debian cloud kernel in /boot" >&2; exit 1; }
 version=${kernel#/boot/vmlinuz-}
 modules=/lib/modules/$version

@@ -61,8 +61,8 @@ echo "The Windows folder carries every DLL it loads but Windows' own."
 cd "$out"
 # Then the zip's program typed at a prompt, and the installer, unless only
 # some suites were asked for.
-zip=$(ls "$out"/tessaroon-*-win64.zip 2>/dev/null | head -1 || true)
-setup=$(ls "$out"/tessaroon-*-setup.exe 2>/dev/null | head -1 || true)
+zip=$(compgen -G "$out/tessaroon-*-win64.zip" | head -1 || true)
+setup=$(compgen -G "$out/tessaroon-*-setup.exe" | head -1 || true)
 checks=true
 if [ $# -le 1 ]; then
   [ -n "$zip" ] && checks+=" && $(printf '%q ' "$here/scripts/check-windows-console.sh" "$zip" "$here/tests/fixtures")"

@@ -1,3 +1,5 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2034 # what it sets is used by the scripts that source it
 # SPDX-FileCopyrightText: 2026 The Tessaroon developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the Windows scripts: where the cross-built libraries are, and
