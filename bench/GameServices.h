@@ -12,7 +12,12 @@
 #include "platform/SafeFileCopier.h"
 #include "platform/TagLibAudioInspector.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -28,6 +33,33 @@ inline Result runJob(const std::function<Result(JobProgress&)>& job) {
     return RunJobWhileWaiting<Result>(
         job, [](std::int64_t, std::int64_t) { return Progress::Continue; },
         [] { return Progress::Continue; });
+}
+
+inline bool writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// "NAME FOLDER TONE.mp3 N...": FOLDER made empty, the tone's bytes and the
+// counts, each above 0; false, with `usage` said, when they are not that.
+inline bool readBenchArguments(int argc, char** argv, const char* usage, QString& root,
+                               QByteArray& tone, std::vector<int>& counts) {
+    QFile toneFile(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
+    if (argc < 4 || !toneFile.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "usage: %s\n", usage);
+        return false;
+    }
+    tone = toneFile.readAll();
+    for (int a = 3; a < argc; ++a) {
+        counts.push_back(std::atoi(argv[a]));
+        if (counts.back() <= 0) {
+            std::fprintf(stderr, "usage: %s\n", usage);
+            return false;
+        }
+    }
+    root = QString::fromLocal8Bit(argv[1]);
+    QDir(root).removeRecursively();
+    return QDir().mkpath(root);
 }
 
 inline double median(std::vector<double> values) {

@@ -23,11 +23,6 @@
 namespace {
 constexpr int kRounds = 15;
 
-bool writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 // A game of one track, the tone and a number of its own.
 QString makeGame(const QString& folder, const QByteArray& tone, int number) {
     QDir().mkpath(folder + QStringLiteral("/music"));
@@ -53,25 +48,17 @@ double replaceOnce(const QString& store, const QString& gameFolder, const QStrin
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: many_games_bench FOLDER TONE.mp3 K...\n");
+    QString root;
+    QByteArray tone;
+    std::vector<int> counts;
+    if (!readBenchArguments(argc, argv, "many_games_bench FOLDER TONE.mp3 K...", root, tone,
+                            counts))
         return 2;
-    }
-    const QString root = QString::fromLocal8Bit(argv[1]);
-    QFile toneFile(QString::fromLocal8Bit(argv[2]));
-    if (!toneFile.open(QIODevice::ReadOnly))
-        return 1;
-    const QByteArray tone = toneFile.readAll();
-    QDir(root).removeRecursively();
-    QDir().mkpath(root);
     const QString song = root + QStringLiteral("/song.mp3");
     writeBytes(song, tone + "song");
     int made = 0; // other games in the full store so far
     const QString full = root + QStringLiteral("/full");
-    for (int a = 3; a < argc; ++a) {
-        const int games = std::atoi(argv[a]);
-        if (games <= 0)
-            return 2;
+    for (const int games : counts) {
         // The other games, each with its track replaced once.
         for (; made < games; ++made) {
             const QString other =

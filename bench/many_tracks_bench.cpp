@@ -38,11 +38,6 @@ QString trackName(int i) {
     return QStringLiteral("track%1.mp3").arg(i, 4, 10, QLatin1Char('0'));
 }
 
-bool writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 // A game of `tracks` tracks, each the tone and a number of its own.
 QString makeGame(const QString& folder, const QByteArray& tone, int tracks) {
     QDir().mkpath(folder + QStringLiteral("/music"));
@@ -151,21 +146,15 @@ bool makePack(const QString& path, const QByteArray& tone, int songs) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: many_tracks_bench FOLDER TONE.mp3 N...\n");
+    QString root;
+    QByteArray tone;
+    std::vector<int> counts;
+    if (!readBenchArguments(argc, argv, "many_tracks_bench FOLDER TONE.mp3 N...", root, tone,
+                            counts))
         return 2;
-    }
-    const QString root = QString::fromLocal8Bit(argv[1]);
-    QFile toneFile(QString::fromLocal8Bit(argv[2]));
-    if (!toneFile.open(QIODevice::ReadOnly))
-        return 1;
-    const QByteArray tone = toneFile.readAll();
-    QDir(root).removeRecursively();
-    QDir().mkpath(root);
-    for (int a = 3; a < argc; ++a) {
-        const int songs = std::atoi(argv[a]);
+    for (const int songs : counts) {
         const QString pack = root + QStringLiteral("/pack.zip");
-        if (songs <= 0 || !makePack(pack, tone, songs)) {
+        if (!makePack(pack, tone, songs)) {
             std::fprintf(stderr, "many_tracks_bench: cannot make a pack of %d\n", songs);
             return 1;
         }

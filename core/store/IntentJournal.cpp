@@ -3,8 +3,8 @@
 
 #include "core/store/IntentJournal.h"
 
+#include "core/store/RecordFile.h"
 #include "platform/FolderFlush.h"
-#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -81,25 +81,10 @@ bool IntentJournal::isJournal(const QString& path) {
 
 Result IntentJournal::read(const QString& path, GameRecord& intents) {
     intents = {};
-    QFile file;
-    QString why;
-    switch (OpenRegularFile(path, file, kMaxBytes, &why)) {
-    case RegularFileOpen::Opened:
-        break;
-    case RegularFileOpen::Missing:
-        return {};
-    case RegularFileOpen::NotRegular:
-        return {Failure::RecordDamaged, QStringLiteral("not a regular file"), path};
-    case RegularFileOpen::TooLarge:
-        return {Failure::RecordDamaged, QStringLiteral("too large"), path};
-    case RegularFileOpen::Unreadable:
-        return {Failure::RecordUnreadable, why, path};
-    }
-    const QByteArray bytes = file.read(std::min(file.size(), kMaxBytes) + 1);
-    if (file.error() != QFileDevice::NoError)
-        return {Failure::RecordUnreadable, file.errorString(), path};
-    if (bytes.size() > kMaxBytes)
-        return {Failure::RecordDamaged, QStringLiteral("too large"), path};
+    QByteArray bytes;
+    bool found = false;
+    if (Result loaded = RecordFile::readBytes(path, kMaxBytes, bytes, found); !loaded.ok())
+        return loaded;
     qsizetype from = 0;
     while (from < bytes.size()) {
         const qsizetype end = bytes.indexOf('\n', from);

@@ -17,11 +17,12 @@
 
 namespace RecordFile {
 
-Result read(const QString& path, GameRecord& record) {
-    record = {};
+Result readBytes(const QString& path, qint64 maxBytes, QByteArray& bytes, bool& found) {
+    bytes.clear();
+    found = false;
     QFile file;
     QString why;
-    switch (OpenRegularFile(path, file, kMaxBytes, &why)) {
+    switch (OpenRegularFile(path, file, maxBytes, &why)) {
     case RegularFileOpen::Opened:
         break;
     case RegularFileOpen::Missing:
@@ -36,13 +37,23 @@ Result read(const QString& path, GameRecord& record) {
     // Asked for by its size, not the bound: a read makes a buffer of what it
     // is asked for, and a command may read every game's record. A file that
     // grew since it was opened is read on, up to one byte past the bound.
-    QByteArray bytes = file.read(std::min(file.size(), kMaxBytes) + 1);
-    if (!file.atEnd() && bytes.size() <= kMaxBytes && file.error() == QFileDevice::NoError)
-        bytes += file.read(kMaxBytes + 1 - bytes.size());
-    if (bytes.size() > kMaxBytes)
+    bytes = file.read(std::min(file.size(), maxBytes) + 1);
+    if (!file.atEnd() && bytes.size() <= maxBytes && file.error() == QFileDevice::NoError)
+        bytes += file.read(maxBytes + 1 - bytes.size());
+    if (bytes.size() > maxBytes)
         return {Failure::RecordDamaged, QStringLiteral("too large"), path};
     if (file.error() != QFileDevice::NoError)
         return {Failure::RecordUnreadable, file.errorString(), path};
+    found = true;
+    return {};
+}
+
+Result read(const QString& path, GameRecord& record) {
+    record = {};
+    QByteArray bytes;
+    bool found = false;
+    if (Result loaded = readBytes(path, kMaxBytes, bytes, found); !loaded.ok() || !found)
+        return loaded;
     Result decoded = RecordCodec::decode(bytes, record);
     decoded.path = path;
     return decoded;

@@ -17,6 +17,10 @@ namespace RecordFile {
 // Larger than any record of a game's tracks could be.
 constexpr qint64 kMaxBytes = 16 * 1024 * 1024;
 
+// The bytes of the store's file at `path`, read as above up to `maxBytes`;
+// `found` is false, with success, when there is no file. RecordDamaged or
+// RecordUnreadable, naming `path`, otherwise.
+Result readBytes(const QString& path, qint64 maxBytes, QByteArray& bytes, bool& found);
 // The record at `path` into `record`; an empty one, and success, when there
 // is no file. RecordDamaged or RecordUnreadable, naming `path`, otherwise.
 Result read(const QString& path, GameRecord& record);

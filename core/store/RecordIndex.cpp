@@ -4,7 +4,6 @@
 #include "core/store/RecordIndex.h"
 
 #include "core/store/RecordFile.h"
-#include "platform/RegularFile.h"
 
 #include <QCborArray>
 #include <QCborMap>
@@ -28,11 +27,9 @@ QMap<QString, QString> load(const QString& path, bool* found = nullptr) {
     QMap<QString, QString> known;
     if (found)
         *found = false;
-    QFile file;
-    if (OpenRegularFile(path, file, RecordIndex::kMaxBytes) != RegularFileOpen::Opened)
-        return known;
-    const QByteArray bytes = file.read(std::min(file.size(), RecordIndex::kMaxBytes) + 1);
-    if (bytes.size() > RecordIndex::kMaxBytes)
+    QByteArray bytes;
+    bool there = false;
+    if (!RecordFile::readBytes(path, RecordIndex::kMaxBytes, bytes, there).ok() || !there)
         return known;
     QCborParserError error;
     const QCborValue document = QCborValue::fromCbor(bytes, &error);
