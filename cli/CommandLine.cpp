@@ -134,13 +134,15 @@ std::optional<QString> findTrack(const GameSession& game, const QString& given,
     const std::optional<QString> found = game.findTrack(given, among, alike, unlooked);
     if (found)
         return found;
+    const Result noSuchTrack(Failure::NoSuchTrack, given, {});
     if (!unlooked.ok())
         refuse(Texts::reason(unlooked), unlooked);
     else if (alike.size() > 1)
         refuse(Texts::ambiguousTrack(given, alike));
+    else if (among == GameSession::Among::GameTracks)
+        refuse(Texts::reason(noSuchTrack), noSuchTrack);
     else
-        refuse(among == GameSession::Among::GameTracks ? Texts::noSuchTrack(given)
-                                                       : Texts::nothingKeptFor(given));
+        refuse(Texts::nothingKeptFor(given));
     return std::nullopt;
 }
 
