@@ -506,6 +506,8 @@ void OriginalsStoreTest::aJournalIsReadUpToItsLastWholeLine_data() {
     QTest::newRow("a damaged line, then a whole one")
         << QByteArray("{\"version\":2}\nKEEP calm\n") << QStringLiteral("damaged");
     QTest::newRow("another game's line") << QByteArray("OTHER GAME\n") << QStringLiteral("damaged");
+    QTest::newRow("a line keeping and removing one track")
+        << QByteArray("BOTH calm\n") << QStringLiteral("damaged");
     QTest::newRow("a link in its place") << QByteArray("LINK") << QStringLiteral("damaged");
 }
 
@@ -551,6 +553,11 @@ void OriginalsStoreTest::aJournalIsReadUpToItsLastWholeLine() {
     } else {
         tail.replace("REMOVE battle\n", line(game, QStringLiteral("battle.mp3"), true));
         tail.replace("KEEP calm\n", line(game, QStringLiteral("calm.mp3"), false));
+        GameRecord both;
+        both.gameFolder = game;
+        both.tracks.insert(QStringLiteral("calm.mp3"), entry(QStringLiteral("calm.mp3")));
+        both.removed.insert(QStringLiteral("calm.mp3"), entry(QStringLiteral("calm.mp3")));
+        tail.replace("BOTH calm\n", RecordCodec::encodeOneLine(both) + '\n');
         tail.replace("OTHER GAME\n",
                      line(QStringLiteral("/games/other/"), QStringLiteral("boss.mp3"), false));
         QVERIFY(writeFile(journal.path(), bytes + tail));

@@ -85,6 +85,13 @@ Result IntentJournal::read(const QString& path, GameRecord& intents) {
     bool found = false;
     if (Result loaded = RecordFile::readBytes(path, kMaxBytes, bytes, found); !loaded.ok())
         return loaded;
+    Result decoded = decode(bytes, intents);
+    decoded.path = path;
+    return decoded;
+}
+
+Result IntentJournal::decode(const QByteArray& bytes, GameRecord& intents) {
+    intents = {};
     qsizetype from = 0;
     while (from < bytes.size()) {
         const qsizetype end = bytes.indexOf('\n', from);
@@ -92,12 +99,15 @@ Result IntentJournal::read(const QString& path, GameRecord& intents) {
             break; // cut short while it was appended
         GameRecord intent;
         if (Result decoded = RecordCodec::decode(bytes.mid(from, end - from), intent);
-            !decoded.ok()) {
-            decoded.path = path;
+            !decoded.ok())
             return decoded;
-        }
         if (!intents.gameFolder.isEmpty() && intent.gameFolder != intents.gameFolder)
-            return {Failure::RecordDamaged, QStringLiteral("two games"), path};
+            return {Failure::RecordDamaged, QStringLiteral("two games"), {}};
+        // An intent is of one entry, meant or removed: a line saying both of
+        // one track says nothing this program wrote.
+        for (auto it = intent.removed.cbegin(); it != intent.removed.cend(); ++it)
+            if (intent.tracks.contains(it.key()))
+                return {Failure::RecordDamaged, QStringLiteral("kept and removed"), {}};
         intents.gameFolder = intent.gameFolder;
         // A track's last intent is what its change went on to: it replaces
         // any before it, as a track's intent file is written over.

@@ -45,6 +45,8 @@ public:
     // intent says (the entry meant, or the one removed). RecordDamaged or
     // RecordUnreadable, naming `path`, when it cannot be read whole.
     static Result read(const QString& path, GameRecord& intents);
+    // The same of a journal's bytes.
+    static Result decode(const QByteArray& bytes, GameRecord& intents);
 
 private:
     QString m_folder;

@@ -31,19 +31,7 @@ QMap<QString, QString> load(const QString& path, bool* found = nullptr) {
     bool there = false;
     if (!RecordFile::readBytes(path, RecordIndex::kMaxBytes, bytes, there).ok() || !there)
         return known;
-    QCborParserError error;
-    const QCborValue document = QCborValue::fromCbor(bytes, &error);
-    if (error.error != QCborError::NoError || !document.isMap() ||
-        document.toMap().value(kVersionKey).toInteger(-1) != kVersion)
-        return known;
-    // Pairs of a file's name and its game folder, one after the other.
-    const QCborArray pairs = document.toMap().value(kFoldersKey).toArray();
-    if (found)
-        *found = true;
-    for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
-        if (pairs.at(i).isString() && pairs.at(i + 1).isString())
-            known.insert(pairs.at(i).toString(), pairs.at(i + 1).toString());
-    return known;
+    return RecordIndex::decode(bytes, found);
 }
 
 void save(const QString& path, const QMap<QString, QString>& known) {
@@ -114,4 +102,30 @@ void RecordIndex::add(const QString& fileName, const QString& gameFolder) const 
         return;
     known.insert(fileName, gameFolder);
     save(m_path, known);
+}
+
+QMap<QString, QString> RecordIndex::decode(const QByteArray& bytes, bool* found) {
+    QMap<QString, QString> known;
+    if (found)
+        *found = false;
+    QCborParserError error;
+    const QCborValue document = QCborValue::fromCbor(bytes, &error);
+    // Nothing of a document that did not parse is looked at: Qt's map of
+    // one cut short may hold a key without its value.
+    if (error.error != QCborError::NoError || !document.isMap())
+        return known;
+    const QCborMap top = document.toMap();
+    // Only a whole number: QCborValue turns a double too large for one into
+    // an integer undefinedly.
+    const QCborValue version = top.value(kVersionKey);
+    if (!version.isInteger() || version.toInteger() != kVersion)
+        return known;
+    // Pairs of a file's name and its game folder, one after the other.
+    const QCborArray pairs = top.value(kFoldersKey).toArray();
+    if (found)
+        *found = true;
+    for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
+        if (pairs.at(i).isString() && pairs.at(i + 1).isString())
+            known.insert(pairs.at(i).toString(), pairs.at(i + 1).toString());
+    return known;
 }

@@ -31,6 +31,10 @@ public:
     // `gameFolder`, so that the next use need not read it.
     void add(const QString& fileName, const QString& gameFolder) const;
 
+    // The index in `bytes`, by file name; empty for anything but an index of
+    // this format, and then `found` is false.
+    static QMap<QString, QString> decode(const QByteArray& bytes, bool* found = nullptr);
+
 private:
     QString m_folder;
     QString m_path;

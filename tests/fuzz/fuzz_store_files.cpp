@@ -1,10 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Tessaroon developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own files, read back as the input they are: a game's record
-// (a record it takes, written again, reads as the same record) and the lines
-// the loudness cache remembers.
+// (a record it takes, written again, reads as the same record), a batch's
+// journal of intents, the index of which game each record is of, and the
+// lines the loudness cache remembers.
 #include "core/Loudness.h"
 #include "core/store/GameRecord.h"
+#include "core/store/IntentJournal.h"
+#include "core/store/RecordIndex.h"
 
 #include "FuzzInput.h"
 
@@ -19,6 +22,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             RecordCodec::encode(again) != RecordCodec::encode(record))
             std::abort();
     }
+    // A journal taken says one thing of each track, each a plain name.
+    GameRecord intents;
+    if (IntentJournal::decode(input, intents).ok())
+        for (const QMap<QString, KeptTrack>* said : {&intents.tracks, &intents.removed})
+            for (auto it = said->cbegin(); it != said->cend(); ++it)
+                if (!IsPlainTrackName(it.key()) || it.key() != it->trackName ||
+                    (intents.tracks.contains(it.key()) && intents.removed.contains(it.key())))
+                    std::abort();
+    bool found = false;
+    if (!RecordIndex::decode(input, &found).isEmpty() && !found)
+        std::abort();
     if (const std::optional<Loudness> loudness = LoudnessLines::readLoudness(input))
         if (!std::isfinite(loudness->peak) || loudness->peak < 0)
             std::abort();
