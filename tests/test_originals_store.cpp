@@ -343,6 +343,7 @@ private slots:
     void aJournalIsReadUpToItsLastWholeLine_data();
     void aJournalIsReadUpToItsLastWholeLine();
     void aBatchWaitsOnlyForWorkBegunBeforeIt();
+    void aJournalStoppedInItsFirstLineGoes();
     void theRecordIndexIsCheckedAgainstTheRecords_data();
     void theRecordIndexIsCheckedAgainstTheRecords();
     void anIndexNamingTheWrongGameMergesNothing();
@@ -443,6 +444,20 @@ void OriginalsStoreTest::anIndexNamingTheWrongGameMergesNothing() {
              QStringLiteral("original=O written=A pending=-"));
     QCOMPARE(scene.entry(QStringLiteral("g2/battle")),
              QStringLiteral("original=O written=B pending=-"));
+}
+
+// A batch stopped while it appended its first intent left a journal that
+// says nothing; the next settle removes it, as it does an intent it took in.
+void OriginalsStoreTest::aJournalStoppedInItsFirstLineGoes() {
+    StoreScene scene;
+    QVERIFY(scene.run(QStringLiteral("g1/battle replace A")).ok());
+    const QString intents = scene.store.root() + QStringLiteral("/intents");
+    QVERIFY(QDir().mkpath(intents));
+    QVERIFY(writeFile(intents + QStringLiteral("/batch-5f3a9c.jsonl"), "{\"gameFolder\":\"/ga"));
+    QVERIFY(scene.run(QStringLiteral("g2/battle settle")).ok());
+    QCOMPARE(filesUnder(intents), QStringList{});
+    QCOMPARE(scene.entry(QStringLiteral("g1/battle")),
+             QStringLiteral("original=O written=A pending=-"));
 }
 
 // A batch holds the store's lock, which any other work on a track waits for

@@ -716,6 +716,15 @@ QStringList OriginalsStore::carryOutIntents(const QString& gameFolder, GameRecor
     QStringList served;
     const QString final = canonicalGameFolder(gameFolder);
     for (const Intent& intent : intents()) {
+        // A journal stopped in its first line says nothing of any game: its
+        // change never went on, and no batch writes it now (a batch holds
+        // the lock a settle that takes intents in holds).
+        if (intent.readable && IntentJournal::isJournal(intent.path) &&
+            intent.record.gameFolder.isEmpty() && intent.record.tracks.isEmpty() &&
+            intent.record.removed.isEmpty()) {
+            served << intent.path;
+            continue;
+        }
         if (!intent.readable || intent.record.gameFolder != final)
             continue;
         for (const KeptTrack& entry : intent.record.tracks) {
