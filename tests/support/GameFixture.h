@@ -67,7 +67,13 @@ inline bool rewriteKeepingTime(const QString& path, const QByteArray& bytes) {
     if (!file.open(QIODevice::ReadWrite))
         return false;
     const QDateTime time = file.fileTime(QFileDevice::FileModificationTime);
-    return file.write(bytes) == bytes.size() && file.flush() &&
+    // Closed before the time is put back: a FUSE file system (exfat-fuse)
+    // may take the written bytes from the kernel's cache only then, and its
+    // write would set the time anew after ours.
+    if (file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    return file.open(QIODevice::ReadWrite) &&
            file.setFileTime(time, QFileDevice::FileModificationTime);
 }
 
