@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -98,8 +99,8 @@ Result KeptFiles::bringIn(const QString& trackPath, const TrackState& probed,
 
 Result KeptFiles::keep(const QString& trackPath, const TrackState& probed,
                        const std::function<bool()>& keepGoing, TrackContent& kept, bool mayLink) {
-    if (Result cleared = removeLeftovers(); !cleared.ok())
-        return cleared;
+    if (Result made = MakeLastingFolder(m_folder); !made.ok())
+        return made;
 
     const QString incoming = m_folder + u'/' + kIncomingPrefix +
                              QString::number(QRandomGenerator::global()->generate64(), 16);
@@ -148,21 +149,17 @@ Result KeptFiles::keep(const QString& trackPath, const TrackState& probed,
 // matched a QRegularExpression crashes as it ends on MinGW builds (Qt's
 // thread-local JIT stack outlives the thread's storage there). Called under
 // the store's lock.
-Result KeptFiles::removeLeftovers() {
-    if (Result made = MakeLastingFolder(m_folder); !made.ok())
-        return made;
-    if (m_leftoversRemoved.exchange(true))
-        return {};
+void KeptFiles::removeLeftovers() {
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QFileInfoList entries = QDir(m_folder).entryInfoList(QDir::Files | QDir::Hidden);
-    for (const QFileInfo& entry : entries) {
-        const QString name = entry.fileName();
+    QDirIterator entries(m_folder, QDir::Files | QDir::Hidden);
+    while (entries.hasNext()) {
+        entries.next();
+        const QString name = entries.fileName();
         if (name.startsWith(kIncomingPrefix) ||
             (name.startsWith(kSongPrefix) &&
-             entry.lastModified().secsTo(now) > kSongLeftAfterSeconds))
-            QFile::remove(entry.filePath());
+             entries.fileInfo().lastModified().secsTo(now) > kSongLeftAfterSeconds))
+            QFile::remove(entries.filePath());
     }
-    return {};
 }
 
 IncomingSong::~IncomingSong() {

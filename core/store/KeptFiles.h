@@ -12,7 +12,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 #include <functional>
 
 // A song's bytes brought into the store before they replace a track, under a
@@ -95,17 +94,17 @@ public:
     Result drop(const QString& sha256);
     // Frees what an earlier process discarded but did not free.
     void sweepDiscarded() { m_discarded.sweep(); }
+    // Removes what a process stopped halfway through keeping a file or
+    // bringing in a song left. Under the store's lock, with the sweep: it
+    // reads the whole folder of kept files, which every keep did before
+    // (a pack of a thousand songs read it a thousand times, and a store of
+    // a thousand games made every replacement read a thousand names).
+    void removeLeftovers();
 
 private:
     Result bringIn(const QString& trackPath, const TrackState& probed, const QString& incoming,
                    const std::function<bool()>& keepGoing, FileDigest& digest, bool mayLink);
 
-    Result removeLeftovers();
-
     QString m_folder;
     DiscardedFiles m_discarded;
-    // Leftovers come from processes that stopped before this one began:
-    // looked for once, not at every keep, which read the whole folder of
-    // kept files each time (a pack of a thousand songs, a thousand times).
-    std::atomic<bool> m_leftoversRemoved = false;
 };

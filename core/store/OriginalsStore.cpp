@@ -889,6 +889,7 @@ bool OriginalsStore::adoptMovedRecord(const QString& gameFolder, const QString& 
 // a file and writing the record that names it. Only those older than the
 // newest record go, and only when every record could be read.
 Result OriginalsStore::sweep() {
+    m_kept.removeLeftovers();
     int unreadable = 0;
     const QMap<QString, GameRecord> records = allRecords(unreadable);
     // What an intent names is someone's, whatever the records say: sweeping
