@@ -347,6 +347,8 @@ private slots:
     void theRecordIndexIsCheckedAgainstTheRecords_data();
     void theRecordIndexIsCheckedAgainstTheRecords();
     void anIndexNamingTheWrongGameMergesNothing();
+    void aMovedGameIsFoundAmongManyBesideIt_data();
+    void aMovedGameIsFoundAmongManyBesideIt();
 };
 
 // The index of which game each record is of is input too: whatever state it
@@ -356,7 +358,8 @@ void OriginalsStoreTest::theRecordIndexIsCheckedAgainstTheRecords_data() {
     QTest::addColumn<QString>("change");
     for (const char* change :
          {"as saved", "missing", "damaged", "of a newer format", "a link in its place",
-          "a record it does not know", "a record gone", "an unreadable record"})
+          "a record it does not know", "a record gone", "an unreadable record", "a record added",
+          "an addition cut short", "a link in the additions' place"})
         QTest::newRow(change) << QString::fromLatin1(change);
 }
 
@@ -374,7 +377,7 @@ void OriginalsStoreTest::theRecordIndexIsCheckedAgainstTheRecords() {
         kept.originals = {TrackContent{digestOf(QStringLiteral("O")), 3000, {}}};
         record.tracks.insert(kept.trackName, kept);
         QVERIFY(RecordFile::write(games + u'/' + name, record).ok());
-        truth.insert(games + u'/' + name, folder);
+        truth.insert(name, folder);
     };
     addRecord(QStringLiteral("aaaa.json"), QStringLiteral("/games/orvendel/"));
     addRecord(QStringLiteral("bbbb.json"), QStringLiteral("/games/Iron Lanterns/"));
@@ -411,13 +414,91 @@ void OriginalsStoreTest::theRecordIndexIsCheckedAgainstTheRecords() {
         addRecord(QStringLiteral("cccc.json"), QStringLiteral("/games/third/"));
     } else if (change == u"a record gone") {
         QVERIFY(QFile::remove(games + QStringLiteral("/bbbb.json")));
-        truth.remove(games + QStringLiteral("/bbbb.json"));
+        truth.remove(QStringLiteral("bbbb.json"));
     } else if (change == u"an unreadable record") {
         QVERIFY(writeFile(games + QStringLiteral("/dddd.json"), "not a record"));
+    } else if (change == u"a record added" || change == u"an addition cut short") {
+        addRecord(QStringLiteral("cccc.json"), QStringLiteral("/games/third/"));
+        index.add(QStringLiteral("cccc.json"), QStringLiteral("/games/third/"));
+        // Appended beside the index, which stays as it was.
+        const QString additions = indexPath + QStringLiteral("-added");
+        QVERIFY(QFileInfo(additions).isFile());
+        if (change == u"an addition cut short") {
+            QFile file(additions);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.resize(file.size() - 3));
+        }
+    } else if (change == u"a link in the additions' place") {
+        const QString elsewhere = root.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(writeFile(elsewhere, "someone else's"));
+        std::error_code failed;
+        std::filesystem::create_symlink(
+            QFileInfo(elsewhere).filesystemFilePath(),
+            QFileInfo(indexPath + QStringLiteral("-added")).filesystemFilePath(), failed);
+        if (failed)
+            QSKIP("no symbolic links here");
+        addRecord(QStringLiteral("cccc.json"), QStringLiteral("/games/third/"));
+        index.add(QStringLiteral("cccc.json"), QStringLiteral("/games/third/"));
+        QCOMPARE(readFile(elsewhere), QByteArray("someone else's"));
     }
     QCOMPARE(index.folders(), truth);
     // What it was left as gives the same, read by another program.
     QCOMPARE(RecordIndex(games, indexPath).folders(), truth);
+}
+
+// Whether a game's folder is still there is read from a listing of the
+// folder that holds many of the store's games, not looked up game by game:
+// what the listing cannot vouch for (a link) is looked up, so a moved game is
+// found as before.
+void OriginalsStoreTest::aMovedGameIsFoundAmongManyBesideIt_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("adopted");
+    QTest::newRow("moved beside them") << QStringLiteral("beside") << true;
+    QTest::newRow("moved elsewhere") << QStringLiteral("elsewhere") << true;
+    QTest::newRow("copied, the first still there") << QStringLiteral("copied") << false;
+    QTest::newRow("a link left to where it went") << QStringLiteral("link") << false;
+    QTest::newRow("a link left to nothing") << QStringLiteral("dangling") << true;
+}
+
+void OriginalsStoreTest::aMovedGameIsFoundAmongManyBesideIt() {
+    QFETCH(QString, how);
+    QFETCH(bool, adopted);
+    StoreScene scene;
+    for (int i = 3; i <= 10; ++i)
+        scene.fixture.makeGame(QStringLiteral("g%1").arg(i),
+                               {{QStringLiteral("battle.mp3"), bytesOf(QStringLiteral("O"))}});
+    for (int i = 1; i <= 10; ++i)
+        QVERIFY(scene.run(QStringLiteral("g%1/battle replace A").arg(i)).ok());
+    const QString first = scene.fixture.path(QStringLiteral("g5"));
+    QString now = scene.fixture.path(how == u"elsewhere" ? QStringLiteral("elsewhere/g5")
+                                                         : QStringLiteral("g5-moved"));
+    QVERIFY(QDir().mkpath(QFileInfo(now).path()));
+    if (how == u"copied") {
+        std::error_code failed;
+        std::filesystem::copy(QFileInfo(first).filesystemFilePath(),
+                              QFileInfo(now).filesystemFilePath(),
+                              std::filesystem::copy_options::recursive, failed);
+        QVERIFY(!failed);
+    } else {
+        QVERIFY(QDir().rename(first, now));
+    }
+    if (how == u"link" || how == u"dangling") {
+        std::error_code failed;
+        std::filesystem::create_directory_symlink(
+            QFileInfo(how == u"link" ? now : scene.fixture.path(QStringLiteral("nowhere")))
+                .filesystemFilePath(),
+            QFileInfo(first).filesystemFilePath(), failed);
+        if (failed)
+            QSKIP("no symbolic links here");
+    }
+    now += u'/';
+    QList<OriginalsStore::KeptTrackNow> tracks;
+    bool found = false;
+    QVERIFY(scene.store.settle(now, now + QStringLiteral("music/"), tracks, found).ok());
+    QCOMPARE(found, adopted);
+    QCOMPARE(tracks.size(), adopted ? 1 : 0);
+    if (adopted)
+        QCOMPARE(tracks[0].now, OriginalsStore::TrackNow::Replaced);
 }
 
 // The index only says which records to read: one that names the wrong game

@@ -8,12 +8,15 @@
 #include "core/store/RecordIndex.h"
 #include "core/store/StoreLock.h"
 #include "platform/FileSpelling.h"
+#include "platform/FolderEntries.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -52,6 +55,58 @@ bool maySpellTheSameFolder(const QString& recorded, const QString& final) {
     return recorded.compare(final, Qt::CaseInsensitive) == 0;
 #endif
 }
+
+// Which game folders of the records are surely still there, from a listing
+// of each folder that holds many of them (a Steam library's common folder)
+// rather than a look-up of every game's folder: a store of a thousand games
+// looked a thousand paths up each time a game new to it was opened. Only a
+// folder listed as one, not a link, counts: anything else is for the caller
+// to look up. A folder with many more entries than games is not listed.
+class FoldersThere {
+public:
+    explicit FoldersThere(const QMap<QString, QString>& folders) {
+        QHash<QString, int> games;
+        for (const QString& folder : folders)
+            if (const QString parent = parentOf(folder); !parent.isEmpty())
+                ++games[parent];
+        for (auto it = games.cbegin(); it != games.cend(); ++it) {
+            if (it.value() < kListedFrom)
+                continue;
+            std::vector<FolderEntry> entries;
+            if (!ReadFolderEntries(it.key(), entries, qsizetype(it.value()) * kEntriesPerGame))
+                continue;
+            QSet<QString>& names = m_listed[it.key()];
+            for (const FolderEntry& entry : entries)
+                if (entry.kind == EntryKind::Folder)
+                    names.insert(entry.name);
+        }
+    }
+
+    bool surely(const QString& folder) const {
+        const QString parent = parentOf(folder);
+        const auto listed = m_listed.constFind(parent);
+        return listed != m_listed.cend() && listed->contains(folder.mid(parent.size() + 1));
+    }
+
+private:
+    // Fewer games than this in one folder are looked up one by one.
+    static constexpr int kListedFrom = 8;
+    static constexpr qsizetype kEntriesPerGame = 16;
+
+    // The folder that holds `folder`; empty for one at the top of its
+    // volume ("/games", "C:/Games"), which is looked up as it is.
+    static QString parentOf(const QString& folder) {
+        const qsizetype slash = folder.lastIndexOf(u'/');
+        if (slash <= 0 || slash + 1 >= folder.size())
+            return {};
+        const QString parent = folder.left(slash);
+        if (parent.endsWith(u':') || !parent.contains(u'/'))
+            return {};
+        return parent;
+    }
+
+    QHash<QString, QSet<QString>> m_listed;
+};
 } // namespace
 
 OriginalsStore::TrackWork::TrackWork(const OriginalsStore& store, const QString& gameFolder,
@@ -104,7 +159,8 @@ struct OriginalsStore::BatchState {
 };
 
 OriginalsStore::OriginalsStore(QString root)
-    : m_root(std::move(root)), m_kept(m_root + u'/' + kObjects, m_root + u'/' + kDiscarded) {}
+    : m_root(std::move(root)), m_kept(m_root + u'/' + kObjects, m_root + u'/' + kDiscarded),
+      m_index(std::make_unique<RecordIndex>(m_root + u'/' + kGames, m_root + u'/' + kIndex)) {}
 
 OriginalsStore::~OriginalsStore() = default;
 
@@ -278,8 +334,7 @@ Result OriginalsStore::write(const QString& gameFolder, const GameRecord& record
     // A new record is indexed at once, while the data disk has room for it
     // and so that the next command need not read it.
     if (written.ok() && made && !whole.tracks.isEmpty())
-        RecordIndex(m_root + u'/' + kGames, m_root + u'/' + kIndex)
-            .add(QFileInfo(path).fileName(), whole.gameFolder);
+        m_index->add(QFileInfo(path).fileName(), whole.gameFolder);
     return written;
 }
 
@@ -569,8 +624,7 @@ Result OriginalsStore::settle(const QString& gameFolder, const QString& musicFol
     QSet<QString> mayDrop;
     // Which game each record is of, for what follows: only the records that
     // may be this game's are read.
-    const QMap<QString, QString> folders =
-        RecordIndex(m_root + u'/' + kGames, m_root + u'/' + kIndex).folders();
+    const QMap<QString, QString> folders = m_index->folders();
     const QStringList absorbed = mergeOtherSpellings(gameFolder, folders, record, mayDrop);
     const QStringList served = carryOutIntents(gameFolder, record);
     if (!absorbed.isEmpty() || !served.isEmpty()) {
@@ -767,13 +821,14 @@ QStringList OriginalsStore::mergeOtherSpellings(const QString& gameFolder,
                                                 const QMap<QString, QString>& folders,
                                                 GameRecord& record, QSet<QString>& mayDrop) const {
     QStringList absorbed;
-    const QString ownPath = recordPath(gameFolder);
+    const QString ownName = QFileInfo(recordPath(gameFolder)).fileName();
     const QString final = canonicalGameFolder(gameFolder);
     for (auto it = folders.begin(); it != folders.end(); ++it) {
-        if (it.key() == ownPath || !maySpellTheSameFolder(it.value(), final))
+        if (it.key() == ownName || !maySpellTheSameFolder(it.value(), final))
             continue;
+        const QString path = m_root + u'/' + kGames + u'/' + it.key();
         GameRecord other;
-        if (!RecordFile::read(it.key(), other).ok() ||
+        if (!RecordFile::read(path, other).ok() ||
             !maySpellTheSameFolder(other.gameFolder, final) ||
             canonicalGameFolder(other.gameFolder) != final)
             continue;
@@ -787,7 +842,7 @@ QStringList OriginalsStore::mergeOtherSpellings(const QString& gameFolder,
                                  MergedEntries(record.tracks.value(kept.trackName), kept, letGo));
             mayDrop.unite(letGo);
         }
-        absorbed << it.key();
+        absorbed << path;
     }
     return absorbed;
 }
@@ -856,13 +911,16 @@ Result OriginalsStore::keepWritten(const QString& trackPath, const KeptTrack& ke
 // can both be restored.
 bool OriginalsStore::adoptMovedRecord(const QString& gameFolder, const QString& musicFolder,
                                       const QMap<QString, QString>& folders) {
-    const QString ownPath = recordPath(gameFolder);
+    const QString ownName = QFileInfo(recordPath(gameFolder)).fileName();
+    const FoldersThere there(folders);
     for (auto it = folders.begin(); it != folders.end(); ++it) {
-        if (it.key() == ownPath || it.value().isEmpty() || QFileInfo::exists(it.value()))
+        if (it.key() == ownName || it.value().isEmpty() || there.surely(it.value()) ||
+            QFileInfo::exists(it.value()))
             continue;
         GameRecord other;
-        if (!RecordFile::read(it.key(), other).ok() || other.tracks.isEmpty() ||
-            other.gameFolder.isEmpty() || QFileInfo::exists(other.gameFolder))
+        if (!RecordFile::read(m_root + u'/' + kGames + u'/' + it.key(), other).ok() ||
+            other.tracks.isEmpty() || other.gameFolder.isEmpty() ||
+            QFileInfo::exists(other.gameFolder))
             continue;
         int matched = 0;
         bool all = true;

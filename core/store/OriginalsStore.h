@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 
+class RecordIndex;
 class StoreLock;
 
 // The game's original tracks, kept outside the game in the program's data
@@ -32,6 +33,7 @@ class StoreLock;
 //   ROOT/working/…lock           held while one track is replaced or restored
 //   ROOT/swept                   when kept files nobody names were last looked for
 //   ROOT/index                   which game each record is of (RecordIndex)
+//   ROOT/index-added             records made since the index was saved whole
 //
 // What it holds on to: a track's first original is whatever the track held
 // when it was first replaced, whoever else has the same bytes; any bytes the
@@ -274,6 +276,7 @@ private:
 
     QString m_root;
     KeptFiles m_kept;
+    std::unique_ptr<RecordIndex> m_index; // which game each record is of
     mutable std::mutex m_batchGuard;
     std::shared_ptr<BatchState> m_batch; // guarded by m_batchGuard
 };

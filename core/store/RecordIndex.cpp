@@ -4,96 +4,146 @@
 #include "core/store/RecordIndex.h"
 
 #include "core/store/RecordFile.h"
+#include "platform/FileIdentity.h"
+#include "platform/FolderEntries.h"
 
-#include <QCborArray>
-#include <QCborMap>
-#include <QCborValue>
+#include <QCborStreamReader>
+#include <QCborStreamWriter>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
 const QString kVersionKey = QStringLiteral("version");
 const QString kFoldersKey = QStringLiteral("folders");
 constexpr int kVersion = 1;
+// Deeper than any index nests: whatever is skipped in one is bounded too.
+constexpr int kSkipDepth = 16;
 
-// The index as saved, by file name; empty for one missing or not of this
-// format, and then `found` is false.
-QMap<QString, QString> load(const QString& path, bool* found = nullptr) {
-    QMap<QString, QString> known;
-    if (found)
-        *found = false;
-    QByteArray bytes;
-    bool there = false;
-    if (!RecordFile::readBytes(path, RecordIndex::kMaxBytes, bytes, there).ok() || !there)
-        return known;
-    return RecordIndex::decode(bytes, found);
+// The text string the reader is at, whole; false for anything else or a
+// string cut short.
+bool readText(QCborStreamReader& reader, QString& text) {
+    text.clear();
+    if (!reader.isString())
+        return false;
+    for (;;) {
+        const QCborStreamReader::StringResult<QString> chunk = reader.readString();
+        if (chunk.status == QCborStreamReader::Error)
+            return false;
+        if (chunk.status == QCborStreamReader::EndOfString)
+            return true;
+        text += chunk.data;
+    }
 }
 
+// Every item of the array the reader is at, as pairs of a file's name and
+// its game folder; pairs with anything but two strings are left out.
+bool readPairs(QCborStreamReader& reader, QMap<QString, QString>& known) {
+    if (!reader.enterContainer())
+        return false;
+    QString name;
+    QString folder;
+    while (reader.lastError() == QCborError::NoError && reader.hasNext()) {
+        const bool named =
+            reader.isString() ? readText(reader, name) : (reader.next(kSkipDepth), false);
+        if (reader.lastError() != QCborError::NoError || !reader.hasNext())
+            break;
+        const bool placed =
+            reader.isString() ? readText(reader, folder) : (reader.next(kSkipDepth), false);
+        if (named && placed)
+            known.insert(name, folder);
+    }
+    return reader.lastError() == QCborError::NoError && reader.leaveContainer();
+}
+
+// Whether two looks found the same file, or both found none.
+bool sameFile(const FileIdentity& one, const FileIdentity& other) {
+    return one.valid == other.valid && (!one.valid || one == other);
+}
+
+void save(const QString& path, const QMap<QString, QString>& known);
 void save(const QString& path, const QMap<QString, QString>& known) {
     if (known.isEmpty()) {
         QFile::remove(path); // no records, nothing to find them by
         return;
     }
     // An array, not a map: a CBOR map finds each key it is given by looking
-    // at every key before it.
-    QCborArray folders;
+    // at every key before it. Written as it goes, without a tree of values
+    // made first.
+    QByteArray bytes;
+    QCborStreamWriter writer(&bytes);
+    writer.startMap(2);
+    writer.append(kVersionKey);
+    writer.append(kVersion);
+    writer.append(kFoldersKey);
+    writer.startArray(quint64(known.size()) * 2);
     for (auto it = known.cbegin(); it != known.cend(); ++it) {
-        folders.append(it.key());
-        folders.append(it.value());
+        writer.append(it.key());
+        writer.append(it.value());
     }
-    QCborMap document;
-    document.insert(kVersionKey, kVersion);
-    document.insert(kFoldersKey, folders);
+    writer.endArray();
+    writer.endMap();
     // Not flushed: an index a power cut loses is made again.
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
-        file.write(document.toCborValue().toCbor());
+        file.write(bytes);
         if (!file.commit())
             return; // read from the records again next time
     }
 }
+
+// One record added, as appended to the additions.
+QByteArray encodedAddition(const QString& fileName, const QString& gameFolder) {
+    QByteArray bytes;
+    QCborStreamWriter writer(&bytes);
+    writer.startArray(2);
+    writer.append(fileName);
+    writer.append(gameFolder);
+    writer.endArray();
+    return bytes;
+}
 } // namespace
 
 RecordIndex::RecordIndex(QString recordsFolder, QString path)
-    : m_folder(std::move(recordsFolder)), m_path(std::move(path)) {}
+    : m_folder(std::move(recordsFolder)), m_path(std::move(path)),
+      m_additionsPath(m_path + QStringLiteral("-added")) {}
 
 QMap<QString, QString> RecordIndex::folders() const {
-    const QMap<QString, QString> known = load(m_path);
-    QMap<QString, QString> now; // by file name
+    std::vector<FolderEntry> entries;
+    if (!ReadFolderEntries(m_folder, entries))
+        return {}; // no record can be read either; the index stays for later
+    const QMap<QString, QString> known = saved();
+    QMap<QString, QString> now;
     bool changed = false;
-    // No name filter: see KeptFiles::keep.
-    QDirIterator files(m_folder, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    while (files.hasNext()) {
-        files.next();
-        const QString name = files.fileName();
-        if (!name.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive))
+    for (const FolderEntry& entry : entries) {
+        // Any kind but a folder: a link is read as the record it leads to,
+        // and what it is is for the reading to find out.
+        if (entry.kind == EntryKind::Folder ||
+            !entry.name.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive))
             continue;
-        if (const auto it = known.constFind(name); it != known.cend()) {
-            now.insert(name, *it);
+        if (const auto it = known.constFind(entry.name); it != known.cend()) {
+            now.insert(entry.name, *it);
             continue;
         }
         GameRecord record;
-        if (!RecordFile::read(files.filePath(), record).ok())
+        if (!RecordFile::read(m_folder + u'/' + entry.name, record).ok())
             continue; // asked again at the next use
-        now.insert(name, record.gameFolder);
+        now.insert(entry.name, record.gameFolder);
         changed = true;
     }
     if (changed || now.size() != known.size())
-        save(m_path, now);
-    QMap<QString, QString> byPath;
-    for (auto it = now.cbegin(); it != now.cend(); ++it)
-        byPath.insert(m_folder + u'/' + it.key(), it.value());
-    return byPath;
+        keep(now);
+    return now;
 }
 
 void RecordIndex::add(const QString& fileName, const QString& gameFolder) const {
     bool found = false;
-    QMap<QString, QString> known = load(m_path, &found);
+    QMap<QString, QString> known = saved(&found);
     if (!found) {
         folders(); // made from the records, this one with them
         return;
@@ -101,31 +151,146 @@ void RecordIndex::add(const QString& fileName, const QString& gameFolder) const 
     if (const auto it = known.constFind(fileName); it != known.cend() && *it == gameFolder)
         return;
     known.insert(fileName, gameFolder);
+    // Appended, not saved whole: a store of a thousand games made each game
+    // new to it write the index of all of them again. Folded into the index
+    // once there are enough additions to read.
+    qsizetype additions = 0;
+    {
+        const std::lock_guard<std::mutex> guard(m_guard);
+        additions = m_additions;
+    }
+    if (additions >= kAdditionsBeforeFolding || !append(encodedAddition(fileName, gameFolder))) {
+        keep(known);
+        return;
+    }
+    const FileIdentity appended = IdentityOf(m_additionsPath);
+    const std::lock_guard<std::mutex> guard(m_guard);
+    m_seenAdditions = appended;
+    m_known = known;
+    ++m_additions;
+}
+
+bool RecordIndex::append(const QByteArray& bytes) const {
+    // Input like the index: anything but a file of its own in its place is
+    // removed, never written through.
+    const FileIdentity there = IdentityOf(m_additionsPath);
+    const QFileInfo info(m_additionsPath);
+    if (!there.valid && (info.exists() || info.isSymLink()) && !QFile::remove(m_additionsPath))
+        return false;
+    QFile file(m_additionsPath);
+    const QIODevice::OpenMode mode =
+        there.valid ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::NewOnly;
+    // Not flushed, as the index is not: additions a power cut loses are read
+    // from the records again.
+    return file.open(mode) && file.write(bytes) == bytes.size() && file.flush();
+}
+
+// A settle reads the index and the replacement after it adds to it: read
+// once, while the files are the ones read. Whatever it gives is checked
+// against the records' names as ever, so one taken for unchanged when it is
+// not only has some records read again.
+QMap<QString, QString> RecordIndex::saved(bool* found) const {
+    // Looked at before they are read: a file changed in between is then read
+    // again next time, never taken for the one seen.
+    const FileIdentity seen = IdentityOf(m_path);
+    const FileIdentity seenAdditions = IdentityOf(m_additionsPath);
+    {
+        const std::lock_guard<std::mutex> guard(m_guard);
+        if (m_cached && sameFile(seen, m_seen) && sameFile(seenAdditions, m_seenAdditions)) {
+            if (found)
+                *found = true;
+            return m_known;
+        }
+    }
+    bool there = false;
+    QMap<QString, QString> known;
+    QByteArray bytes;
+    bool read = false;
+    if (RecordFile::readBytes(m_path, kMaxBytes, bytes, read).ok() && read)
+        known = decode(bytes, &there);
+    qsizetype additions = 0;
+    if (there && RecordFile::readBytes(m_additionsPath, kMaxBytes, bytes, read).ok() && read)
+        additions = decodeAdditions(bytes, known);
+    if (found)
+        *found = there;
+    const std::lock_guard<std::mutex> guard(m_guard);
+    m_cached = there;
+    m_seen = seen;
+    m_seenAdditions = seenAdditions;
+    m_known = there ? known : QMap<QString, QString>();
+    m_additions = additions;
+    return known;
+}
+
+void RecordIndex::keep(const QMap<QString, QString>& known) const {
     save(m_path, known);
+    QFile::remove(m_additionsPath); // in the index now
+    const FileIdentity now = IdentityOf(m_path);
+    const std::lock_guard<std::mutex> guard(m_guard);
+    m_cached = now.valid;
+    m_seen = now;
+    m_seenAdditions = IdentityOf(m_additionsPath);
+    m_known = known;
+    m_additions = 0;
+}
+
+qsizetype RecordIndex::decodeAdditions(const QByteArray& bytes, QMap<QString, QString>& known) {
+    // A sequence of pairs, each of a file's name and its game folder, up to
+    // the first that is not one: a power cut may cut the last short.
+    QCborStreamReader reader(bytes);
+    qsizetype whole = 0;
+    QString name;
+    QString folder;
+    while (reader.lastError() == QCborError::NoError && !reader.isInvalid()) {
+        if (!reader.isArray() || !reader.isLengthKnown() || reader.length() != 2 ||
+            !reader.enterContainer() || !readText(reader, name) || !readText(reader, folder) ||
+            !reader.leaveContainer())
+            break;
+        known.insert(name, folder);
+        ++whole;
+    }
+    return whole;
 }
 
 QMap<QString, QString> RecordIndex::decode(const QByteArray& bytes, bool* found) {
-    QMap<QString, QString> known;
     if (found)
         *found = false;
-    QCborParserError error;
-    const QCborValue document = QCborValue::fromCbor(bytes, &error);
-    // Nothing of a document that did not parse is looked at: Qt's map of
-    // one cut short may hold a key without its value.
-    if (error.error != QCborError::NoError || !document.isMap())
-        return known;
-    const QCborMap top = document.toMap();
-    // Only a whole number: QCborValue turns a double too large for one into
-    // an integer undefinedly.
-    const QCborValue version = top.value(kVersionKey);
-    if (!version.isInteger() || version.toInteger() != kVersion)
-        return known;
-    // Pairs of a file's name and its game folder, one after the other.
-    const QCborArray pairs = top.value(kFoldersKey).toArray();
+    // Read as a stream: the tree of values QCborValue makes first cost more
+    // than everything else a settle does with an index of a thousand games.
+    QCborStreamReader reader(bytes);
+    if (!reader.isMap() || !reader.enterContainer())
+        return {};
+    std::optional<qint64> version;
+    QMap<QString, QString> known;
+    bool sawFolders = false;
+    QString key;
+    while (reader.lastError() == QCborError::NoError && reader.hasNext()) {
+        const bool named =
+            reader.isString() ? readText(reader, key) : (reader.next(kSkipDepth), false);
+        if (reader.lastError() != QCborError::NoError || !reader.hasNext())
+            return {};
+        // The first of a key counts, as for a map read whole.
+        if (named && key == kVersionKey && !version) {
+            // Only a whole number: a double too large for one is no version.
+            version = reader.isInteger() ? qint64(reader.toInteger()) : -1;
+            reader.next(kSkipDepth);
+        } else if (named && key == kFoldersKey && !sawFolders) {
+            sawFolders = true;
+            if (reader.isArray()) {
+                if (!readPairs(reader, known))
+                    return {};
+            } else {
+                reader.next(kSkipDepth);
+            }
+        } else {
+            reader.next(kSkipDepth);
+        }
+    }
+    // Nothing of a document that did not parse whole counts.
+    if (reader.lastError() != QCborError::NoError || !reader.leaveContainer() ||
+        version != kVersion)
+        return {};
     if (found)
         *found = true;
-    for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
-        if (pairs.at(i).isString() && pairs.at(i + 1).isString())
-            known.insert(pairs.at(i).toString(), pairs.at(i + 1).toString());
     return known;
 }

@@ -3,8 +3,12 @@
 
 #pragma once
 
+#include "platform/FileIdentity.h"
+
 #include <QMap>
 #include <QString>
+
+#include <mutex>
 
 // Which game folder each record file is of, so that finding a game's records
 // under other spellings, or the record of a game that was moved, reads only
@@ -24,7 +28,7 @@ public:
     RecordIndex(QString recordsFolder, QString path);
 
     // The game folder of every record file there that can be read, by the
-    // file's path. Saves the index again when it had to be brought up to
+    // file's name. Saves the index again when it had to be brought up to
     // date (a save that fails only has the next use read those records).
     QMap<QString, QString> folders() const;
     // Adds the record just made, `fileName` in the records' folder, of
@@ -34,8 +38,32 @@ public:
     // The index in `bytes`, by file name; empty for anything but an index of
     // this format, and then `found` is false.
     static QMap<QString, QString> decode(const QByteArray& bytes, bool* found = nullptr);
+    // The records added since the index was saved whole, from `bytes`, into
+    // `known`; says how many whole ones there were.
+    static qsizetype decodeAdditions(const QByteArray& bytes, QMap<QString, QString>& known);
 
 private:
+    // The index as saved, by file name (see folders); `found` is false
+    // when there is none of this format.
+    QMap<QString, QString> saved(bool* found = nullptr) const;
+    // Saves `known` as the index, and remembers it as the one saved.
+    void keep(const QMap<QString, QString>& known) const;
+    // Appends `bytes` to the additions; false when it could not.
+    bool append(const QByteArray& bytes) const;
+
+    // Additions past this many are folded into the index.
+    static constexpr qsizetype kAdditionsBeforeFolding = 64;
+
     QString m_folder;
     QString m_path;
+    // Records made since the index was last saved whole, one appended for
+    // each: beside it, named for it.
+    QString m_additionsPath;
+    // The index last read or saved here, and the files it was then.
+    mutable std::mutex m_guard;
+    mutable bool m_cached = false;
+    mutable FileIdentity m_seen;
+    mutable FileIdentity m_seenAdditions;
+    mutable QMap<QString, QString> m_known;
+    mutable qsizetype m_additions = 0;
 };

@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own files, read back as the input they are: a game's record
 // (a record it takes, written again, reads as the same record), a batch's
-// journal of intents, the index of which game each record is of, and the
+// journal of intents, the index of which game each record is of and its
+// additions, and the
 // lines the loudness cache remembers.
 #include "core/Loudness.h"
 #include "core/store/GameRecord.h"
@@ -32,6 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     std::abort();
     bool found = false;
     if (!RecordIndex::decode(input, &found).isEmpty() && !found)
+        std::abort();
+    // Additions: no more pairs than whole ones said.
+    QMap<QString, QString> added;
+    if (const qsizetype whole = RecordIndex::decodeAdditions(input, added);
+        whole < 0 || added.size() > whole)
         std::abort();
     if (const std::optional<Loudness> loudness = LoudnessLines::readLoudness(input))
         if (!std::isfinite(loudness->peak) || loudness->peak < 0)
