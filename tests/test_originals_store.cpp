@@ -347,6 +347,8 @@ private slots:
     void theRecordIndexIsCheckedAgainstTheRecords_data();
     void theRecordIndexIsCheckedAgainstTheRecords();
     void anIndexNamingTheWrongGameMergesNothing();
+    void additionsAreReadUpToTheFirstBrokenOne_data();
+    void additionsAreReadUpToTheFirstBrokenOne();
     void aMovedGameIsFoundAmongManyBesideIt_data();
     void aMovedGameIsFoundAmongManyBesideIt();
 };
@@ -444,6 +446,45 @@ void OriginalsStoreTest::theRecordIndexIsCheckedAgainstTheRecords() {
     QCOMPARE(index.folders(), truth);
     // What it was left as gives the same, read by another program.
     QCOMPARE(RecordIndex(games, indexPath).folders(), truth);
+}
+
+// Records added since the index was saved whole are appended to it one pair
+// at a time; a power cut may leave the last cut short.
+void OriginalsStoreTest::additionsAreReadUpToTheFirstBrokenOne_data() {
+    QTest::addColumn<QStringList>("items"); // "a" a pair, "cut" one cut short, "3" three strings
+    QTest::addColumn<int>("whole");
+    QTest::newRow("none") << QStringList{} << 0;
+    QTest::newRow("one") << QStringList{QStringLiteral("a")} << 1;
+    QTest::newRow("three") << QStringList{QStringLiteral("a"), QStringLiteral("b"),
+                                          QStringLiteral("c")}
+                           << 3;
+    QTest::newRow("the last cut short")
+        << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("cut")} << 2;
+    QTest::newRow("not a pair between")
+        << QStringList{QStringLiteral("a"), QStringLiteral("3"), QStringLiteral("c")} << 1;
+}
+
+void OriginalsStoreTest::additionsAreReadUpToTheFirstBrokenOne() {
+    QFETCH(QStringList, items);
+    QFETCH(int, whole);
+    QByteArray bytes;
+    QMap<QString, QString> truth; // the pairs before the first broken item
+    bool broken = false;
+    for (const QString& item : items) {
+        QCborArray pair{item + QStringLiteral(".json"), QStringLiteral("/games/") + item};
+        if (item == u"3")
+            pair.append(QStringLiteral("more"));
+        QByteArray encoded = pair.toCborValue().toCbor();
+        if (item == u"cut")
+            encoded.chop(2);
+        broken = broken || item == u"cut" || item == u"3";
+        if (!broken)
+            truth.insert(pair.at(0).toString(), pair.at(1).toString());
+        bytes += encoded;
+    }
+    QMap<QString, QString> known;
+    QCOMPARE(RecordIndex::decodeAdditions(bytes, known), qsizetype(whole));
+    QCOMPARE(known, truth);
 }
 
 // Whether a game's folder is still there is read from a listing of the

@@ -236,16 +236,19 @@ void RecordIndex::keep(const QMap<QString, QString>& known) const {
 
 qsizetype RecordIndex::decodeAdditions(const QByteArray& bytes, QMap<QString, QString>& known) {
     // A sequence of pairs, each of a file's name and its game folder, up to
-    // the first that is not one: a power cut may cut the last short.
-    QCborStreamReader reader(bytes);
+    // the first that is not one: a power cut may cut the last short. A
+    // reader for each: QCborStreamReader reads one item at the top.
     qsizetype whole = 0;
+    qsizetype offset = 0;
     QString name;
     QString folder;
-    while (reader.lastError() == QCborError::NoError && !reader.isInvalid()) {
+    while (offset < bytes.size()) {
+        QCborStreamReader reader(bytes.constData() + offset, bytes.size() - offset);
         if (!reader.isArray() || !reader.isLengthKnown() || reader.length() != 2 ||
             !reader.enterContainer() || !readText(reader, name) || !readText(reader, folder) ||
-            !reader.leaveContainer())
+            !reader.leaveContainer() || reader.currentOffset() <= 0)
             break;
+        offset += reader.currentOffset();
         known.insert(name, folder);
         ++whole;
     }
