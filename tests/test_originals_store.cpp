@@ -349,6 +349,8 @@ private slots:
     void anIndexNamingTheWrongGameMergesNothing();
     void additionsAreReadUpToTheFirstBrokenOne_data();
     void additionsAreReadUpToTheFirstBrokenOne();
+    void aLargeStoreLetsGoOnceThereIsEnough_data();
+    void aLargeStoreLetsGoOnceThereIsEnough();
     void aMovedGameIsFoundAmongManyBesideIt_data();
     void aMovedGameIsFoundAmongManyBesideIt();
 };
@@ -485,6 +487,58 @@ void OriginalsStoreTest::additionsAreReadUpToTheFirstBrokenOne() {
     QMap<QString, QString> known;
     QCOMPARE(RecordIndex::decodeAdditions(bytes, known), qsizetype(whole));
     QCOMPARE(known, truth);
+}
+
+// In a store of many games, what a replacement lets go of (the copy kept of
+// what it wrote over before) waits for the sweep, which reads every record
+// once for all of it: when enough has been let go, or a day after the last.
+// What another game names stays, whenever it is looked at.
+void OriginalsStoreTest::aLargeStoreLetsGoOnceThereIsEnough_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("kept");    // whether X's copy is still kept at the end
+    QTest::addColumn<bool>("damaged"); // the list of what was let go, to begin with
+    const QString twice = QStringLiteral("g1/battle replace X;g1/battle replace Y");
+    QTest::newRow("waiting") << twice.split(u';') << true << false;
+    QTest::newRow("a damaged list, swept at once") << twice.split(u';') << false << true;
+    QTest::newRow("a day later")
+        << (twice + QStringLiteral(";g1/battle swept 25;g1/battle settle")).split(u';') << false
+        << false;
+    QStringList many = twice.split(u';');
+    // X let go of by Y, then each one by the next, the last one noted
+    // bringing the sweep.
+    for (int i = 1; i < OriginalsStore::kReleasedBeforeSweep; ++i)
+        many << QStringLiteral("g1/battle replace Y%1").arg(i);
+    QTest::newRow("enough let go") << many << false << false;
+    QTest::newRow("named by another game")
+        << (QStringLiteral("g2/battle replace X;") + twice +
+            QStringLiteral(";g1/battle swept 25;g1/battle settle"))
+               .split(u';')
+        << true << false;
+}
+
+void OriginalsStoreTest::aLargeStoreLetsGoOnceThereIsEnough() {
+    QFETCH(QStringList, steps);
+    QFETCH(bool, kept);
+    QFETCH(bool, damaged);
+    StoreScene scene;
+    const int games = int(OriginalsStore::kRecordsReadAtOnce) + 2;
+    for (int i = 3; i <= games; ++i)
+        scene.fixture.makeGame(QStringLiteral("g%1").arg(i),
+                               {{QStringLiteral("battle.mp3"), bytesOf(QStringLiteral("O"))}});
+    for (int i = 2; i <= games; ++i)
+        QVERIFY(scene.run(QStringLiteral("g%1/battle replace C%1").arg(i)).ok());
+    if (damaged)
+        QVERIFY(writeFile(scene.store.root() + QStringLiteral("/released"), "not a digest 12\n"));
+    for (const QString& step : steps)
+        QVERIFY2(scene.run(step).ok(), qPrintable(step));
+    const QString x = scene.store.keptFilePath(digestOf(QStringLiteral("X")));
+    QCOMPARE(QFileInfo::exists(x), kept);
+    // What is kept for the tracks as they are now is there either way.
+    QVERIFY(QFileInfo::exists(scene.store.keptFilePath(digestOf(QStringLiteral("O")))));
+    QVERIFY(QFileInfo::exists(scene.store.keptFilePath(digestOf(QStringLiteral("C3")))));
+    // Gone once the sweep has looked at it.
+    QCOMPARE(QFileInfo::exists(scene.store.root() + QStringLiteral("/released")),
+             steps.size() == 2 && !damaged);
 }
 
 // Whether a game's folder is still there is read from a listing of the

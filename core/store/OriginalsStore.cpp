@@ -7,6 +7,7 @@
 #include "core/store/RecordFile.h"
 #include "core/store/RecordIndex.h"
 #include "core/store/StoreLock.h"
+#include "platform/FileIdentity.h"
 #include "platform/FileSpelling.h"
 #include "platform/FolderEntries.h"
 
@@ -32,6 +33,7 @@ const QString kWorking = QStringLiteral("working");
 const QString kIntents = QStringLiteral("intents");
 const QString kSweptMark = QStringLiteral("swept");
 const QString kIndex = QStringLiteral("index");
+const QString kReleased = QStringLiteral("released");
 // A second replacement of one track waits this long for the first: a copy of
 // a very large track to a slow disk.
 constexpr std::chrono::milliseconds kWorkPatience{10 * 60 * 1000};
@@ -966,6 +968,7 @@ Result OriginalsStore::sweep() {
         if (!named.contains(digest) && QFileInfo(m_kept.pathOf(digest)).lastModified() < newest)
             if (Result dropped = m_kept.drop(digest); !dropped.ok())
                 swept = dropped;
+    QFile::remove(m_root + u'/' + kReleased); // looked at, all of it
     // Its time is when it last ran; a mark that cannot be made only has the
     // next settle sweep again.
     QFile mark(m_root + u'/' + kSweptMark);
@@ -1003,6 +1006,39 @@ QMap<QString, GameRecord> OriginalsStore::allRecords(int& unreadable) const {
     return records;
 }
 
+bool OriginalsStore::noteReleased(const QSet<QString>& digests) {
+    const QString path = m_root + u'/' + kReleased;
+    QByteArray bytes;
+    bool found = false;
+    // A list damaged or too long is no reason to wait: swept now.
+    if (!RecordFile::readBytes(path, kMaxReleasedBytes, bytes, found).ok())
+        return true;
+    qsizetype count = 0;
+    qint64 size = 0;
+    for (const QByteArray& line : bytes.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const qsizetype space = line.indexOf(' ');
+        bool number = false;
+        const qint64 lineSize = space > 0 ? line.mid(space + 1).toLongLong(&number) : 0;
+        if (!number || lineSize < 0 || !IsDigest(QString::fromLatin1(line.first(space))))
+            return true;
+        ++count;
+        size += std::min(lineSize, kReleasedSizeBeforeSweep);
+    }
+    QByteArray more;
+    for (const QString& digest : digests) {
+        const qint64 kept = std::max<qint64>(0, IdentityOf(m_kept.pathOf(digest)).size);
+        more += digest.toLatin1() + ' ' + QByteArray::number(kept) + '\n';
+        ++count;
+        size += kept;
+    }
+    // One that cannot be noted is let go of by the day's sweep.
+    if (!RecordFile::append(path, more))
+        return false;
+    return count >= kReleasedBeforeSweep || size >= kReleasedSizeBeforeSweep;
+}
+
 // Whether any game's record names the kept file. A record that cannot be read
 // might: the file stays.
 Result OriginalsStore::dropIfUnreferenced(QSet<QString> digests, const GameRecord* written) {
@@ -1011,8 +1047,19 @@ Result OriginalsStore::dropIfUnreferenced(QSet<QString> digests, const GameRecor
     // needs no reading of every other game's.
     if (written)
         digests.subtract(written->keptDigests());
+    digests.remove(QString());
     if (digests.isEmpty())
         return {};
+    // Whether another game names them is known only by reading every game's
+    // record: nothing in a small store, but in one of a thousand games, each
+    // replaced again and again, most of every replacement. There what is let
+    // go is noted, and the sweep looks at all of it at once when enough has
+    // been let go to be worth reading every record for (or a day has passed).
+    qsizetype gameCount = m_index->knownCount();
+    if (gameCount < 0)
+        gameCount = m_index->folders().size();
+    if (gameCount > kRecordsReadAtOnce)
+        return noteReleased(digests) ? sweep() : Result{};
     int unreadable = 0;
     const QMap<QString, GameRecord> records = allRecords(unreadable);
     bool intentUnreadable = false;

@@ -34,6 +34,7 @@ class StoreLock;
 //   ROOT/swept                   when kept files nobody names were last looked for
 //   ROOT/index                   which game each record is of (RecordIndex)
 //   ROOT/index-added             records made since the index was saved whole
+//   ROOT/released                kept files let go of, for the next sweep
 //
 // What it holds on to: a track's first original is whatever the track held
 // when it was first replaced, whoever else has the same bytes; any bytes the
@@ -57,6 +58,14 @@ public:
     // $TESSAROON_DATA_DIR/originals when that is an absolute path.
     static QString defaultRoot();
     const QString& root() const { return m_root; }
+
+    // A store of more records than this notes the kept files a change lets
+    // go of, rather than reading every record to see whether another game
+    // names them; the sweep looks at them once this many are noted, or this
+    // many bytes, or a day has passed.
+    static constexpr qsizetype kRecordsReadAtOnce = 16;
+    static constexpr qsizetype kReleasedBeforeSweep = 64;
+    static constexpr qint64 kReleasedSizeBeforeSweep = 256LL * 1024 * 1024;
 
     // How long a change waits for another program's hold on the store, and
     // how long the window's settling waits before it only reads.
@@ -223,6 +232,10 @@ private:
     // Drops those of `digests` that no record names; `written`, the record
     // of the change just made as it is on disk, is asked first.
     Result dropIfUnreferenced(QSet<QString> digests, const GameRecord* written = nullptr);
+    // Notes `digests` as let go of, for the sweep; true when enough has been
+    // let go (or the list cannot be read) that the sweep should run now.
+    bool noteReleased(const QSet<QString>& digests);
+    static constexpr qint64 kMaxReleasedBytes = 1024 * 1024; // 64 lines, and room
     // `folders`: the game folder of each record, by its file (RecordIndex).
     bool adoptMovedRecord(const QString& gameFolder, const QString& musicFolder,
                           const QMap<QString, QString>& folders);

@@ -3,6 +3,8 @@
 
 #include "core/store/RecordFile.h"
 
+#include "platform/FileIdentity.h"
+
 #include "platform/FolderFlush.h"
 
 #include "platform/RegularFile.h"
@@ -104,6 +106,17 @@ Result write(const QString& path, const GameRecord& record) {
             return {full ? Failure::StoreFull : Failure::StoreUnwritable, file.errorString(), path};
         QThread::msleep(100);
     }
+}
+
+bool append(const QString& path, const QByteArray& bytes) {
+    const FileIdentity there = IdentityOf(path);
+    const QFileInfo info(path);
+    if (!there.valid && (info.exists() || info.isSymLink()) && !QFile::remove(path))
+        return false;
+    QFile file(path);
+    const QIODevice::OpenMode mode =
+        there.valid ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::NewOnly;
+    return file.open(mode) && file.write(bytes) == bytes.size() && file.flush();
 }
 
 } // namespace RecordFile

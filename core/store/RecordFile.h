@@ -26,4 +26,9 @@ Result readBytes(const QString& path, qint64 maxBytes, QByteArray& bytes, bool& 
 Result read(const QString& path, GameRecord& record);
 // Writes `record` at `path`, or removes the file when it has no tracks.
 Result write(const QString& path, const GameRecord& record);
+// Appends `bytes` to the store's file at `path`, made when missing; anything
+// but a regular file in its place is removed first, never written through.
+// Not flushed: for what a power cut may lose, as what it says is found again
+// another way. False when it could not.
+bool append(const QString& path, const QByteArray& bytes);
 } // namespace RecordFile

@@ -11,7 +11,6 @@
 #include <QCborStreamWriter>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -141,6 +140,11 @@ QMap<QString, QString> RecordIndex::folders() const {
     return now;
 }
 
+qsizetype RecordIndex::knownCount() const {
+    const std::lock_guard<std::mutex> guard(m_guard);
+    return m_cached ? m_known.size() : -1;
+}
+
 void RecordIndex::add(const QString& fileName, const QString& gameFolder) const {
     bool found = false;
     QMap<QString, QString> known = saved(&found);
@@ -159,7 +163,8 @@ void RecordIndex::add(const QString& fileName, const QString& gameFolder) const 
         const std::lock_guard<std::mutex> guard(m_guard);
         additions = m_additions;
     }
-    if (additions >= kAdditionsBeforeFolding || !append(encodedAddition(fileName, gameFolder))) {
+    if (additions >= kAdditionsBeforeFolding ||
+        !RecordFile::append(m_additionsPath, encodedAddition(fileName, gameFolder))) {
         keep(known);
         return;
     }
@@ -168,21 +173,6 @@ void RecordIndex::add(const QString& fileName, const QString& gameFolder) const 
     m_seenAdditions = appended;
     m_known = known;
     ++m_additions;
-}
-
-bool RecordIndex::append(const QByteArray& bytes) const {
-    // Input like the index: anything but a file of its own in its place is
-    // removed, never written through.
-    const FileIdentity there = IdentityOf(m_additionsPath);
-    const QFileInfo info(m_additionsPath);
-    if (!there.valid && (info.exists() || info.isSymLink()) && !QFile::remove(m_additionsPath))
-        return false;
-    QFile file(m_additionsPath);
-    const QIODevice::OpenMode mode =
-        there.valid ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::NewOnly;
-    // Not flushed, as the index is not: additions a power cut loses are read
-    // from the records again.
-    return file.open(mode) && file.write(bytes) == bytes.size() && file.flush();
 }
 
 // A settle reads the index and the replacement after it adds to it: read

@@ -31,6 +31,9 @@ public:
     // file's name. Saves the index again when it had to be brought up to
     // date (a save that fails only has the next use read those records).
     QMap<QString, QString> folders() const;
+    // How many records there are, as the index last read or saved here
+    // says; -1 when it was neither.
+    qsizetype knownCount() const;
     // Adds the record just made, `fileName` in the records' folder, of
     // `gameFolder`, so that the next use need not read it.
     void add(const QString& fileName, const QString& gameFolder) const;
@@ -48,8 +51,6 @@ private:
     QMap<QString, QString> saved(bool* found = nullptr) const;
     // Saves `known` as the index, and remembers it as the one saved.
     void keep(const QMap<QString, QString>& known) const;
-    // Appends `bytes` to the additions; false when it could not.
-    bool append(const QByteArray& bytes) const;
 
     // Additions past this many are folded into the index.
     static constexpr qsizetype kAdditionsBeforeFolding = 64;
