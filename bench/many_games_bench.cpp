@@ -3,9 +3,11 @@
 
 // One replacement, as a command line makes it (open the game, which settles
 // its record, then replace one track), in a store that holds K other games
-// against the same in a store that holds none. A store that reads every
-// game's record for each command shows as a ratio growing with K.
-// Prints for each K "K with_ms without_ms".
+// against the same in a store that holds none: of a game new to the store
+// (its first replacement: the store looks for a moved game's record and
+// indexes the new one), and of a game it knows (replaced once before). A
+// store that reads every game's record for each command shows as a ratio
+// growing with K. Prints for each K "K new|known with_ms without_ms".
 //   many_games_bench FOLDER TONE.mp3 K...
 //     (FOLDER on the disk to measure; files are removed after)
 #include "GameServices.h"
@@ -56,6 +58,8 @@ int main(int argc, char** argv) {
         return 2;
     const QString song = root + QStringLiteral("/song.mp3");
     writeBytes(song, tone + "song");
+    const QString again = root + QStringLiteral("/again.mp3");
+    writeBytes(again, tone + "again");
     int made = 0; // other games in the full store so far
     const QString full = root + QStringLiteral("/full");
     for (const int games : counts) {
@@ -68,26 +72,29 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
-        std::vector<double> with;
-        std::vector<double> without;
+        std::vector<double> with[2];
+        std::vector<double> without[2];
         // In turn, so that the rest of the machine weighs on both alike; a
-        // game of its own each time, new to the store, as a player's next.
+        // game of its own each time, new to the store, as a player's next,
+        // then replaced again with another song.
         for (int i = 0; i < kRounds; ++i) {
             const QString empty = root + QStringLiteral("/empty");
-            without.push_back(replaceOnce(empty + QStringLiteral("/store"),
-                                          makeGame(empty + QStringLiteral("/game"), tone, i),
-                                          song));
+            const QString lone = makeGame(empty + QStringLiteral("/game"), tone, i);
+            without[0].push_back(replaceOnce(empty + QStringLiteral("/store"), lone, song));
+            without[1].push_back(replaceOnce(empty + QStringLiteral("/store"), lone, again));
             QDir(empty).removeRecursively();
-            const QString game = full + QStringLiteral("/game%1").arg(i);
-            with.push_back(
-                replaceOnce(full + QStringLiteral("/store"), makeGame(game, tone, i), song));
+            const QString game = makeGame(full + QStringLiteral("/game%1").arg(i), tone, i);
+            with[0].push_back(replaceOnce(full + QStringLiteral("/store"), game, song));
+            with[1].push_back(replaceOnce(full + QStringLiteral("/store"), game, again));
         }
-        if (*std::min_element(with.begin(), with.end()) < 0 ||
-            *std::min_element(without.begin(), without.end()) < 0) {
-            std::fprintf(stderr, "many_games_bench: a replacement failed\n");
-            return 1;
+        for (const auto* times : {with, with + 1, without, without + 1}) {
+            if (*std::min_element(times->begin(), times->end()) < 0) {
+                std::fprintf(stderr, "many_games_bench: a replacement failed\n");
+                return 1;
+            }
         }
-        std::printf("%d %.2f %.2f\n", games, median(with), median(without));
+        std::printf("%d new %.2f %.2f\n", games, median(with[0]), median(without[0]));
+        std::printf("%d known %.2f %.2f\n", games, median(with[1]), median(without[1]));
         std::fflush(stdout);
     }
     QDir(root).removeRecursively();
