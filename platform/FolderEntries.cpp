@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 
 #ifdef Q_OS_WIN
@@ -68,10 +69,16 @@ bool ReadFolderEntries(const QString& folder, std::vector<FolderEntry>& entries,
         const QByteArrayView bytes(found->d_name);
         if (bytes == "." || bytes == "..")
             continue;
-        utf8.resetState(); // an error is kept until then
-        QString name = utf8.decode(bytes);
-        if (utf8.hasError())
-            continue;
+        // Most names are ASCII, taken as they are; only the rest decoded.
+        QString name;
+        if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; })) {
+            name = QString::fromLatin1(bytes);
+        } else {
+            utf8.resetState(); // an error is kept until then
+            name = utf8.decode(bytes);
+            if (utf8.hasError())
+                continue;
+        }
         unsigned char type = found->d_type;
         if (type == DT_UNKNOWN) {
             // Some file systems (and older XFS) do not say: asked, not followed.

@@ -117,13 +117,31 @@ QMap<QString, QString> RecordIndex::folders() const {
     if (!ReadFolderEntries(m_folder, entries))
         return {}; // no record can be read either; the index stays for later
     const QMap<QString, QString> known = saved();
+    // Any kind but a folder: a link is read as the record it leads to, and
+    // what it is is for the reading to find out.
+    const auto isRecord = [](const FolderEntry& entry) {
+        return entry.kind != EntryKind::Folder &&
+               entry.name.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
+    };
+    // Most of the time the index knows every record there and no other: it
+    // is itself the answer.
+    qsizetype records = 0;
+    bool allKnown = true;
+    for (const FolderEntry& entry : entries) {
+        if (!isRecord(entry))
+            continue;
+        ++records;
+        if (!known.contains(entry.name)) {
+            allKnown = false;
+            break;
+        }
+    }
+    if (allKnown && records == known.size())
+        return known;
     QMap<QString, QString> now;
     bool changed = false;
     for (const FolderEntry& entry : entries) {
-        // Any kind but a folder: a link is read as the record it leads to,
-        // and what it is is for the reading to find out.
-        if (entry.kind == EntryKind::Folder ||
-            !entry.name.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive))
+        if (!isRecord(entry))
             continue;
         if (const auto it = known.constFind(entry.name); it != known.cend()) {
             now.insert(entry.name, *it);
