@@ -218,13 +218,18 @@ std::optional<GameRecord> OriginalsStore::batchRecord(const QString& gameFolder)
     return batch->record;
 }
 
-Result OriginalsStore::changeInBatch(const Change& edit) {
+Result OriginalsStore::changeInBatch(const QString& trackName, const Change& edit) {
     const std::shared_ptr<BatchState> held = activeBatch();
     BatchState& batch = *held;
+    // The track's entry alone: the rest of the batch's record is neither
+    // copied nor compared for each track.
     GameRecord record;
     {
         const std::lock_guard guard(batch.mutex);
-        record = batch.record;
+        record.gameFolder = batch.record.gameFolder;
+        if (const auto it = batch.record.tracks.constFind(trackName);
+            it != batch.record.tracks.cend())
+            record.tracks.insert(trackName, *it);
     }
     const GameRecord before = record;
     QSet<QString> mayDrop;
@@ -233,9 +238,13 @@ Result OriginalsStore::changeInBatch(const Change& edit) {
     batch.mayDrop.unite(mayDrop);
     if (!edited.ok())
         return edited;
+    Q_ASSERT(record.tracks.size() <= 1 &&
+             (record.tracks.isEmpty() || record.tracks.contains(trackName)));
     {
         const std::lock_guard guard(batch.mutex);
-        batch.record = record;
+        batch.record.tracks.remove(trackName);
+        for (auto it = record.tracks.cbegin(); it != record.tracks.cend(); ++it)
+            batch.record.tracks.insert(it.key(), it.value());
     }
     // An entry gone: its intent says so, with the entry as the record on
     // disk holds it, so that only that entry is removed when it is taken in.
@@ -340,9 +349,10 @@ Result OriginalsStore::write(const QString& gameFolder, const GameRecord& record
     return written;
 }
 
-Result OriginalsStore::change(const QString& gameFolder, const Change& edit) {
+Result OriginalsStore::change(const QString& gameFolder, const QString& trackName,
+                              const Change& edit) {
     if (batchOf(gameFolder))
-        return changeInBatch(edit);
+        return changeInBatch(trackName, edit);
     // A batch holds the lock; another game's record is changed under it.
     std::optional<StoreLock> lock;
     if (!activeBatch()) {
@@ -407,7 +417,7 @@ Result OriginalsStore::prepareReplacement(const QString& gameFolder, const QStri
     if (!IsPlainTrackName(trackName))
         return {Failure::TrackNameUnusable, {}, trackPath};
     const Result prepared =
-        change(gameFolder, [&](GameRecord& record, QSet<QString>& mayDrop) -> Result {
+        change(gameFolder, trackName, [&](GameRecord& record, QSet<QString>& mayDrop) -> Result {
             before = record.tracks.contains(trackName)
                          ? std::optional(record.tracks.value(trackName))
                          : std::nullopt;
@@ -471,7 +481,7 @@ Result OriginalsStore::finishReplacement(const QString& gameFolder, const QStrin
                                          Result* replacementKept, IncomingSong* song) {
     if (replacementKept)
         *replacementKept = {};
-    return change(gameFolder, [&](GameRecord& record, QSet<QString>& mayDrop) -> Result {
+    return change(gameFolder, trackName, [&](GameRecord& record, QSet<QString>& mayDrop) -> Result {
         if (!record.tracks.contains(trackName))
             return {};
         KeptTrack kept = record.tracks.value(trackName);
@@ -516,7 +526,7 @@ Result OriginalsStore::keepBeforeRestore(const QString& gameFolder, const QStrin
                                          const QString& trackPath,
                                          const std::function<bool()>& keepGoing) {
     const Result kept =
-        change(gameFolder, [&](GameRecord& record, QSet<QString>& mayDrop) -> Result {
+        change(gameFolder, trackName, [&](GameRecord& record, QSet<QString>& mayDrop) -> Result {
             if (!record.tracks.contains(trackName))
                 return {Failure::NothingKept, {}, trackPath};
             KeptTrack kept = record.tracks.value(trackName);
@@ -545,7 +555,7 @@ Result OriginalsStore::keepBeforeRestore(const QString& gameFolder, const QStrin
 
 Result OriginalsStore::finishRestore(const QString& gameFolder, const QString& trackName,
                                      const TrackContent& restored) {
-    return change(gameFolder, [&](GameRecord& record, QSet<QString>& mayDrop) -> Result {
+    return change(gameFolder, trackName, [&](GameRecord& record, QSet<QString>& mayDrop) -> Result {
         if (!record.tracks.contains(trackName))
             return {};
         KeptTrack kept = record.tracks.value(trackName);
@@ -574,7 +584,7 @@ Result OriginalsStore::checkLock() const {
 }
 
 Result OriginalsStore::forget(const QString& gameFolder, const QString& trackName) {
-    return change(gameFolder, [&](GameRecord& record, QSet<QString>& mayDrop) -> Result {
+    return change(gameFolder, trackName, [&](GameRecord& record, QSet<QString>& mayDrop) -> Result {
         if (record.tracks.contains(trackName))
             mayDrop.unite(record.tracks.take(trackName).keptDigests());
         return {};

@@ -219,8 +219,11 @@ private:
     using Change = std::function<Result(GameRecord& record, QSet<QString>& mayDrop)>;
     // The one way a record changes: under the lock, read it, let `change`
     // edit it (an error leaves it as it was), write it whole, then drop the
-    // kept files `change` named that no record names any more.
-    Result change(const QString& gameFolder, const Change& edit);
+    // kept files `change` named that no record names any more. An edit is of
+    // the entry of `trackName` alone, and may see no other: in a batch it is
+    // given a record holding only that entry, so that a change of one track
+    // of a thousand does not copy and compare the other 999.
+    Result change(const QString& gameFolder, const QString& trackName, const Change& edit);
 
     QString recordPath(const QString& gameFolder) const;
     QString workLockPath(const QString& gameFolder, const QString& trackName) const;
@@ -284,7 +287,7 @@ private:
     std::shared_ptr<BatchState> batchOf(const QString& gameFolder) const;
     // The batch's record, if `gameFolder` is its game: a copy, under its mutex.
     std::optional<GameRecord> batchRecord(const QString& gameFolder) const;
-    Result changeInBatch(const Change& edit);
+    Result changeInBatch(const QString& trackName, const Change& edit);
     Result writeBatch();
 
     QString m_root;
