@@ -3,13 +3,13 @@
 
 #include "platform/LazyAudioService.h"
 
+#include "platform/ModuleNotice.h"
 #include "platform/player/AudioModule.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibrary>
 
-#include <cstdio>
 
 #ifndef TESSAROON_AUDIO_MODULE_DIR
 #define TESSAROON_AUDIO_MODULE_DIR "."
@@ -44,8 +44,7 @@ bool LazyAudioService::load() {
         }
         errors << module.errorString();
     }
-    std::fprintf(stderr, "tessaroon: 无法载入播放模块，试听不可用：%s\n",
-                 qPrintable(errors.join(QStringLiteral("; "))));
+    NoticeModuleMissing(LoadableModule::Player, errors.join(QStringLiteral("; ")));
     return false;
 }
 

@@ -3,7 +3,7 @@
 
 #include "platform/SongDecoder.h"
 
-#include "platform/Console.h"
+#include "platform/ModuleNotice.h"
 #include "platform/songs/SongModule.h"
 
 #include <QCoreApplication>
@@ -35,11 +35,7 @@ QStringList moduleCandidates() {
 // not an MP3 is then refused as not music.
 void sayModuleMissing(const QString& why) {
     static std::once_flag said;
-    std::call_once(said, [&] {
-        Console::writeLine(
-            stderr,
-            QStringLiteral("tessaroon: 无法载入读取其他格式音乐的模块，只能使用MP3：") + why);
-    });
+    std::call_once(said, [&] { NoticeModuleMissing(LoadableModule::Songs, why); });
 }
 
 // Whether a file of the module's name is there, as QLibrary would name it,

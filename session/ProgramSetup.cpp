@@ -3,7 +3,9 @@
 
 #include "session/ProgramSetup.h"
 
+#include "platform/ModuleNotice.h"
 #include "platform/TemporaryFiles.h"
+#include "session/Texts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,6 +41,7 @@ void ConfigureApplication(QCoreApplication& app) {
     QCoreApplication::setApplicationName(QStringLiteral("tessaroon"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TESSAROON_VERSION));
     installChineseQtTexts(app);
+    SetModuleNoticeText(&Texts::moduleMissing);
     // A run killed while it converted a song or applied a pack could not
     // remove its files; the next one does, whichever front end it is.
     TemporaryFiles::removeLeftovers();

@@ -389,6 +389,28 @@ QString targetText(const Mp3Target& target) {
     return QStringLiteral("%1 Hz，%2，%3").arg(target.sampleRate).arg(channels, rate);
 }
 
+QString moduleMissing(LoadableModule module, const QString& why) {
+    return (module == LoadableModule::Songs
+                ? QStringLiteral("无法载入读取其他格式音乐的模块，只能使用MP3：")
+                : QStringLiteral("无法载入播放模块，试听不可用：")) +
+           why;
+}
+
+QString songDescription(const SongFacts& song) {
+    const qint64 seconds = (song.durationMs + 500) / 1000;
+    QStringList lines{
+        QStringLiteral("时长：%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'))};
+    if (!song.format.isEmpty())
+        lines << QStringLiteral("格式：%1").arg(song.format);
+    if (song.bitrateKbps > 0)
+        lines << QStringLiteral("比特率：%1 kbps").arg(song.bitrateKbps);
+    if (!song.title.isEmpty())
+        lines << QStringLiteral("标题：%1").arg(song.title);
+    if (!song.artist.isEmpty())
+        lines << QStringLiteral("艺术家：%1").arg(song.artist);
+    return lines.join(u'\n');
+}
+
 QString willConvert(const Mp3Target& target) {
     return QStringLiteral("将转换为MP3：") + targetText(target);
 }

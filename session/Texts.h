@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/Failure.h"
+#include "platform/ModuleNotice.h"
 #include "session/GameSession.h"
 #include "session/MusicPacks.h"
 
@@ -147,6 +148,23 @@ inline const QString kConvertOption =
     QStringLiteral("采样率或声道数和游戏的这首音乐不同的MP3，先转换成游戏的格式再替换"
                    "（与 --replace 一起用；别的格式的音乐总是会转换）。");
 inline const QString kConvertWithoutReplace = QStringLiteral("--convert 要和 --replace 一起用。");
+
+// A song's row as the MP3 list describes it: "时长：3:05", then what is
+// known of the rest, a line each. `format` ("FLAC") only for one not an MP3;
+// empty parts are left out.
+struct SongFacts {
+    qint64 durationMs = 0;
+    QString format;
+    int bitrateKbps = 0;
+    QString title;
+    QString artist;
+};
+QString songDescription(const SongFacts& song);
+// A module that cannot be loaded, and the loader's reason.
+QString moduleMissing(LoadableModule module, const QString& why);
+
+// The row of a file that holds no music the program can read.
+inline const QString kNotASong = QStringLiteral("不是有效的MP3音乐");
 
 // Fitting a song to the game's format.
 // "44100 Hz，立体声，192 kbit/s": what a game's track asks for.

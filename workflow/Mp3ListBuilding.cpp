@@ -46,14 +46,7 @@ void AddMp3sToList(const WorkflowContext& context) {
 
 QString DescribeMp3(const AudioFileFacts& facts) {
     if (!facts.isMpegAudio)
-        return QStringLiteral("不是有效的MP3音乐");
-    const qint64 seconds = (facts.lengthMs + 500) / 1000;
-    QStringList lines{
-        QStringLiteral("时长：%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0')),
-        QStringLiteral("比特率：%1 kbps").arg(facts.bitrateKbps)};
-    if (!facts.title.isEmpty())
-        lines << QStringLiteral("标题：%1").arg(facts.title);
-    if (!facts.artist.isEmpty())
-        lines << QStringLiteral("艺术家：%1").arg(facts.artist);
-    return lines.join(u'\n');
+        return Texts::kNotASong;
+    return Texts::songDescription(
+        {facts.lengthMs, {}, facts.bitrateKbps, facts.title, facts.artist});
 }

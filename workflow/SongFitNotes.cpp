@@ -6,8 +6,6 @@
 #include "platform/SongDecoder.h"
 #include "session/Texts.h"
 
-#include <QStringList>
-
 SongFitNote NoteSongFit(const SongFit& song, const std::optional<Mp3Target>& track) {
     if (song.song.sampleRate <= 0)
         return {}; // not read (yet), or no music: the row's description says so
@@ -22,12 +20,7 @@ SongFitNote NoteSongFit(const SongFit& song, const std::optional<Mp3Target>& tra
 QString DescribeOtherSong(const QString& path) {
     SongFormat format;
     if (!SongDecoder::probe(path, format).ok())
-        return QStringLiteral("不是有效的MP3音乐");
-    const qint64 seconds = (format.durationMs + 500) / 1000;
-    QStringList lines{
-        QStringLiteral("时长：%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0')),
-        QStringLiteral("格式：%1").arg(format.codec.toUpper())};
-    if (format.bitrateKbps > 0)
-        lines << QStringLiteral("比特率：%1 kbps").arg(format.bitrateKbps);
-    return lines.join(u'\n');
+        return Texts::kNotASong;
+    return Texts::songDescription(
+        {format.durationMs, format.codec.toUpper(), format.bitrateKbps, {}, {}});
 }
