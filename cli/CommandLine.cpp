@@ -102,23 +102,25 @@ Progress stopWhenAsked() {
     return StopRequests::requested() ? Progress::Stop : Progress::Continue;
 }
 
+// Runs work that writes with the progress line; Ctrl-C stops it as 取消 does.
+Result runWithProgress(const QString& label, const std::function<Result(JobProgress&)>& work) {
+    StopRequests::catchSignals();
+    ProgressLine progress;
+    progress.setLabel(label);
+    return RunJobWhileWaiting<Result>(
+        work,
+        [&progress](std::int64_t total, std::int64_t done) {
+            return StopRequests::requested() ? Progress::Stop : progress.show(total, done);
+        },
+        stopWhenAsked);
+}
+
 // Runs one operation with the progress line; `failureText` words a failure,
 // `successText` what was done.
 int runOperation(const QString& label, const std::function<QString()>& successText,
                  const std::function<QString(const Result&)>& failureText,
                  const std::function<Result(JobProgress&)>& operation) {
-    Result outcome;
-    StopRequests::catchSignals();
-    {
-        ProgressLine progress;
-        progress.setLabel(label);
-        outcome = RunJobWhileWaiting<Result>(
-            operation,
-            [&progress](std::int64_t total, std::int64_t copied) {
-                return StopRequests::requested() ? Progress::Stop : progress.show(total, copied);
-            },
-            stopWhenAsked);
-    }
+    const Result outcome = runWithProgress(label, operation);
     if (!outcome.ok())
         return refuse(failureText(outcome), outcome);
     printLine(stdout, successText());
@@ -295,18 +297,9 @@ int reapplyTracks(GameSession& game) {
 int savePack(GameSession& game, const QString& file, const QString& title) {
     const QString path = QFileInfo(file).absoluteFilePath();
     PackSaved saved;
-    Result outcome;
-    StopRequests::catchSignals();
-    {
-        ProgressLine progress;
-        progress.setLabel(Texts::kSavingPackLabel);
-        outcome = RunJobWhileWaiting<Result>(
-            [&](JobProgress& job) { return MusicPacks::save(game, path, title, job, saved); },
-            [&progress](std::int64_t total, std::int64_t done) {
-                return StopRequests::requested() ? Progress::Stop : progress.show(total, done);
-            },
-            stopWhenAsked);
-    }
+    const Result outcome = runWithProgress(Texts::kSavingPackLabel, [&](JobProgress& job) {
+        return MusicPacks::save(game, path, title, job, saved);
+    });
     if (!outcome.ok())
         return refuse(Texts::reason(outcome), outcome);
     const QStringList lines = Texts::packSaved(file, saved).split(u'\n');
@@ -326,20 +319,9 @@ int applyPack(GameSession& game, const QString& file, const QString& loudnessFol
     LoudnessCache loudness;
     loudness.rememberIn(loudnessFolder);
     PackApplied applied;
-    Result outcome;
-    StopRequests::catchSignals();
-    {
-        ProgressLine progress;
-        progress.setLabel(Texts::kApplyingPackLabel);
-        outcome = RunJobWhileWaiting<Result>(
-            [&](JobProgress& job) {
-                return MusicPacks::apply(game, plan, job, &loudness, {}, applied);
-            },
-            [&progress](std::int64_t total, std::int64_t done) {
-                return StopRequests::requested() ? Progress::Stop : progress.show(total, done);
-            },
-            stopWhenAsked);
-    }
+    const Result outcome = runWithProgress(Texts::kApplyingPackLabel, [&](JobProgress& job) {
+        return MusicPacks::apply(game, plan, job, &loudness, {}, applied);
+    });
     if (!outcome.ok())
         return refuse(Texts::reason(outcome), outcome);
     const QStringList lines = Texts::packSummary(applied, int(applied.skipped.size())).split(u'\n');
@@ -384,10 +366,164 @@ bool WantsCommandLine(int argc, char** /*argv*/) {
     return argc > 1;
 }
 
+namespace {
+// What an action of the command line is given: the options as parsed, and,
+// for one that works on a game, the game opened and settled.
+struct Invocation {
+    const QCommandLineParser& parser;
+    GameSession* game = nullptr;
+    const SettledGame* settled = nullptr;
+    const ProgramServices* services = nullptr;
+
+    QString value(const QString& name) const { return parser.value(name); }
+    bool isSet(const QString& name) const { return parser.isSet(name); }
+    QStringList files() const { return parser.positionalArguments(); }
+    QString loudnessFolder() const {
+        return LoudnessCache::folderBeside(services->originals.root());
+    }
+};
+
+// What an action needs besides its own options.
+enum class Needs { Nothing, Files, Game };
+
+// One row of the command line: an option, what it takes, and either the
+// action it starts or the actions it goes with. Parsing, the help, the rule
+// of one action and the rules of what goes with what all come from these rows.
+struct OptionRow {
+    QString name;
+    QString valueName; // empty for a flag
+    QString help;
+    // An action: what it needs, what to say when it has no files, and what
+    // it does.
+    std::function<int(const Invocation&)> run;
+    Needs needs = Needs::Game;
+    QString withoutFiles;
+    // Not an action: the actions it goes with, whether the first of them
+    // needs it, and what to say when it is used without one.
+    QStringList goesWith;
+    bool needed = false;
+    QString misused;
+
+    bool isAction() const { return bool(run); }
+};
+
+QList<OptionRow> commandLineRows() {
+    const auto flag = [](const QString& name, const QString& help) {
+        return OptionRow{name, {}, help, {}, Needs::Game, {}, {}, false, {}};
+    };
+    const auto valued = [](const QString& name, const QString& valueName, const QString& help) {
+        return OptionRow{name, valueName, help, {}, Needs::Game, {}, {}, false, {}};
+    };
+    const auto action = [](OptionRow row, std::function<int(const Invocation&)> run,
+                           Needs needs = Needs::Game, const QString& withoutFiles = {}) {
+        row.run = std::move(run);
+        row.needs = needs;
+        row.withoutFiles = withoutFiles;
+        return row;
+    };
+    const auto goesWith = [](OptionRow row, const QStringList& actions, const QString& misused,
+                             bool needed = false) {
+        row.goesWith = actions;
+        row.misused = misused;
+        row.needed = needed;
+        return row;
+    };
+    QList<OptionRow> rows{
+        action(flag(QStringLiteral("list"), Texts::kListOption),
+               [](const Invocation& call) { return listTracks(*call.game, *call.settled); }),
+        action(valued(QStringLiteral("replace"), QStringLiteral("TRACK"), Texts::kReplaceOption),
+               [](const Invocation& call) {
+                   return replaceTrack(
+                       *call.game, call.value(QStringLiteral("replace")),
+                       call.value(QStringLiteral("with")),
+                       {.matchLoudness = call.isSet(QStringLiteral("match-loudness")),
+                        .fitMismatched = call.isSet(QStringLiteral("convert"))},
+                       call.loudnessFolder());
+               }),
+        goesWith(valued(QStringLiteral("with"), QStringLiteral("FILE"), Texts::kWithOption),
+                 {QStringLiteral("replace")}, Texts::kReplaceWithoutWith, true),
+        action(valued(QStringLiteral("restore"), QStringLiteral("TRACK"), Texts::kRestoreOption),
+               [](const Invocation& call) {
+                   return restoreTrack(*call.game, call.value(QStringLiteral("restore")),
+                                       call.isSet(QStringLiteral("overwrite")));
+               }),
+        action(flag(QStringLiteral("restore-all"), Texts::kRestoreAllOption),
+               [](const Invocation& call) {
+                   return restoreAllTracks(*call.game, call.isSet(QStringLiteral("overwrite")));
+               }),
+        action(valued(QStringLiteral("forget"), QStringLiteral("TRACK"), Texts::kForgetOption),
+               [](const Invocation& call) {
+                   return forgetTrack(*call.game, call.value(QStringLiteral("forget")));
+               }),
+        action(flag(QStringLiteral("reapply"), Texts::kReapplyOption),
+               [](const Invocation& call) { return reapplyTracks(*call.game); }),
+        action(
+            valued(QStringLiteral("save-pack"), QStringLiteral("FILE.zip"), Texts::kSavePackOption),
+            [](const Invocation& call) {
+                const QString file = call.value(QStringLiteral("save-pack"));
+                return savePack(*call.game, file,
+                                call.isSet(QStringLiteral("title"))
+                                    ? call.value(QStringLiteral("title"))
+                                    : QFileInfo(file).completeBaseName());
+            }),
+        goesWith(valued(QStringLiteral("title"), QStringLiteral("TEXT"), Texts::kTitleOption),
+                 {QStringLiteral("save-pack")}, Texts::kTitleWithoutSavePack),
+        action(valued(QStringLiteral("apply-pack"), QStringLiteral("FILE.zip"),
+                      Texts::kApplyPackOption),
+               [](const Invocation& call) {
+                   return applyPack(*call.game, call.value(QStringLiteral("apply-pack")),
+                                    call.loudnessFolder());
+               }),
+        goesWith(flag(QStringLiteral("match-loudness"), Texts::kMatchLoudnessOption),
+                 {QStringLiteral("replace")}, Texts::kMatchWithoutReplace),
+        goesWith(flag(QStringLiteral("convert"), Texts::kConvertOption),
+                 {QStringLiteral("replace")}, Texts::kConvertWithoutReplace),
+        action(
+            flag(QStringLiteral("loudness"), Texts::kLoudnessOption),
+            [](const Invocation& call) { return measureLoudness(call.files()); }, Needs::Files,
+            Texts::kLoudnessWithoutFiles),
+        goesWith(flag(QStringLiteral("overwrite"), Texts::kOverwriteOption),
+                 {QStringLiteral("restore"), QStringLiteral("restore-all")},
+                 Texts::kOverwriteWithoutRestore),
+        action(
+            flag(QStringLiteral("probe"), Texts::kProbeOption),
+            [](const Invocation& call) { return probeSongs(call.files()); }, Needs::Files,
+            Texts::kProbeWithoutFiles),
+    };
+#ifndef Q_OS_WIN
+    // Windows has an installer for its menu: --help lists what works here.
+    rows << action(
+                flag(QStringLiteral("install-desktop-entry"), Texts::kInstallDesktopEntryOption),
+                [](const Invocation&) { return installDesktopEntry(); }, Needs::Nothing)
+         << action(
+                flag(QStringLiteral("remove-desktop-entry"), Texts::kRemoveDesktopEntryOption),
+                [](const Invocation&) { return removeDesktopEntry(); }, Needs::Nothing);
+#endif
+    return rows;
+}
+
+QStringList dashed(const QStringList& names) {
+    QStringList options;
+    for (const QString& name : names)
+        options << QStringLiteral("--") + name;
+    return options;
+}
+} // namespace
+
 int RunCommandLine(int argc, char** argv) {
     Console::AttachToParent();
     QCoreApplication app(argc, argv);
     ConfigureApplication(app);
+
+    const QList<OptionRow> rows = commandLineRows();
+    QStringList actions;
+    QStringList withFiles;
+    for (const OptionRow& row : rows) {
+        if (row.isAction())
+            actions << row.name;
+        if (row.needs == Needs::Files && row.isAction())
+            withFiles << row.name;
+    }
 
     QCommandLineParser parser;
     // -game works as --game does: a single dash is no bundle of letters here.
@@ -399,45 +535,14 @@ int RunCommandLine(int argc, char** argv) {
                                            Texts::kVersionOption);
     const QCommandLineOption gameOption(QStringLiteral("game"), Texts::kGameOption,
                                         QStringLiteral("DIR"));
-    const QCommandLineOption list(QStringLiteral("list"), Texts::kListOption);
-    const QCommandLineOption replace(QStringLiteral("replace"), Texts::kReplaceOption,
-                                     QStringLiteral("TRACK"));
-    const QCommandLineOption with(QStringLiteral("with"), Texts::kWithOption,
-                                  QStringLiteral("FILE"));
-    const QCommandLineOption restore(QStringLiteral("restore"), Texts::kRestoreOption,
-                                     QStringLiteral("TRACK"));
-    const QCommandLineOption restoreAll(QStringLiteral("restore-all"), Texts::kRestoreAllOption);
-    const QCommandLineOption overwrite(QStringLiteral("overwrite"), Texts::kOverwriteOption);
-    const QCommandLineOption forget(QStringLiteral("forget"), Texts::kForgetOption,
-                                    QStringLiteral("TRACK"));
-    const QCommandLineOption reapply(QStringLiteral("reapply"), Texts::kReapplyOption);
-    const QCommandLineOption matchLoudness(QStringLiteral("match-loudness"),
-                                           Texts::kMatchLoudnessOption);
-    const QCommandLineOption loudness(QStringLiteral("loudness"), Texts::kLoudnessOption);
-    const QCommandLineOption probe(QStringLiteral("probe"), Texts::kProbeOption);
-    const QCommandLineOption convert(QStringLiteral("convert"), Texts::kConvertOption);
-    const QCommandLineOption savePackOption(QStringLiteral("save-pack"), Texts::kSavePackOption,
-                                            QStringLiteral("FILE.zip"));
-    const QCommandLineOption title(QStringLiteral("title"), Texts::kTitleOption,
-                                   QStringLiteral("TEXT"));
-    const QCommandLineOption applyPackOption(QStringLiteral("apply-pack"), Texts::kApplyPackOption,
-                                             QStringLiteral("FILE.zip"));
-    const QCommandLineOption installEntry(QStringLiteral("install-desktop-entry"),
-                                          Texts::kInstallDesktopEntryOption);
-    const QCommandLineOption removeEntry(QStringLiteral("remove-desktop-entry"),
-                                         Texts::kRemoveDesktopEntryOption);
-    QList<QCommandLineOption> options = {
-        helpOption,      versionOption, gameOption, list,     replace,        with,
-        restore,         restoreAll,    forget,     reapply,  savePackOption, title,
-        applyPackOption, matchLoudness, convert,    loudness, overwrite,      probe};
-#ifndef Q_OS_WIN
-    // Windows has an installer for its menu: --help lists what works here.
-    options << installEntry << removeEntry;
-#endif
+    QList<QCommandLineOption> options = {helpOption, versionOption, gameOption};
+    for (const OptionRow& row : rows)
+        options << QCommandLineOption(row.name, row.help, row.valueName);
     parser.addOptions(options);
-    // Files belong to --loudness and --probe alone, and the usage line says so.
+    // Files belong to the actions that measure them alone, and the usage
+    // line says so.
     parser.addPositionalArgument(QStringLiteral("FILE"), Texts::kLoudnessFiles,
-                                 QStringLiteral("[--loudness|--probe FILE...]"));
+                                 QStringLiteral("[%1 FILE...]").arg(dashed(withFiles).join(u'|')));
 
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(parser.errorText());
@@ -465,56 +570,40 @@ int RunCommandLine(int argc, char** argv) {
                               QCoreApplication::applicationVersion());
         return kSuccess;
     }
-    // Files are arguments of --loudness and --probe only.
-    if (!parser.isSet(loudness) && !parser.isSet(probe) && !parser.positionalArguments().isEmpty())
+    const auto isSet = [&parser](const QString& name) { return parser.isSet(name); };
+    // Files are arguments of the actions that measure them only.
+    if (std::none_of(withFiles.begin(), withFiles.end(), isSet) &&
+        !parser.positionalArguments().isEmpty())
         return usageError(Texts::kExtraArguments.arg(parser.positionalArguments().join(u' ')));
-
-#ifdef Q_OS_WIN
-    const bool installing = false;
-    const bool removing = false;
-#else
-    const bool installing = parser.isSet(installEntry);
-    const bool removing = parser.isSet(removeEntry);
-#endif
-    const int actions =
-        int(parser.isSet(list)) + int(parser.isSet(replace)) + int(parser.isSet(restore)) +
-        int(parser.isSet(restoreAll)) + int(parser.isSet(forget)) + int(parser.isSet(reapply)) +
-        int(parser.isSet(savePackOption)) + int(parser.isSet(applyPackOption)) +
-        int(parser.isSet(loudness)) + int(parser.isSet(probe)) + int(installing) + int(removing);
-    if (actions != 1)
-        return usageError(Texts::kOneAction);
-    if (parser.isSet(replace) != parser.isSet(with))
-        return usageError(Texts::kReplaceWithoutWith);
-    if (parser.isSet(matchLoudness) && !parser.isSet(replace))
-        return usageError(Texts::kMatchWithoutReplace);
-    if (parser.isSet(convert) && !parser.isSet(replace))
-        return usageError(Texts::kConvertWithoutReplace);
-    if (parser.isSet(title) && !parser.isSet(savePackOption))
-        return usageError(Texts::kTitleWithoutSavePack);
-    if (parser.isSet(overwrite) && !parser.isSet(restore) && !parser.isSet(restoreAll))
-        return usageError(Texts::kOverwriteWithoutRestore);
-    // Measuring needs no game.
-    if (parser.isSet(loudness)) {
+    const OptionRow* chosen = nullptr;
+    int chosenCount = 0;
+    for (const OptionRow& row : rows) {
+        if (row.isAction() && parser.isSet(row.name)) {
+            chosen = &row;
+            ++chosenCount;
+        }
+    }
+    if (chosenCount != 1)
+        return usageError(Texts::oneAction(dashed(actions)));
+    for (const OptionRow& row : rows) {
+        if (row.isAction())
+            continue;
+        const bool withItsAction = std::any_of(row.goesWith.begin(), row.goesWith.end(), isSet);
+        if (parser.isSet(row.name) ? !withItsAction : row.needed && withItsAction)
+            return usageError(row.misused);
+    }
+    switch (chosen->needs) {
+    case Needs::Files:
         if (parser.positionalArguments().isEmpty())
-            return usageError(Texts::kLoudnessWithoutFiles);
+            return usageError(chosen->withoutFiles);
+        [[fallthrough]];
+    case Needs::Nothing:
         if (parser.isSet(gameOption))
             return usageError(Texts::kExtraArguments.arg(QStringLiteral("--game")));
-        return measureLoudness(parser.positionalArguments());
+        return chosen->run({parser});
+    case Needs::Game:
+        break;
     }
-    if (parser.isSet(probe)) {
-        if (parser.positionalArguments().isEmpty())
-            return usageError(Texts::kProbeWithoutFiles);
-        if (parser.isSet(gameOption))
-            return usageError(Texts::kExtraArguments.arg(QStringLiteral("--game")));
-        return probeSongs(parser.positionalArguments());
-    }
-#ifndef Q_OS_WIN
-    if (installing || removing) {
-        if (parser.isSet(gameOption))
-            return usageError(Texts::kExtraArguments.arg(QStringLiteral("--game")));
-        return installing ? installDesktopEntry() : removeDesktopEntry();
-    }
-#endif
     if (!parser.isSet(gameOption))
         return usageError(Texts::kNoGameOption);
 
@@ -529,27 +618,5 @@ int RunCommandLine(int argc, char** argv) {
         return refuse(Texts::reason(settled.result), settled.result);
     if (settled.adopted)
         printLine(stderr, Texts::kAdoptedMovedGame);
-
-    if (parser.isSet(list))
-        return listTracks(game, settled);
-    if (parser.isSet(replace))
-        return replaceTrack(
-            game, parser.value(replace), parser.value(with),
-            {.matchLoudness = parser.isSet(matchLoudness), .fitMismatched = parser.isSet(convert)},
-            LoudnessCache::folderBeside(services.originals.root()));
-    if (parser.isSet(restore))
-        return restoreTrack(game, parser.value(restore), parser.isSet(overwrite));
-    if (parser.isSet(forget))
-        return forgetTrack(game, parser.value(forget));
-    if (parser.isSet(reapply))
-        return reapplyTracks(game);
-    if (parser.isSet(savePackOption))
-        return savePack(game, parser.value(savePackOption),
-                        parser.isSet(title)
-                            ? parser.value(title)
-                            : QFileInfo(parser.value(savePackOption)).completeBaseName());
-    if (parser.isSet(applyPackOption))
-        return applyPack(game, parser.value(applyPackOption),
-                         LoudnessCache::folderBeside(services.originals.root()));
-    return restoreAllTracks(game, parser.isSet(overwrite));
+    return chosen->run({parser, &game, &settled, &services});
 }

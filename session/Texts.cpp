@@ -389,6 +389,13 @@ QString targetText(const Mp3Target& target) {
     return QStringLiteral("%1 Hz，%2，%3").arg(target.sampleRate).arg(channels, rate);
 }
 
+QString oneAction(const QStringList& actions) {
+    const QString all = actions.size() > 1 ? actions.mid(0, actions.size() - 1).join(u'、') +
+                                                 QStringLiteral(" 和 ") + actions.constLast()
+                                           : actions.join(QString());
+    return QStringLiteral("请在 %1 中选一个，且只选一个。").arg(all);
+}
+
 QString moduleMissing(LoadableModule module, const QString& why) {
     return (module == LoadableModule::Songs
                 ? QStringLiteral("无法载入读取其他格式音乐的模块，只能使用MP3：")

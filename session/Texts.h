@@ -125,10 +125,8 @@ inline const QString kReplaceWithoutWith = QStringLiteral("--replace 和 --with 
 inline const QString kNoGameOption = QStringLiteral("请用 --game 指定游戏目录。");
 inline const QString kReapplyOption =
     QStringLiteral("把被游戏更新覆盖的替换重新写回去（不需要原来的MP3文件）。");
-inline const QString kOneAction =
-    QStringLiteral("请在 --list、--replace、--restore、--restore-all、--forget、--reapply、"
-                   "--save-pack、--apply-pack、--loudness、--probe、--install-desktop-entry 和 "
-                   "--remove-desktop-entry 中选一个，且只选一个。");
+// That one of `actions` ("--list", ...) is to be chosen, and only one.
+QString oneAction(const QStringList& actions);
 inline const QString kLoudnessOption =
     QStringLiteral("测量音乐文件的响度（EBU R128），每个文件一行：“响度<TAB>文件”。");
 inline const QString kMatchLoudnessOption =

@@ -334,6 +334,32 @@ void CommandLineTest::commands_data() {
 #endif
     QTest::newRow("no action") << QList<QStringList>{} << game << 2 << QString()
                                << QStringLiteral("…--restore-all") << original;
+    // What goes with an action is refused without it, each with its own words.
+    QTest::newRow("two actions") << QList<QStringList>{}
+                                 << with({QStringLiteral("--list"), QStringLiteral("--reapply")})
+                                 << 2 << QString() << QStringLiteral("…中选一个，且只选一个")
+                                 << original;
+    QTest::newRow("--with without --replace")
+        << QList<QStringList>{}
+        << with({QStringLiteral("--list"), QStringLiteral("--with"),
+                 QStringLiteral("{songs}/boss.mp3")})
+        << 2 << QString() << QStringLiteral("--replace 和 --with 要一起用。用 --help 查看用法。\n")
+        << original;
+    QTest::newRow("--title without --save-pack")
+        << QList<QStringList>{}
+        << with({QStringLiteral("--list"), QStringLiteral("--title"), QStringLiteral("x")}) << 2
+        << QString() << QStringLiteral("--title 要和 --save-pack 一起用。用 --help 查看用法。\n")
+        << original;
+    QTest::newRow("--overwrite without a restore")
+        << QList<QStringList>{} << with({QStringLiteral("--list"), QStringLiteral("--overwrite")})
+        << 2 << QString() << QStringLiteral("…--overwrite") << original;
+    QTest::newRow("--loudness with a game")
+        << QList<QStringList>{}
+        << with({QStringLiteral("--loudness"), QStringLiteral("{songs}/boss.mp3")}) << 2
+        << QString() << QStringLiteral("多余的参数：--game。用 --help 查看用法。\n") << original;
+    QTest::newRow("--probe without files")
+        << QList<QStringList>{} << QStringList{QStringLiteral("--probe")} << 2 << QString()
+        << QStringLiteral("…--probe") << original;
     QTest::newRow("no game") << QList<QStringList>{} << QStringList{QStringLiteral("--list")} << 2
                              << QString() << QStringLiteral("…--game") << original;
 }
