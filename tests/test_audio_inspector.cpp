@@ -3,21 +3,11 @@
 
 // The MP3 check and the facts shown in the list.
 
-#include "app/QtUserInterfaceService.h"
-#include "platform/LazyAudioService.h"
-#include "platform/QtFileService.h"
-#include "platform/SafeFileCopier.h"
 #include "platform/TagLibAudioInspector.h"
-#include "support/TestWindow.h"
+#include "support/GameFixture.h"
 
-#include <QApplication>
-#include <QBuffer>
-#include <QFileDialog>
-#include <QImage>
-#include <QMessageBox>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -140,5 +130,5 @@ void AudioInspectorTest::aHeadersFrameCountIsCheckedAgainstTheSize() {
     QVERIFY2(facts.bitrateKbps >= 8, qPrintable(QString::number(facts.bitrateKbps)));
 }
 
-QTEST_MAIN(AudioInspectorTest)
+QTEST_GUILESS_MAIN(AudioInspectorTest)
 #include "test_audio_inspector.moc"

@@ -3,22 +3,12 @@
 
 // The safe copier: whole or not at all, links, owner and mode.
 
-#include "app/QtUserInterfaceService.h"
-#include "platform/LazyAudioService.h"
-#include "platform/QtFileService.h"
 #include "platform/SafeFileCopier.h"
-#include "platform/TagLibAudioInspector.h"
 #include "session/Texts.h"
-#include "support/TestWindow.h"
+#include "support/GameFixture.h"
 
-#include <QApplication>
-#include <QBuffer>
 #include <QDateTime>
-#include <QFileDialog>
-#include <QImage>
-#include <QMessageBox>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 #include <filesystem>
@@ -528,5 +518,5 @@ void FileCopierTest::overlongSongPathIsPathTooLong() {
     QCOMPARE(readFile(track), QByteArray("old"));
 }
 
-QTEST_MAIN(FileCopierTest)
+QTEST_GUILESS_MAIN(FileCopierTest)
 #include "test_file_copier.moc"

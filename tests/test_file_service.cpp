@@ -3,21 +3,11 @@
 
 // The file service: listing, existence and names in any letter case.
 
-#include "app/QtUserInterfaceService.h"
 #include "core/Game.h"
-#include "platform/LazyAudioService.h"
 #include "platform/QtFileService.h"
-#include "platform/SafeFileCopier.h"
-#include "platform/TagLibAudioInspector.h"
-#include "support/TestWindow.h"
+#include "support/GameFixture.h"
 
-#include <QApplication>
-#include <QBuffer>
-#include <QFileDialog>
-#include <QImage>
-#include <QMessageBox>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 #ifdef Q_OS_WIN
@@ -265,5 +255,5 @@ void FileServiceTest::searchCountsNamesThatAreNotUtf8() {
     QCOMPARE(listing.unlistable, 2);
 }
 
-QTEST_MAIN(FileServiceTest)
+QTEST_GUILESS_MAIN(FileServiceTest)
 #include "test_file_service.moc"
