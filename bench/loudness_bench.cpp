@@ -14,7 +14,7 @@
 //              (as the window does in the background), the song not
 //     known    matching loudness, both files measured in an earlier run
 #include "core/BackgroundJob.h"
-#include "core/Loudness.h"
+#include "core/LoudnessCache.h"
 #include "core/TrackOperations.h"
 #include "core/store/OriginalsStore.h"
 #include "platform/SafeFileCopier.h"

@@ -4,7 +4,7 @@
 #include "cli/CommandLine.h"
 
 #include "core/BackgroundJob.h"
-#include "core/Loudness.h"
+#include "core/LoudnessCache.h"
 #include "core/SongFitting.h"
 #include "platform/Console.h"
 #include "platform/StopRequests.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/Game.h"
-#include "core/Loudness.h"
+#include "core/LoudnessCache.h"
 #include "core/store/GameRecord.h"
 #include "platform/Failure.h"
 #include "platform/FileCopyService.h"

@@ -4,7 +4,7 @@
 // Measuring loudness, and shifting an MP3's gain without re-encoding it.
 
 #include "core/FileDigest.h"
-#include "core/Loudness.h"
+#include "core/LoudnessCache.h"
 #include "core/Mp3GainChange.h"
 #include "platform/Mp3Decoder.h"
 #include "platform/MpegFrames.h"

@@ -4,7 +4,7 @@
 // Songs of any format fitted to a game track's format: what a file holds as
 // read from its frames or its container, and the MP3 written from it.
 #include "core/BackgroundJob.h"
-#include "core/Loudness.h"
+#include "core/LoudnessCache.h"
 #include "core/SongFitting.h"
 #include "core/TrackOperations.h"
 #include "core/store/OriginalsStore.h"

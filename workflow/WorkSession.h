@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "core/Loudness.h"
+#include "core/LoudnessCache.h"
 
 #include <QStringList>
 

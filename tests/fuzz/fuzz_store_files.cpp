@@ -5,7 +5,7 @@
 // journal of intents, the index of which game each record is of and its
 // additions, and the
 // lines the loudness cache remembers.
-#include "core/Loudness.h"
+#include "core/LoudnessCache.h"
 #include "core/store/GameRecord.h"
 #include "core/store/IntentJournal.h"
 #include "core/store/RecordIndex.h"
