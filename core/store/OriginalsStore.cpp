@@ -4,19 +4,18 @@
 #include "core/store/OriginalsStore.h"
 
 #include "core/store/IntentJournal.h"
+#include "core/store/MovedGame.h"
 #include "core/store/RecordFile.h"
 #include "core/store/RecordIndex.h"
 #include "core/store/StoreLock.h"
 #include "platform/FileIdentity.h"
 #include "platform/FileSpelling.h"
-#include "platform/FolderEntries.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -58,57 +57,6 @@ bool maySpellTheSameFolder(const QString& recorded, const QString& final) {
 #endif
 }
 
-// Which game folders of the records are surely still there, from a listing
-// of each folder that holds many of them (a Steam library's common folder)
-// rather than a look-up of every game's folder: a store of a thousand games
-// looked a thousand paths up each time a game new to it was opened. Only a
-// folder listed as one, not a link, counts: anything else is for the caller
-// to look up. A folder with many more entries than games is not listed.
-class FoldersThere {
-public:
-    explicit FoldersThere(const QMap<QString, QString>& folders) {
-        QHash<QString, int> games;
-        for (const QString& folder : folders)
-            if (const QString parent = parentOf(folder); !parent.isEmpty())
-                ++games[parent];
-        for (auto it = games.cbegin(); it != games.cend(); ++it) {
-            if (it.value() < kListedFrom)
-                continue;
-            std::vector<FolderEntry> entries;
-            if (!ReadFolderEntries(it.key(), entries, qsizetype(it.value()) * kEntriesPerGame))
-                continue;
-            QSet<QString>& names = m_listed[it.key()];
-            for (const FolderEntry& entry : entries)
-                if (entry.kind == EntryKind::Folder)
-                    names.insert(entry.name);
-        }
-    }
-
-    bool surely(const QString& folder) const {
-        const QString parent = parentOf(folder);
-        const auto listed = m_listed.constFind(parent);
-        return listed != m_listed.cend() && listed->contains(folder.mid(parent.size() + 1));
-    }
-
-private:
-    // Fewer games than this in one folder are looked up one by one.
-    static constexpr int kListedFrom = 8;
-    static constexpr qsizetype kEntriesPerGame = 16;
-
-    // The folder that holds `folder`; empty for one at the top of its
-    // volume ("/games", "C:/Games"), which is looked up as it is.
-    static QString parentOf(const QString& folder) {
-        const qsizetype slash = folder.lastIndexOf(u'/');
-        if (slash <= 0 || slash + 1 >= folder.size())
-            return {};
-        const QString parent = folder.left(slash);
-        if (parent.endsWith(u':') || !parent.contains(u'/'))
-            return {};
-        return parent;
-    }
-
-    QHash<QString, QSet<QString>> m_listed;
-};
 } // namespace
 
 OriginalsStore::TrackWork::TrackWork(const OriginalsStore& store, const QString& gameFolder,
@@ -915,44 +863,12 @@ Result OriginalsStore::keepWritten(const QString& trackPath, const KeptTrack& ke
     return {};
 }
 
-// A record whose game folder is gone, and whose every replaced track is in
-// this folder under the same name holding what Tessaroon wrote there, belongs
-// to this game: the folder was moved or renamed (a Steam library moved to
-// another disk), or copied before that. This folder gets a record of its own
-// like it; the old one stays until forgotten, so a copy and the moved folder
-// can both be restored.
+// Another folder's record this folder may take as its own: see FindMovedRecord.
 bool OriginalsStore::adoptMovedRecord(const QString& gameFolder, const QString& musicFolder,
                                       const QMap<QString, QString>& folders) {
-    const QString ownName = QFileInfo(recordPath(gameFolder)).fileName();
-    const FoldersThere there(folders);
-    for (auto it = folders.begin(); it != folders.end(); ++it) {
-        if (it.key() == ownName || it.value().isEmpty() || there.surely(it.value()) ||
-            QFileInfo::exists(it.value()))
-            continue;
-        GameRecord other;
-        if (!RecordFile::read(m_root + u'/' + kGames + u'/' + it.key(), other).ok() ||
-            other.tracks.isEmpty() || other.gameFolder.isEmpty() ||
-            QFileInfo::exists(other.gameFolder))
-            continue;
-        int matched = 0;
-        bool all = true;
-        for (const KeptTrack& kept : other.tracks) {
-            if (!kept.hasReplacement())
-                continue;
-            if (ReconcileTrack(kept, musicFolder + kept.trackName).holds != TrackHolds::Written) {
-                all = false;
-                break;
-            }
-            ++matched;
-        }
-        if (!all || matched == 0)
-            continue;
-        GameRecord adopted = other;
-        for (KeptTrack& kept : adopted.tracks)
-            kept.written = {}; // another folder's files: read once here
-        return write(gameFolder, adopted).ok();
-    }
-    return false;
+    const std::optional<GameRecord> moved = FindMovedRecord(
+        m_root + u'/' + kGames, QFileInfo(recordPath(gameFolder)).fileName(), musicFolder, folders);
+    return moved && write(gameFolder, *moved).ok();
 }
 
 // Kept files that no record names: left by a process stopped between keeping
