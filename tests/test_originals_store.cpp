@@ -8,6 +8,7 @@
 #include "core/FileDigest.h"
 #include "core/TrackOperations.h"
 #include "core/store/IntentJournal.h"
+#include "core/store/KeptFileCollector.h"
 #include "core/store/OriginalsStore.h"
 #include "core/store/RecordFile.h"
 #include "core/store/RecordIndex.h"
@@ -506,7 +507,7 @@ void OriginalsStoreTest::aLargeStoreLetsGoOnceThereIsEnough_data() {
     QStringList many = twice.split(u';');
     // X let go of by Y, then each one by the next, the last one noted
     // bringing the sweep.
-    for (int i = 1; i < OriginalsStore::kReleasedBeforeSweep; ++i)
+    for (int i = 1; i < KeptFileCollector::kReleasedBeforeSweep; ++i)
         many << QStringLiteral("g1/battle replace Y%1").arg(i);
     QTest::newRow("enough let go") << many << false << false;
     QTest::newRow("named by another game")
@@ -521,7 +522,7 @@ void OriginalsStoreTest::aLargeStoreLetsGoOnceThereIsEnough() {
     QFETCH(bool, kept);
     QFETCH(bool, damaged);
     StoreScene scene;
-    const int games = int(OriginalsStore::kRecordsReadAtOnce) + 2;
+    const int games = int(KeptFileCollector::kRecordsReadAtOnce) + 2;
     for (int i = 3; i <= games; ++i)
         scene.fixture.makeGame(QStringLiteral("g%1").arg(i),
                                {{QStringLiteral("battle.mp3"), bytesOf(QStringLiteral("O"))}});

@@ -4,6 +4,7 @@
 #include "core/store/OriginalsStore.h"
 
 #include "core/store/IntentJournal.h"
+#include "core/store/KeptFileCollector.h"
 #include "core/store/MovedGame.h"
 #include "core/store/RecordFile.h"
 #include "core/store/RecordIndex.h"
@@ -30,9 +31,7 @@ const QString kGames = QStringLiteral("games");
 const QString kLockName = QStringLiteral("lock");
 const QString kWorking = QStringLiteral("working");
 const QString kIntents = QStringLiteral("intents");
-const QString kSweptMark = QStringLiteral("swept");
 const QString kIndex = QStringLiteral("index");
-const QString kReleased = QStringLiteral("released");
 // A second replacement of one track waits this long for the first: a copy of
 // a very large track to a slow disk.
 constexpr std::chrono::milliseconds kWorkPatience{10 * 60 * 1000};
@@ -110,7 +109,10 @@ struct OriginalsStore::BatchState {
 
 OriginalsStore::OriginalsStore(QString root)
     : m_root(std::move(root)), m_kept(m_root + u'/' + kObjects, m_root + u'/' + kDiscarded),
-      m_index(std::make_unique<RecordIndex>(m_root + u'/' + kGames, m_root + u'/' + kIndex)) {}
+      m_index(std::make_unique<RecordIndex>(m_root + u'/' + kGames, m_root + u'/' + kIndex)),
+      m_collector(std::make_unique<KeptFileCollector>(
+          m_root, m_root + u'/' + kGames, m_kept, *m_index,
+          [this](bool& unreadable) { return intendedDigests(unreadable); })) {}
 
 OriginalsStore::~OriginalsStore() = default;
 
@@ -246,7 +248,8 @@ Result OriginalsStore::writeBatch() {
     }
     batch.journal.remove();
     batch.noted.clear();
-    const Result dropped = dropIfUnreferenced(std::exchange(batch.mayDrop, {}), &batch.written);
+    const Result dropped =
+        m_collector->dropIfUnreferenced(std::exchange(batch.mayDrop, {}), &batch.written);
     Q_UNUSED(dropped); // costs only space; a later settle sweeps it
     return {};
 }
@@ -319,7 +322,8 @@ Result OriginalsStore::change(const QString& gameFolder, const QString& trackNam
     // Whatever the edit kept and then let go of: gone unless some record,
     // this one as written or any other, names it. One that cannot be removed
     // now costs only space: the change is done, and a later settle sweeps it.
-    const Result dropped = dropIfUnreferenced(mayDrop, edited.ok() ? &record : &before);
+    const Result dropped =
+        m_collector->dropIfUnreferenced(mayDrop, edited.ok() ? &record : &before);
     Q_UNUSED(dropped);
     return edited;
 }
@@ -655,14 +659,14 @@ Result OriginalsStore::settle(const QString& gameFolder, const QString& musicFol
             return saved;
     }
     // Removal that fails costs space, not the settling: tried again next time.
-    const Result dropped = dropIfUnreferenced(mayDrop, &record);
+    const Result dropped = m_collector->dropIfUnreferenced(mayDrop, &record);
     Q_UNUSED(dropped);
     m_kept.sweepDiscarded();
     // Kept files nobody names are left only by a stop: looked for when this
     // settle found what one left, and otherwise once a day, rather than by
     // reading every game's record each time a game is opened.
-    if (!served.isEmpty() || !absorbed.isEmpty() || sweepIsDue()) {
-        const Result swept = sweep();
+    if (!served.isEmpty() || !absorbed.isEmpty() || m_collector->sweepIsDue()) {
+        const Result swept = m_collector->sweep();
         Q_UNUSED(swept);
     }
     return {};
@@ -855,7 +859,7 @@ Result OriginalsStore::keepWritten(const QString& trackPath, const KeptTrack& ke
     if (content.sha256 != kept.lastWrittenSha256) {
         // Changed since it was written: not what we wrote.
         // (Left for the next sweep when it cannot go now.)
-        const Result dropped = dropIfUnreferenced({content.sha256});
+        const Result dropped = m_collector->dropIfUnreferenced({content.sha256});
         Q_UNUSED(dropped);
         return {Failure::TrackUnreadable, QStringLiteral("changed since it was written"),
                 trackPath};
@@ -869,135 +873,4 @@ bool OriginalsStore::adoptMovedRecord(const QString& gameFolder, const QString& 
     const std::optional<GameRecord> moved = FindMovedRecord(
         m_root + u'/' + kGames, QFileInfo(recordPath(gameFolder)).fileName(), musicFolder, folders);
     return moved && write(gameFolder, *moved).ok();
-}
-
-// Kept files that no record names: left by a process stopped between keeping
-// a file and writing the record that names it. Only those older than the
-// newest record go, and only when every record could be read.
-Result OriginalsStore::sweep() {
-    m_kept.removeLeftovers();
-    int unreadable = 0;
-    const QMap<QString, GameRecord> records = allRecords(unreadable);
-    // What an intent names is someone's, whatever the records say: sweeping
-    // waits for the settle that takes the intent in.
-    bool intentUnreadable = false;
-    QSet<QString> named = intendedDigests(intentUnreadable);
-    if (unreadable > 0 || intentUnreadable)
-        return {};
-    QDateTime newest;
-    for (auto it = records.begin(); it != records.end(); ++it) {
-        newest = std::max(newest, QFileInfo(it.key()).lastModified());
-        named.unite(it.value().keptDigests());
-    }
-    Result swept;
-    for (const QString& digest : m_kept.digests())
-        if (!named.contains(digest) && QFileInfo(m_kept.pathOf(digest)).lastModified() < newest)
-            if (Result dropped = m_kept.drop(digest); !dropped.ok())
-                swept = dropped;
-    QFile::remove(m_root + u'/' + kReleased); // looked at, all of it
-    // Its time is when it last ran; a mark that cannot be made only has the
-    // next settle sweep again.
-    QFile mark(m_root + u'/' + kSweptMark);
-    if (mark.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        mark.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
-    return swept;
-}
-
-bool OriginalsStore::sweepIsDue() const {
-    const QFileInfo mark(m_root + u'/' + kSweptMark);
-    if (!mark.isFile() || mark.isSymLink())
-        return true;
-    const QDateTime last = mark.lastModified().toUTC();
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    // A mark from the future (a clock set back) counts as long ago.
-    return last > now || last.secsTo(now) >= kSweepInterval.count();
-}
-
-QMap<QString, GameRecord> OriginalsStore::allRecords(int& unreadable) const {
-    QMap<QString, GameRecord> records;
-    unreadable = 0;
-    // No name filter: see KeptFiles::keep.
-    QDirIterator files(m_root + u'/' + kGames,
-                       QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    while (files.hasNext()) {
-        const QString path = files.next();
-        if (!path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive))
-            continue;
-        GameRecord record;
-        if (RecordFile::read(path, record).ok())
-            records.insert(path, record);
-        else
-            ++unreadable;
-    }
-    return records;
-}
-
-bool OriginalsStore::noteReleased(const QSet<QString>& digests) {
-    const QString path = m_root + u'/' + kReleased;
-    QByteArray bytes;
-    bool found = false;
-    // A list damaged or too long is no reason to wait: swept now.
-    if (!RecordFile::readBytes(path, kMaxReleasedBytes, bytes, found).ok())
-        return true;
-    qsizetype count = 0;
-    qint64 size = 0;
-    for (const QByteArray& line : bytes.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        const qsizetype space = line.indexOf(' ');
-        bool number = false;
-        const qint64 lineSize = space > 0 ? line.mid(space + 1).toLongLong(&number) : 0;
-        if (!number || lineSize < 0 || !IsDigest(QString::fromLatin1(line.first(space))))
-            return true;
-        ++count;
-        size += std::min(lineSize, kReleasedSizeBeforeSweep);
-    }
-    QByteArray more;
-    for (const QString& digest : digests) {
-        const qint64 kept = std::max<qint64>(0, IdentityOf(m_kept.pathOf(digest)).size);
-        more += digest.toLatin1() + ' ' + QByteArray::number(kept) + '\n';
-        ++count;
-        size += kept;
-    }
-    // One that cannot be noted is let go of by the day's sweep.
-    if (!RecordFile::append(path, more))
-        return false;
-    return count >= kReleasedBeforeSweep || size >= kReleasedSizeBeforeSweep;
-}
-
-// Whether any game's record names the kept file. A record that cannot be read
-// might: the file stays.
-Result OriginalsStore::dropIfUnreferenced(QSet<QString> digests, const GameRecord* written) {
-    // What the record just written names stays, whatever the others say:
-    // most of what a change lets go of is named by its own record, and that
-    // needs no reading of every other game's.
-    if (written)
-        digests.subtract(written->keptDigests());
-    digests.remove(QString());
-    if (digests.isEmpty())
-        return {};
-    // Whether another game names them is known only by reading every game's
-    // record: nothing in a small store, but in one of a thousand games, each
-    // replaced again and again, most of every replacement. There what is let
-    // go is noted, and the sweep looks at all of it at once when enough has
-    // been let go to be worth reading every record for (or a day has passed).
-    qsizetype gameCount = m_index->knownCount();
-    if (gameCount < 0)
-        gameCount = m_index->folders().size();
-    if (gameCount > kRecordsReadAtOnce)
-        return noteReleased(digests) ? sweep() : Result{};
-    int unreadable = 0;
-    const QMap<QString, GameRecord> records = allRecords(unreadable);
-    bool intentUnreadable = false;
-    QSet<QString> named = intendedDigests(intentUnreadable);
-    if (unreadable > 0 || intentUnreadable)
-        return {};
-    for (const GameRecord& record : records)
-        named.unite(record.keptDigests());
-    Result dropped;
-    for (const QString& digest : digests)
-        if (!digest.isEmpty() && !named.contains(digest))
-            if (Result one = m_kept.drop(digest); !one.ok())
-                dropped = one;
-    return dropped;
 }

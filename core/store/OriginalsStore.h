@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 
+class KeptFileCollector;
 class RecordIndex;
 class StoreLock;
 
@@ -58,14 +59,6 @@ public:
     // $TESSAROON_DATA_DIR/originals when that is an absolute path.
     static QString defaultRoot();
     const QString& root() const { return m_root; }
-
-    // A store of more records than this notes the kept files a change lets
-    // go of, rather than reading every record to see whether another game
-    // names them; the sweep looks at them once this many are noted, or this
-    // many bytes, or a day has passed.
-    static constexpr qsizetype kRecordsReadAtOnce = 16;
-    static constexpr qsizetype kReleasedBeforeSweep = 64;
-    static constexpr qint64 kReleasedSizeBeforeSweep = 256LL * 1024 * 1024;
 
     // How long a change waits for another program's hold on the store, and
     // how long the window's settling waits before it only reads.
@@ -229,16 +222,6 @@ private:
     QString workLockPath(const QString& gameFolder, const QString& trackName) const;
     bool isBeingWorkedOn(const QString& gameFolder, const QString& trackName) const;
     Result write(const QString& gameFolder, const GameRecord& record);
-    // Every record the store holds, by its file; those that cannot be read
-    // are left out and counted in `unreadable`.
-    QMap<QString, GameRecord> allRecords(int& unreadable) const;
-    // Drops those of `digests` that no record names; `written`, the record
-    // of the change just made as it is on disk, is asked first.
-    Result dropIfUnreferenced(QSet<QString> digests, const GameRecord* written = nullptr);
-    // Notes `digests` as let go of, for the sweep; true when enough has been
-    // let go (or the list cannot be read) that the sweep should run now.
-    bool noteReleased(const QSet<QString>& digests);
-    static constexpr qint64 kMaxReleasedBytes = 1024 * 1024; // 64 lines, and room
     // `folders`: the game folder of each record, by its file (RecordIndex).
     bool adoptMovedRecord(const QString& gameFolder, const QString& musicFolder,
                           const QMap<QString, QString>& folders);
@@ -274,10 +257,6 @@ private:
     QStringList carryOutIntents(const QString& gameFolder, GameRecord& record) const;
     // Every kept file an intent names; `unreadable` when one cannot be read.
     QSet<QString> intendedDigests(bool& unreadable) const;
-    Result sweep();
-    // Whether a day has passed since the last sweep (or none is known).
-    bool sweepIsDue() const;
-    static constexpr std::chrono::seconds kSweepInterval{24 * 60 * 60};
     Result keepWritten(const QString& trackPath, const KeptTrack& kept, IncomingSong* song);
 
     struct BatchState;
@@ -292,7 +271,8 @@ private:
 
     QString m_root;
     KeptFiles m_kept;
-    std::unique_ptr<RecordIndex> m_index; // which game each record is of
+    std::unique_ptr<RecordIndex> m_index;           // which game each record is of
+    std::unique_ptr<KeptFileCollector> m_collector; // what goes once nobody names it
     mutable std::mutex m_batchGuard;
     std::shared_ptr<BatchState> m_batch; // guarded by m_batchGuard
 };
