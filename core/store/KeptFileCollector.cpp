@@ -31,22 +31,13 @@ KeptFileCollector::KeptFileCollector(QString root, QString recordsFolder, KeptFi
 // newest record go, and only when every record could be read.
 Result KeptFileCollector::sweep() {
     m_kept.removeLeftovers();
-    int unreadable = 0;
-    const QMap<QString, GameRecord> records = allRecords(unreadable);
-    // What an intent names is someone's, whatever the records say: sweeping
-    // waits for the settle that takes the intent in.
-    bool intentUnreadable = false;
-    QSet<QString> named = m_intended(intentUnreadable);
-    if (unreadable > 0 || intentUnreadable)
-        return {};
     QDateTime newest;
-    for (auto it = records.begin(); it != records.end(); ++it) {
-        newest = std::max(newest, QFileInfo(it.key()).lastModified());
-        named.unite(it.value().keptDigests());
-    }
+    const std::optional<QSet<QString>> named = namedDigests(&newest);
+    if (!named)
+        return {};
     Result swept;
     for (const QString& digest : m_kept.digests())
-        if (!named.contains(digest) && QFileInfo(m_kept.pathOf(digest)).lastModified() < newest)
+        if (!named->contains(digest) && QFileInfo(m_kept.pathOf(digest)).lastModified() < newest)
             if (Result dropped = m_kept.drop(digest); !dropped.ok())
                 swept = dropped;
     QFile::remove(m_root + u'/' + kReleased); // looked at, all of it
@@ -68,9 +59,13 @@ bool KeptFileCollector::sweepIsDue() const {
     return last > now || last.secsTo(now) >= kSweepInterval.count();
 }
 
-QMap<QString, GameRecord> KeptFileCollector::allRecords(int& unreadable) const {
-    QMap<QString, GameRecord> records;
-    unreadable = 0;
+std::optional<QSet<QString>> KeptFileCollector::namedDigests(QDateTime* newest) const {
+    // What an intent names is someone's, whatever the records say: a kept
+    // file waits for the settle that takes the intent in.
+    bool intentUnreadable = false;
+    QSet<QString> named = m_intended(intentUnreadable);
+    if (intentUnreadable)
+        return std::nullopt;
     // No name filter: see KeptFiles::keep.
     QDirIterator files(m_recordsFolder,
                        QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -79,12 +74,13 @@ QMap<QString, GameRecord> KeptFileCollector::allRecords(int& unreadable) const {
         if (!path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive))
             continue;
         GameRecord record;
-        if (RecordFile::read(path, record).ok())
-            records.insert(path, record);
-        else
-            ++unreadable;
+        if (!RecordFile::read(path, record).ok())
+            return std::nullopt; // it might name any of them
+        named.unite(record.keptDigests());
+        if (newest)
+            *newest = std::max(*newest, QFileInfo(path).lastModified());
     }
-    return records;
+    return named;
 }
 
 bool KeptFileCollector::noteReleased(const QSet<QString>& digests) {
@@ -141,17 +137,12 @@ Result KeptFileCollector::dropIfUnreferenced(QSet<QString> digests, const GameRe
         gameCount = m_index.folders().size();
     if (gameCount > kRecordsReadAtOnce)
         return noteReleased(digests) ? sweep() : Result{};
-    int unreadable = 0;
-    const QMap<QString, GameRecord> records = allRecords(unreadable);
-    bool intentUnreadable = false;
-    QSet<QString> named = m_intended(intentUnreadable);
-    if (unreadable > 0 || intentUnreadable)
+    const std::optional<QSet<QString>> named = namedDigests();
+    if (!named)
         return {};
-    for (const GameRecord& record : records)
-        named.unite(record.keptDigests());
     Result dropped;
     for (const QString& digest : digests)
-        if (!digest.isEmpty() && !named.contains(digest))
+        if (!digest.isEmpty() && !named->contains(digest))
             if (Result one = m_kept.drop(digest); !one.ok())
                 dropped = one;
     return dropped;

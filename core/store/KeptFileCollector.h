@@ -7,12 +7,13 @@
 #include "core/store/KeptFiles.h"
 #include "platform/Failure.h"
 
-#include <QMap>
+#include <QDateTime>
 #include <QSet>
 #include <QString>
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class RecordIndex;
 
@@ -49,9 +50,9 @@ public:
     bool sweepIsDue() const;
 
 private:
-    // Every record the store holds, by its file; those that cannot be read
-    // are left out and counted in `unreadable`.
-    QMap<QString, GameRecord> allRecords(int& unreadable) const;
+    // Every kept file a record or an intent names, and the time the newest
+    // record was written; none when a record or an intent cannot be read.
+    std::optional<QSet<QString>> namedDigests(QDateTime* newest = nullptr) const;
     // Notes `digests` as let go of, for the sweep; true when enough has been
     // let go (or the list cannot be read) that the sweep should run now.
     bool noteReleased(const QSet<QString>& digests);
