@@ -108,20 +108,29 @@ Result GameSession::restore(const QString& trackName, JobProgress& job, Restored
     return m_operations.restore(track(trackName), job, how, overwrite);
 }
 
-// Work on every track is one transaction on the store (OriginalsStore::Batch):
-// the record is written once, not once or twice per track.
-Result GameSession::restoreAll(JobProgress& job, Restored& how, bool overwrite) {
+Result GameSession::asOneTransaction(const std::function<Result()>& work) {
     OriginalsStore::Batch batch(m_services.originals, m_folder);
-    const Result restored = m_operations.restoreAll(m_folder, m_musicFolder, job, how, overwrite);
+    const Result done = work();
     const Result written = batch.end();
-    return restored.ok() ? written : restored;
+    return done.ok() ? written : done;
+}
+
+Result GameSession::restoreAll(JobProgress& job, Restored& how, bool overwrite) {
+    return asOneTransaction(
+        [&] { return m_operations.restoreAll(m_folder, m_musicFolder, job, how, overwrite); });
 }
 
 Result GameSession::reapply(JobProgress& job, int& count) {
-    OriginalsStore::Batch batch(m_services.originals, m_folder);
-    const Result reapplied = m_operations.reapplyAll(m_folder, m_musicFolder, job, count);
-    const Result written = batch.end();
-    return reapplied.ok() ? written : reapplied;
+    return asOneTransaction(
+        [&] { return m_operations.reapplyAll(m_folder, m_musicFolder, job, count); });
+}
+
+Result GameSession::keptTracks(QList<KeptTrack>& kept) const {
+    return m_services.originals.keptTracks(m_folder, kept);
+}
+
+QString GameSession::keptFilePath(const QString& sha256) const {
+    return m_services.originals.keptFilePath(sha256);
 }
 
 Result GameSession::forget(const QString& trackName) {

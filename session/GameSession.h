@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class AudioFileInspector;
@@ -61,7 +62,6 @@ public:
     bool isOpen() const { return !m_folder.isEmpty(); }
     const QString& folder() const { return m_folder; }
     const QString& musicFolder() const { return m_musicFolder; }
-    const GameServices& services() const { return m_services; }
     // Where the game keeps the track of this name.
     QString trackPath(const QString& name) const { return track(name).path(); }
 
@@ -117,6 +117,16 @@ public:
 
     // The bytes the store holds for this game (0 when it cannot say).
     qint64 keptBytes() const;
+    // What the store keeps for this game's tracks, a track an entry.
+    Result keptTracks(QList<KeptTrack>& kept) const;
+    // Where the store keeps the bytes whose digest is `sha256`.
+    QString keptFilePath(const QString& sha256) const;
+
+    // Runs `work` on many of the game's tracks as one transaction on the
+    // store (OriginalsStore::Batch): the record is written once, at the end,
+    // not once or twice per track. What `work` says, or else why the record
+    // could not be written.
+    Result asOneTransaction(const std::function<Result()>& work);
 
 private:
     GameTrack track(const QString& name) const { return {m_folder, m_musicFolder, name}; }

@@ -7,7 +7,7 @@
 #include "core/FileDigest.h"
 #include "core/Game.h"
 #include "core/Loudness.h"
-#include "core/store/OriginalsStore.h"
+#include "core/store/GameRecord.h"
 #include "platform/Sha256.h"
 #include "platform/TemporaryFiles.h"
 #include "platform/ZipArchive.h"
@@ -34,9 +34,8 @@ const QString kSongFolder = QStringLiteral("songs/");
 // while it still holds them. Empty, with why, when neither does.
 QString replacementBytes(const GameSession& game, const KeptTrack& kept,
                          const std::function<bool()>& keepGoing, Result& why) {
-    OriginalsStore& store = game.services().originals;
     for (const QString& candidate :
-         {store.keptFilePath(kept.lastWrittenSha256), game.trackPath(kept.trackName)}) {
+         {game.keptFilePath(kept.lastWrittenSha256), game.trackPath(kept.trackName)}) {
         QString sha256;
         const Result hashed = Sha256OfFile(candidate, sha256, keepGoing);
         if (hashed.cancelled()) {
@@ -46,7 +45,7 @@ QString replacementBytes(const GameSession& game, const KeptTrack& kept,
         if (hashed.ok() && sha256 == kept.lastWrittenSha256)
             return candidate;
     }
-    why = {Failure::KeptFileDamaged, {}, store.keptFilePath(kept.lastWrittenSha256)};
+    why = {Failure::KeptFileDamaged, {}, game.keptFilePath(kept.lastWrittenSha256)};
     return {};
 }
 
@@ -88,7 +87,7 @@ Result save(GameSession& game, const QString& path, const QString& title, JobPro
             PackSaved& saved) {
     saved = {};
     QList<KeptTrack> kept;
-    if (Result read = game.services().originals.keptTracks(game.folder(), kept); !read.ok())
+    if (Result read = game.keptTracks(kept); !read.ok())
         return read;
     QList<KeptTrack> replaced;
     QSet<qint64> sizes;
@@ -96,8 +95,7 @@ Result save(GameSession& game, const QString& path, const QString& title, JobPro
         if (!track.hasReplacement())
             continue;
         replaced << track;
-        sizes.insert(
-            QFileInfo(game.services().originals.keptFilePath(track.lastWrittenSha256)).size());
+        sizes.insert(QFileInfo(game.keptFilePath(track.lastWrittenSha256)).size());
         sizes.insert(QFileInfo(game.trackPath(track.trackName)).size());
     }
     if (replaced.isEmpty())
@@ -244,39 +242,40 @@ Result apply(GameSession& game, const PackPlan& plan, JobProgress& job, Loudness
 
     // The record is written once for the whole pack, not once per song: with
     // a thousand songs, writing it whole each time cost most of the pack.
-    OriginalsStore::Batch batch(game.services().originals, game.folder());
-    SongUnpacker unpacker(plan, folder.path(), damaged, job.keepGoing());
-    LoudnessCache ownLoudness;
-    for (int i = 0; i < plan.steps.size(); ++i) {
-        const PackPlan::Step& step = plan.steps[i];
-        if (const auto bad = damaged.constFind(step.song.file); bad != damaged.cend()) {
-            applied.skipped.push_back({step.gameTrack, *bad});
-            continue;
+    return game.asOneTransaction([&]() -> Result {
+        SongUnpacker unpacker(plan, folder.path(), damaged, job.keepGoing());
+        LoudnessCache ownLoudness;
+        for (int i = 0; i < plan.steps.size(); ++i) {
+            const PackPlan::Step& step = plan.steps[i];
+            if (const auto bad = damaged.constFind(step.song.file); bad != damaged.cend()) {
+                applied.skipped.push_back({step.gameTrack, *bad});
+                continue;
+            }
+            if (applied.stopped || job.stopRequested() || (stopAfterTrack && stopAfterTrack())) {
+                applied.stopped = true;
+                applied.skipped.push_back({step.gameTrack, Result(Failure::Cancelled)});
+                continue;
+            }
+            job.beginPart(i, parts);
+            QString song;
+            Result replaced = unpacker.take(i, song);
+            if (replaced.ok()) {
+                ReplaceOptions options;
+                options.matchLoudness = step.song.matchLoudness;
+                options.loudness = loudness ? loudness : &ownLoudness;
+                options.fitMismatched = step.song.fitFormat;
+                replaced = game.replace(step.gameTrack, song, job, options);
+            }
+            unpacker.release(i);
+            if (replaced.ok()) {
+                applied.replaced << step.gameTrack;
+            } else {
+                applied.skipped.push_back({step.gameTrack, replaced});
+                applied.stopped = applied.stopped || replaced.cancelled();
+            }
         }
-        if (applied.stopped || job.stopRequested() || (stopAfterTrack && stopAfterTrack())) {
-            applied.stopped = true;
-            applied.skipped.push_back({step.gameTrack, Result(Failure::Cancelled)});
-            continue;
-        }
-        job.beginPart(i, parts);
-        QString song;
-        Result replaced = unpacker.take(i, song);
-        if (replaced.ok()) {
-            ReplaceOptions options;
-            options.matchLoudness = step.song.matchLoudness;
-            options.loudness = loudness ? loudness : &ownLoudness;
-            options.fitMismatched = step.song.fitFormat;
-            replaced = game.replace(step.gameTrack, song, job, options);
-        }
-        unpacker.release(i);
-        if (replaced.ok()) {
-            applied.replaced << step.gameTrack;
-        } else {
-            applied.skipped.push_back({step.gameTrack, replaced});
-            applied.stopped = applied.stopped || replaced.cancelled();
-        }
-    }
-    return batch.end();
+        return Result{};
+    });
 }
 
 } // namespace MusicPacks
