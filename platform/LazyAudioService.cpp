@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QLibrary>
 
-
 #ifndef TESSAROON_AUDIO_MODULE_DIR
 #define TESSAROON_AUDIO_MODULE_DIR "."
 #endif
