@@ -470,7 +470,7 @@ Result TrackOperations::reapplyAll(const QString& gameFolder, const QString& mus
             failures.push_back({kept.trackName, now.failure});
             continue;
         }
-        if (now.holds != TrackHolds::Unknown && now.holds != TrackHolds::KeptVersion)
+        if (!ReplacementOverwritten(kept.hasReplacement(), now.holds))
             continue;
         // The same safe copy and keeping of the original as any replacement,
         // from the replacement kept when it was first written.

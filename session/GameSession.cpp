@@ -49,7 +49,7 @@ SettledGame GameSession::settle() {
     QList<OriginalsStore::KeptTrackNow> kept;
     settled.result = m_services.originals.settle(m_folder, m_musicFolder, kept, settled.adopted);
     for (const OriginalsStore::KeptTrackNow& track : kept) {
-        if (track.now == OriginalsStore::TrackNow::Replaced)
+        if (track.holds == TrackHolds::Written)
             settled.marks.insert(track.trackName, TrackMark::Replaced);
         else if (track.overwritten())
             settled.marks.insert(track.trackName, TrackMark::Overwritten);
@@ -158,14 +158,11 @@ bool GameSession::canReapply() const {
     QList<KeptTrack> kept;
     if (!isOpen() || !m_services.originals.keptTracks(m_folder, kept).ok())
         return false;
-    for (const KeptTrack& track : kept) {
-        if (!track.hasReplacement())
-            continue;
-        const TrackHolds holds = ReconcileTrack(track, m_musicFolder + track.trackName).holds;
-        if (holds == TrackHolds::Unknown || holds == TrackHolds::KeptVersion)
-            return true;
-    }
-    return false;
+    return std::any_of(kept.begin(), kept.end(), [this](const KeptTrack& track) {
+        return track.hasReplacement() &&
+               ReplacementOverwritten(true,
+                                      ReconcileTrack(track, m_musicFolder + track.trackName).holds);
+    });
 }
 
 bool GameSession::canForget(const QString& trackName) const {

@@ -594,7 +594,7 @@ void OriginalsStoreTest::aMovedGameIsFoundAmongManyBesideIt() {
     QCOMPARE(found, adopted);
     QCOMPARE(tracks.size(), adopted ? 1 : 0);
     if (adopted)
-        QCOMPARE(tracks[0].now, OriginalsStore::TrackNow::Replaced);
+        QCOMPARE(tracks[0].holds, TrackHolds::Written);
 }
 
 // The index only says which records to read: one that names the wrong game
@@ -1123,7 +1123,7 @@ void OriginalsStoreTest::settlingDoesNotWaitForALongHolder() {
                         scene.fixture.music(QStringLiteral("g1")), tracks, adopted)
                 .ok());
     QCOMPARE(tracks.size(), 1);
-    QCOMPARE(tracks[0].now, OriginalsStore::TrackNow::Replaced);
+    QCOMPARE(tracks[0].holds, TrackHolds::Written);
 }
 
 // What each action does to a replaced track, by what the track holds now:
@@ -1220,10 +1220,9 @@ void OriginalsStoreTest::afterAReplacement() {
         bool adopted = false;
         QVERIFY(scene.store.settle(game, music, tracks, adopted).ok());
         QCOMPARE(tracks.size(), 1);
-        const OriginalsStore::TrackNow kind = tracks[0].now;
-        outcome = kind == OriginalsStore::TrackNow::Replaced ? QStringLiteral("replaced")
-                  : tracks[0].overwritten()                  ? QStringLiteral("overwritten")
-                                                             : QStringLiteral("missing");
+        outcome = tracks[0].holds == TrackHolds::Written ? QStringLiteral("replaced")
+                  : tracks[0].overwritten()              ? QStringLiteral("overwritten")
+                                                         : QStringLiteral("missing");
     } else if (action == QStringLiteral("reapply")) {
         int count = -1;
         const Result done = operations.reapplyAll(game, music, job, count);
@@ -1422,7 +1421,7 @@ void OriginalsStoreTest::oneGameUnderEverySpelling() {
     QList<OriginalsStore::KeptTrackNow> tracks;
     QVERIFY(game.settle(other, tracks).ok());
     QCOMPARE(tracks.size(), 1);
-    QCOMPARE(tracks[0].now, OriginalsStore::TrackNow::Replaced);
+    QCOMPARE(tracks[0].holds, TrackHolds::Written);
 
     QVERIFY(game.replace(other, town, QStringLiteral("B")).ok());
     QCOMPARE(game.entry(typed, town), QStringLiteral("original=O written=B pending=-"));
@@ -1485,7 +1484,7 @@ void OriginalsStoreTest::recordsOfAnotherSpellingAreMerged() {
     QVERIFY(game.settle(QStringLiteral("GAMES/ORVENDEL"), tracks).ok());
     QCOMPARE(game.records().size(), 1);
     QCOMPARE(tracks.size(), 1);
-    QCOMPARE(tracks[0].now, OriginalsStore::TrackNow::Replaced);
+    QCOMPARE(tracks[0].holds, TrackHolds::Written);
     for (const QString& spelling : {first, second})
         QCOMPARE(game.entry(spelling, town), QStringLiteral("original=O written=B pending=-"));
     // A was only ever a song: nothing names it now, and it goes.
@@ -1569,7 +1568,7 @@ void OriginalsStoreTest::aTrackRenamedInLetterCaseKeepsItsEntry() {
     QVERIFY(game.settle(at, tracks).ok());
     QCOMPARE(tracks.size(), 1);
     QCOMPARE(tracks[0].trackName, QStringLiteral("TOWN.mp3"));
-    QCOMPARE(tracks[0].now, OriginalsStore::TrackNow::Replaced);
+    QCOMPARE(tracks[0].holds, TrackHolds::Written);
     const QList<KeptTrack> kept = KeptTracksOf(game.store, game.folder(at));
     QCOMPARE(kept.size(), 1);
     QCOMPARE(kept[0].trackName, QStringLiteral("TOWN.mp3"));

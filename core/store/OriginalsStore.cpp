@@ -543,21 +543,6 @@ Result OriginalsStore::forget(const QString& gameFolder, const QString& trackNam
     });
 }
 
-OriginalsStore::TrackNow OriginalsStore::trackNowOf(TrackHolds holds) {
-    switch (holds) {
-    case TrackHolds::Written:
-        return TrackNow::Replaced;
-    case TrackHolds::KeptVersion:
-        return TrackNow::Original;
-    case TrackHolds::Unknown:
-        return TrackNow::GameVersion;
-    case TrackHolds::Missing:
-    case TrackHolds::Unreadable:
-        break;
-    }
-    return TrackNow::Missing;
-}
-
 Result OriginalsStore::settle(const QString& gameFolder, const QString& musicFolder,
                               QList<KeptTrackNow>& tracks, bool& adopted) {
     tracks.clear();
@@ -568,7 +553,7 @@ Result OriginalsStore::settle(const QString& gameFolder, const QString& musicFol
     if (!QFileInfo(m_root + u'/' + kGames).isDir() && !QFileInfo(m_root + u'/' + kIntents).isDir())
         return {};
     auto report = [&](const KeptTrack& kept, TrackHolds holds) {
-        tracks.append({kept.trackName, trackNowOf(holds), kept.hasReplacement()});
+        tracks.append({kept.trackName, holds, kept.hasReplacement()});
     };
     // A window settles when a folder is accepted, on its own thread: while
     // another program holds the lock for long (keeping a large original by

@@ -130,24 +130,13 @@ public:
     Result forget(const QString& gameFolder, const QString& trackName);
 
     // What a kept track holds now.
-    enum class TrackNow {
-        Replaced,    // what Tessaroon wrote
-        Original,    // a kept version: the game's own is back
-        GameVersion, // bytes the store did not keep (an update, another program)
-        Missing,     // nothing, or something that cannot be read
-    };
     struct KeptTrackNow {
         QString trackName;
-        TrackNow now = TrackNow::Missing;
+        TrackHolds holds = TrackHolds::Missing;
         bool hasReplacement = true; // false once restored, with older versions kept
 
-        // Tessaroon's replacement was written over by someone else: it can be
-        // re-applied.
-        bool overwritten() const {
-            return hasReplacement && (now == TrackNow::Original || now == TrackNow::GameVersion);
-        }
+        bool overwritten() const { return ReplacementOverwritten(hasReplacement, holds); }
     };
-    static TrackNow trackNowOf(TrackHolds holds);
 
     // Brings the record of `gameFolder` in line with its tracks, under the
     // lock, once a folder is accepted: copies the record of a game that was

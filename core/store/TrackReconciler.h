@@ -20,6 +20,14 @@ enum class TrackHolds {
     Unreadable,  // something that cannot be read (a folder, a read error)
 };
 
+// Whether a track whose entry holds a replacement (`hasReplacement`) and which
+// now holds `holds` had Tessaroon's replacement written over by someone else
+// (a game update, a file check, another program): the replacement can be
+// written again. The one rule that listing, re-applying and the menus follow.
+inline bool ReplacementOverwritten(bool hasReplacement, TrackHolds holds) {
+    return hasReplacement && (holds == TrackHolds::Unknown || holds == TrackHolds::KeptVersion);
+}
+
 struct TrackReading {
     TrackHolds holds = TrackHolds::Missing;
     TrackState state;  // what was read, when it had to be
