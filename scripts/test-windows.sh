@@ -68,5 +68,7 @@ if [ $# -le 1 ]; then
   [ -n "$zip" ] && checks+=" && $(printf '%q ' "$here/scripts/check-windows-console.sh" "$zip" "$here/tests/fixtures")"
   [ -n "$setup" ] && checks+=" && $(printf '%q ' "$here/scripts/check-windows-installer.sh" "$setup")"
 fi
-xvfb-run -a bash -c 'wineboot -i >/dev/null 2>&1 && eval "$2" && ctest --output-on-failure "${@:3}" && eval "$1"' \
+# The Wine server is started to stay until the end: one that stops when the
+# last program of a suite ends may still be stopping as the next suite starts.
+xvfb-run -a bash -c 'wineserver -p && wineboot -i >/dev/null 2>&1 && eval "$2" && ctest --output-on-failure "${@:3}" && eval "$1"' \
   ctest "$checks" "$map_drive" "${@:2}"

@@ -8,9 +8,13 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=windows-env.sh
 . "$here/scripts/windows-env.sh"
-path=$(winepath -w "$windows_prefix/bin")
+# Wine's drive Z: is the root of the Unix tree: a Unix path is spelled on it
+# by hand, not by winepath, which is one more Wine process to start (and to
+# meet a server stopping) before every suite.
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+path=$(windows_path "$windows_prefix/bin")
 for dir in "${mingw_runtime_dirs[@]}"; do
-  path="$path;$(winepath -w "$dir")"
+  path="$path;$(windows_path "$dir")"
 done
 export WINEPATH="$path${WINEPATH:+;$WINEPATH}"
 export WINEDEBUG=${WINEDEBUG:--all}
