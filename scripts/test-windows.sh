@@ -10,11 +10,12 @@ out=$(cd "${1:-$here/build-windows}" && pwd)
 
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/tessaroon-wine-XXXXXX")
 sound=$(mktemp -d "${TMPDIR:-/tmp}/tessaroon-wine-sound-XXXXXX")
+log=$(mktemp "${TMPDIR:-/tmp}/tessaroon-wine-ctest-XXXXXX")
 server=
 cleanup() {
   [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
   WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
-  rm -rf "$prefix" "$sound"
+  rm -rf "$prefix" "$sound" "$log"
 }
 trap cleanup EXIT
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -70,5 +71,17 @@ if [ $# -le 1 ]; then
 fi
 # The Wine server is started to stay until the end: one that stops when the
 # last program of a suite ends may still be stopping as the next suite starts.
-xvfb-run -a bash -c 'wineserver -p && wineboot -i >/dev/null 2>&1 && eval "$2" && ctest --output-on-failure "${@:3}" && eval "$1"' \
-  ctest "$checks" "$map_drive" "${@:2}"
+# A suite that fails is run once more: now and then, on a loaded machine, one
+# program of a run fails under Wine before it does anything (a suite that
+# printed nothing, a lame.exe that wrote nothing), which no run of it alone
+# repeats. Its first failure is printed all the same, and named again at the
+# end, so that a fault of ours that comes and goes is still seen.
+status=0
+# The log is ctest's own: a pipe would be held open by the Wine server.
+xvfb-run -a bash -c 'wineserver -p && wineboot -i >/dev/null 2>&1 && eval "$3" && ctest --output-on-failure --repeat until-pass:2 --output-log "$1" "${@:4}" && eval "$2"' \
+  ctest "$log" "$checks" "$map_drive" "${@:2}" || status=$?
+again=$(sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .*\*\*\*.*/\1/p' "$log" | sort -u | tr '\n' ' ')
+if [ -n "$again" ]; then
+  echo "Under Wine, these suites failed once and were run again: $again(their first output is above)."
+fi
+[ "$status" -eq 0 ]

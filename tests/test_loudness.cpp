@@ -207,13 +207,13 @@ void LoudnessTest::refusesWhatIsNotMpegAudio() {
              Failure::TrackUnreadable);
     QCOMPARE(MeasureLoudness(m_dir.path(), measured).failure, Failure::TrackUnreadable);
     const QString mp3 = m_dir.filePath(QStringLiteral("cancel.mp3"));
-    QVERIFY(encode(Signal{}, mp3).isEmpty());
+    QCOMPARE(encode(Signal{}, mp3), QString());
     QCOMPARE(MeasureLoudness(mp3, measured, [] { return false; }).failure, Failure::Cancelled);
 }
 
 void LoudnessTest::cacheMeasuresAFileOnce() {
     const QString mp3 = m_dir.filePath(QStringLiteral("cached.mp3"));
-    QVERIFY(encode(Signal{.levelDbfs = -12}, mp3).isEmpty());
+    QCOMPARE(encode(Signal{.levelDbfs = -12}, mp3), QString());
     LoudnessCache cache;
     QVERIFY(!cache.find(mp3));
     Loudness first;
@@ -225,7 +225,7 @@ void LoudnessTest::cacheMeasuresAFileOnce() {
     QCOMPARE(again.lufs, first.lufs);
 
     // A changed file is measured anew.
-    QVERIFY(encode(Signal{.levelDbfs = -30}, mp3).isEmpty());
+    QCOMPARE(encode(Signal{.levelDbfs = -30}, mp3), QString());
     QFile(mp3).open(QIODevice::Append); // a new modification time is not enough on its own
     QFile touched(mp3);
     QVERIFY(touched.open(QIODevice::ReadWrite));
@@ -242,7 +242,7 @@ void LoudnessTest::cacheMeasuresAFileOnce() {
 void LoudnessTest::rememberedLoudnessIsFoundByContent() {
     const QString folder = m_dir.filePath(QStringLiteral("remembered"));
     const QString mp3 = m_dir.filePath(QStringLiteral("game-track.mp3"));
-    QVERIFY(encode(Signal{.levelDbfs = -12}, mp3).isEmpty());
+    QCOMPARE(encode(Signal{.levelDbfs = -12}, mp3), QString());
     Loudness first;
     {
         LoudnessCache cache;
@@ -297,7 +297,7 @@ void LoudnessTest::unchangedFileIsNotHashedAgain() {
     const QString folder =
         m_dir.filePath(QStringLiteral("paths-%1").arg(QTest::currentDataTag()).replace(u' ', u'-'));
     const QString mp3 = folder + QStringLiteral("-track.mp3");
-    QVERIFY(encode(Signal{.levelDbfs = -18}, mp3).isEmpty());
+    QCOMPARE(encode(Signal{.levelDbfs = -18}, mp3), QString());
     Loudness first;
     {
         LoudnessCache cache;
@@ -352,7 +352,7 @@ void LoudnessTest::unexpectedMemoryIsMeasuredAgain() {
     QFETCH(bool, folder);
     const QString memory = m_dir.filePath(QStringLiteral("memory-%1").arg(QTest::currentDataTag()));
     const QString mp3 = m_dir.filePath(QStringLiteral("hostile.mp3"));
-    QVERIFY(encode(Signal{.levelDbfs = -12}, mp3).isEmpty());
+    QCOMPARE(encode(Signal{.levelDbfs = -12}, mp3), QString());
     Loudness truth;
     QVERIFY(MeasureLoudness(mp3, truth).ok());
     QString sha256;
@@ -567,7 +567,7 @@ void LoudnessTest::gainChangeRefusesDamagedFrames_data() {
 void LoudnessTest::gainChangeRefusesDamagedFrames() {
     QFETCH(QString, damage);
     const QString path = m_dir.filePath(QStringLiteral("damaged.mp3"));
-    QVERIFY(encode(Signal{}, path, {QStringLiteral("-t")}).isEmpty());
+    QCOMPARE(encode(Signal{}, path, {QStringLiteral("-t")}), QString());
     QByteArray bytes = readFile(path);
     const qint64 first = firstFrameOf(path);
     const qint64 middle = first + 417 * 40; // inside the 40th frame or so

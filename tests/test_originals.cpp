@@ -676,7 +676,7 @@ void OriginalsTest::loudnessIsShownAndMatchedInTheWindow() {
 void OriginalsTest::tracksAreNotReadWhileOneIsWritten() {
     GameFixture fixture;
     const QString tone = fixture.song(QStringLiteral("tone.mp3"), {});
-    QVERIFY(encode(Signal{.levelDbfs = -24, .seconds = 60}, tone).isEmpty());
+    QCOMPARE(encode(Signal{.levelDbfs = -24, .seconds = 60}, tone), QString());
     fixture.makeGame(QStringLiteral("orvendel"), {{QStringLiteral("battle.mp3"), readFile(tone)},
                                                   {QStringLiteral("calm.mp3"), readFile(tone)}});
     SlowCopier copier; // holds the copy after its first chunk until released

@@ -393,10 +393,10 @@ private slots:
     void theBarMovesWhileLoudnessIsMeasured() {
         GameFixture fixture;
         fixture.makeGame(QStringLiteral("orvendel"), {{QStringLiteral("battle.mp3"), mp3Bytes()}});
-        QVERIFY(encode(Signal{.levelDbfs = -20, .seconds = 5}, fixture.track()).isEmpty());
+        QCOMPARE(encode(Signal{.levelDbfs = -20, .seconds = 5}, fixture.track()), QString());
         const QString song = fixture.path(QStringLiteral("songs/long.mp3"));
         QVERIFY(QDir().mkpath(fixture.path(QStringLiteral("songs"))));
-        QVERIFY(encode(Signal{.levelDbfs = -12, .seconds = 120}, song).isEmpty());
+        QCOMPARE(encode(Signal{.levelDbfs = -12, .seconds = 120}, song), QString());
 
         OriginalsStore store(fixture.path(QStringLiteral("data/originals")));
         SafeFileCopier copier;

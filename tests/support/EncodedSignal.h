@@ -67,8 +67,13 @@ inline QString encode(const Signal& signal, const QString& mp3, const QStringLis
     process.start(lame, args);
     const bool done = process.waitForFinished(60000);
     QFile::remove(raw);
-    if (!done || process.exitCode() != 0)
-        return QStringLiteral("lame failed: ") + QString::fromLocal8Bit(process.readAll());
+    if (!done || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QStringLiteral("lame failed (%1, exit code %2): %3")
+            .arg(done ? process.exitStatus() == QProcess::NormalExit ? QStringLiteral("ended")
+                                                                     : QStringLiteral("crashed")
+                      : process.errorString())
+            .arg(process.exitCode())
+            .arg(QString::fromLocal8Bit(process.readAll()));
     return {};
 }
 
