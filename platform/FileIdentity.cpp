@@ -10,7 +10,9 @@
 
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #endif
 
 #ifdef Q_OS_WIN
@@ -50,14 +52,18 @@ FileIdentity IdentityOf(const QString& path, bool followLinks) {
     CloseHandle(handle);
     return identity;
 }
+
+FileIdentity IdentityOfFolder(const QString&) {
+    return {};
+}
+
+FileIdentity StampFolder(const QString&) {
+    return {};
+}
 #else
-FileIdentity IdentityOf(const QString& path, bool followLinks) {
+namespace {
+FileIdentity identityFrom(const struct stat& info) {
     FileIdentity identity;
-    struct stat info {};
-    const QByteArray name = QFile::encodeName(path);
-    if ((followLinks ? ::stat(name.constData(), &info) : ::lstat(name.constData(), &info)) != 0 ||
-        !S_ISREG(info.st_mode))
-        return identity;
     identity.valid = true;
     identity.device = quint64(info.st_dev);
     identity.file = quint64(info.st_ino);
@@ -71,5 +77,36 @@ FileIdentity IdentityOf(const QString& path, bool followLinks) {
 #endif
     identity.links = quint64(info.st_nlink);
     return identity;
+}
+} // namespace
+
+FileIdentity IdentityOfFolder(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return {};
+    return identityFrom(info);
+}
+
+FileIdentity StampFolder(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct timespec times[2]{};
+    times[0].tv_nsec = UTIME_OMIT;
+    if (::clock_gettime(CLOCK_REALTIME, &times[1]) != 0 ||
+        ::utimensat(AT_FDCWD, name.constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
+    const FileIdentity identity = IdentityOfFolder(path);
+    if (identity.modifiedNs != qint64(times[1].tv_sec) * 1000000000 + times[1].tv_nsec)
+        return {};
+    return identity;
+}
+
+FileIdentity IdentityOf(const QString& path, bool followLinks) {
+    FileIdentity identity;
+    struct stat info {};
+    const QByteArray name = QFile::encodeName(path);
+    if ((followLinks ? ::stat(name.constData(), &info) : ::lstat(name.constData(), &info)) != 0 ||
+        !S_ISREG(info.st_mode))
+        return identity;
+    return identityFrom(info);
 }
 #endif

@@ -30,3 +30,17 @@ struct FileIdentity {
 // (or, with `followLinks`, of the file a link there shows); invalid for
 // anything else or anything that cannot be looked at.
 FileIdentity IdentityOf(const QString& path, bool followLinks = false);
+
+// The folder at `path` as IdentityOf tells a file, not following a link
+// there; invalid for anything else.
+FileIdentity IdentityOfFolder(const QString& path);
+
+// Sets the modification time of the folder at `path` to now, to the
+// nanosecond, and tells its identity after. A file system stamps a change
+// with the time of the clock's last tick, milliseconds coarse, so a change
+// made within the tick after another would leave the folder's times as
+// they were; after this, any change shows as another identity. Invalid
+// where the file system cannot keep the time as it was set (FAT keeps two
+// seconds), and on Windows, which is not asked: there no identity of the
+// folder says that nothing in it changed.
+FileIdentity StampFolder(const QString& path);

@@ -348,8 +348,11 @@ private slots:
     void theRecordIndexIsCheckedAgainstTheRecords_data();
     void theRecordIndexIsCheckedAgainstTheRecords();
     void anIndexNamingTheWrongGameMergesNothing();
+    void aStampedIndexSparesReadingTheRecordsFolder();
     void additionsAreReadUpToTheFirstBrokenOne_data();
     void additionsAreReadUpToTheFirstBrokenOne();
+    void aSweepWaitsLongerInALargerStore_data();
+    void aSweepWaitsLongerInALargerStore();
     void aLargeStoreLetsGoOnceThereIsEnough_data();
     void aLargeStoreLetsGoOnceThereIsEnough();
     void aMovedGameIsFoundAmongManyBesideIt_data();
@@ -364,7 +367,8 @@ void OriginalsStoreTest::theRecordIndexIsCheckedAgainstTheRecords_data() {
     for (const char* change :
          {"as saved", "missing", "damaged", "of a newer format", "a link in its place",
           "a record it does not know", "a record gone", "an unreadable record", "a record added",
-          "an addition cut short", "a link in the additions' place"})
+          "an addition cut short", "a link in the additions' place", "a record renamed",
+          "a damaged stamp", "a link in the stamp's place"})
         QTest::newRow(change) << QString::fromLatin1(change);
 }
 
@@ -445,10 +449,104 @@ void OriginalsStoreTest::theRecordIndexIsCheckedAgainstTheRecords() {
         addRecord(QStringLiteral("cccc.json"), QStringLiteral("/games/third/"));
         index.add(QStringLiteral("cccc.json"), QStringLiteral("/games/third/"));
         QCOMPARE(readFile(elsewhere), QByteArray("someone else's"));
+    } else if (change == u"a record renamed") {
+        QVERIFY(QFile::rename(games + QStringLiteral("/bbbb.json"),
+                              games + QStringLiteral("/eeee.json")));
+        truth.insert(QStringLiteral("eeee.json"), truth.take(QStringLiteral("bbbb.json")));
+    } else if (change == u"a damaged stamp") {
+        if (!index.isCurrent())
+            QSKIP("here a folder's time cannot be set to the nanosecond");
+        // Right in form, but of a folder as it never was.
+        QByteArray stamp = readFile(indexPath + QStringLiteral("-stamp"));
+        stamp.replace(' ', "1 ");
+        QVERIFY(writeFile(indexPath + QStringLiteral("-stamp"), stamp));
+        addRecord(QStringLiteral("cccc.json"), QStringLiteral("/games/third/"));
+    } else if (change == u"a link in the stamp's place") {
+        if (!index.isCurrent())
+            QSKIP("here a folder's time cannot be set to the nanosecond");
+        const QString elsewhere = root.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(writeFile(elsewhere, readFile(indexPath + QStringLiteral("-stamp"))));
+        QVERIFY(QFile::remove(indexPath + QStringLiteral("-stamp")));
+        std::error_code failed;
+        std::filesystem::create_symlink(
+            QFileInfo(elsewhere).filesystemFilePath(),
+            QFileInfo(indexPath + QStringLiteral("-stamp")).filesystemFilePath(), failed);
+        if (failed)
+            QSKIP("no symbolic links here");
+        const QByteArray before = readFile(elsewhere);
+        addRecord(QStringLiteral("cccc.json"), QStringLiteral("/games/third/"));
+        QCOMPARE(index.folders(), truth);
+        QCOMPARE(readFile(elsewhere), before);
     }
     QCOMPARE(index.folders(), truth);
     // What it was left as gives the same, read by another program.
     QCOMPARE(RecordIndex(games, indexPath).folders(), truth);
+}
+
+// The records' folder is read only when it may have changed since the index
+// last named every record there: a stamp of the folder beside the index says
+// when that was. A change made without the index told shows, even in the
+// clock tick after the stamp; one the index is told of leaves it current.
+void OriginalsStoreTest::aStampedIndexSparesReadingTheRecordsFolder() {
+    QTemporaryDir root;
+    const QString games = root.filePath(QStringLiteral("games"));
+    const QString indexPath = root.filePath(QStringLiteral("index"));
+    const auto record = [](const QString& folder) {
+        GameRecord made;
+        made.gameFolder = folder;
+        KeptTrack kept;
+        kept.trackName = QStringLiteral("battle.mp3");
+        kept.originals = {TrackContent{digestOf(QStringLiteral("O")), 3000, {}}};
+        made.tracks.insert(kept.trackName, kept);
+        return made;
+    };
+    QVERIFY(RecordFile::write(games + QStringLiteral("/aaaa.json"),
+                              record(QStringLiteral("/games/orvendel/")))
+                .ok());
+    if (!StampFolder(games).valid)
+        QSKIP("here a folder's time cannot be set to the nanosecond");
+    const RecordIndex index(games, indexPath);
+    QVERIFY(!index.isCurrent());
+    QCOMPARE(index.folders().keys(), QStringList{QStringLiteral("aaaa.json")});
+    QVERIFY(index.isCurrent());
+
+    // Made at once after the stamp, as another program would: seen.
+    QVERIFY(RecordFile::write(games + QStringLiteral("/bbbb.json"),
+                              record(QStringLiteral("/games/Iron Lanterns/")))
+                .ok());
+    QVERIFY(!index.isCurrent());
+    QCOMPARE(index.folders().size(), 2);
+    QVERIFY(index.isCurrent());
+
+    // Written again and the index told, as the store does: still current.
+    const bool current = index.isCurrent();
+    QVERIFY(RecordFile::write(games + QStringLiteral("/bbbb.json"),
+                              record(QStringLiteral("/games/Iron Lanterns/")))
+                .ok());
+    index.rewritten(current);
+    QVERIFY(index.isCurrent());
+
+    // Made, but the index told only of a rewriting: the stamp is what the
+    // index goes by, so the folder is not read and the record not seen...
+    QVERIFY(RecordFile::write(games + QStringLiteral("/cccc.json"),
+                              record(QStringLiteral("/games/third/")))
+                .ok());
+    index.rewritten(true);
+    QCOMPARE(index.folders().size(), 2);
+    // ...until the stamp no longer holds.
+    QVERIFY(QFile::remove(indexPath + QStringLiteral("-stamp")));
+    QCOMPARE(index.folders().size(), 3);
+    QVERIFY(index.isCurrent());
+
+    // A record that cannot be read is asked again at every use: no stamp.
+    QVERIFY(writeFile(games + QStringLiteral("/dddd.json"), "not a record"));
+    QCOMPARE(index.folders().size(), 3);
+    QVERIFY(!index.isCurrent());
+    QVERIFY(RecordFile::write(games + QStringLiteral("/dddd.json"),
+                              record(QStringLiteral("/games/fourth/")))
+                .ok());
+    QCOMPARE(index.folders().size(), 4);
+    QVERIFY(index.isCurrent());
 }
 
 // Records added since the index was saved whole are appended to it one pair
@@ -507,7 +605,8 @@ void OriginalsStoreTest::aLargeStoreLetsGoOnceThereIsEnough_data() {
     QStringList many = twice.split(u';');
     // X let go of by Y, then each one by the next, the last one noted
     // bringing the sweep.
-    for (int i = 1; i < KeptFileCollector::kReleasedBeforeSweep; ++i)
+    const int games = int(KeptFileCollector::kRecordsReadAtOnce) + 2;
+    for (int i = 1; i < KeptFileCollector::releasedBeforeSweep(games); ++i)
         many << QStringLiteral("g1/battle replace Y%1").arg(i);
     QTest::newRow("enough let go") << many << false << false;
     QTest::newRow("named by another game")
@@ -515,6 +614,22 @@ void OriginalsStoreTest::aLargeStoreLetsGoOnceThereIsEnough_data() {
             QStringLiteral(";g1/battle swept 25;g1/battle settle"))
                .split(u';')
         << true << false;
+}
+
+// A sweep reads every record: a store of many games waits for more let go
+// of, so that each replacement costs a few records' reading, not all of them.
+void OriginalsStoreTest::aSweepWaitsLongerInALargerStore_data() {
+    QTest::addColumn<int>("games");
+    QTest::addColumn<int>("enough");
+    QTest::newRow("a few games") << 18 << 64;
+    QTest::newRow("a thousand") << 1000 << 250;
+    QTest::newRow("more than a list holds") << 1000000 << 4096;
+}
+
+void OriginalsStoreTest::aSweepWaitsLongerInALargerStore() {
+    QFETCH(int, games);
+    QFETCH(int, enough);
+    QCOMPARE(KeptFileCollector::releasedBeforeSweep(games), qsizetype(enough));
 }
 
 void OriginalsStoreTest::aLargeStoreLetsGoOnceThereIsEnough() {

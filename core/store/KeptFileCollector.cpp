@@ -83,7 +83,12 @@ std::optional<QSet<QString>> KeptFileCollector::namedDigests(QDateTime* newest) 
     return named;
 }
 
-bool KeptFileCollector::noteReleased(const QSet<QString>& digests) {
+qsizetype KeptFileCollector::releasedBeforeSweep(qsizetype gameCount) {
+    return std::clamp(gameCount / kRecordsPerReleased, kReleasedBeforeSweep,
+                      kMostReleasedBeforeSweep);
+}
+
+bool KeptFileCollector::noteReleased(const QSet<QString>& digests, qsizetype gameCount) {
     const QString path = m_root + u'/' + kReleased;
     QByteArray bytes;
     bool found = false;
@@ -113,7 +118,7 @@ bool KeptFileCollector::noteReleased(const QSet<QString>& digests) {
     // One that cannot be noted is let go of by the day's sweep.
     if (!RecordFile::append(path, more))
         return false;
-    return count >= kReleasedBeforeSweep || size >= kReleasedSizeBeforeSweep;
+    return count >= releasedBeforeSweep(gameCount) || size >= kReleasedSizeBeforeSweep;
 }
 
 // Whether any game's record names the kept file. A record that cannot be read
@@ -136,7 +141,7 @@ Result KeptFileCollector::dropIfUnreferenced(QSet<QString> digests, const GameRe
     if (gameCount < 0)
         gameCount = m_index.folders().size();
     if (gameCount > kRecordsReadAtOnce)
-        return noteReleased(digests) ? sweep() : Result{};
+        return noteReleased(digests, gameCount) ? sweep() : Result{};
     const std::optional<QSet<QString>> named = namedDigests();
     if (!named)
         return {};

@@ -28,12 +28,18 @@ public:
 
     // A store of more records than this notes the kept files a change lets
     // go of, rather than reading every record to see whether another game
-    // names them; the sweep looks at them once this many are noted, or this
-    // many bytes, or a day has passed.
+    // names them; the sweep looks at them once this many are noted (or one
+    // for every few records, so that a store of many games reads a few
+    // records for each, not every record for each 64), or this many bytes,
+    // or a day has passed.
     static constexpr qsizetype kRecordsReadAtOnce = 16;
     static constexpr qsizetype kReleasedBeforeSweep = 64;
+    static constexpr qsizetype kRecordsPerReleased = 4;
+    static constexpr qsizetype kMostReleasedBeforeSweep = 4096;
     static constexpr qint64 kReleasedSizeBeforeSweep = 256LL * 1024 * 1024;
     static constexpr std::chrono::seconds kSweepInterval{24 * 60 * 60};
+    // How many let go of bring the sweep, in a store of `gameCount` records.
+    static qsizetype releasedBeforeSweep(qsizetype gameCount);
 
     // The store at `root`, its records in `recordsFolder` as `index` knows
     // them, its kept files `kept`.
@@ -53,10 +59,12 @@ private:
     // Every kept file a record or an intent names, and the time the newest
     // record was written; none when a record or an intent cannot be read.
     std::optional<QSet<QString>> namedDigests(QDateTime* newest = nullptr) const;
-    // Notes `digests` as let go of, for the sweep; true when enough has been
-    // let go (or the list cannot be read) that the sweep should run now.
-    bool noteReleased(const QSet<QString>& digests);
-    static constexpr qint64 kMaxReleasedBytes = 1024 * 1024; // 64 lines, and room
+    // Notes `digests` as let go of, for the sweep, in a store of
+    // `gameCount` records; true when enough has been let go (or the list
+    // cannot be read) that the sweep should run now.
+    bool noteReleased(const QSet<QString>& digests, qsizetype gameCount);
+    // The most lines, and room.
+    static constexpr qint64 kMaxReleasedBytes = 1024 * 1024;
 
     QString m_root;
     QString m_recordsFolder;

@@ -52,7 +52,9 @@ bool maySpellTheSameFolder(const QString& recorded, const QString& final) {
     Q_UNUSED(final);
     return !recorded.isEmpty();
 #else
-    return recorded.compare(final, Qt::CaseInsensitive) == 0;
+    // Folding keeps every character as long as it was: another length is
+    // another folder, known without comparing a thousand games' letters.
+    return recorded.size() == final.size() && recorded.compare(final, Qt::CaseInsensitive) == 0;
 #endif
 }
 
@@ -292,11 +294,18 @@ Result OriginalsStore::write(const QString& gameFolder, const GameRecord& record
     whole.gameFolder = canonicalGameFolder(gameFolder);
     const QString path = recordPath(gameFolder);
     const bool made = !QFileInfo::exists(path);
+    // Asked before the record's folder changes: the index still names every
+    // record after, and says so, only if it did before.
+    const bool indexCurrent = m_index->isCurrent();
     Result written = RecordFile::write(path, whole);
     // A new record is indexed at once, while the data disk has room for it
     // and so that the next command need not read it.
-    if (written.ok() && made && !whole.tracks.isEmpty())
-        m_index->add(QFileInfo(path).fileName(), whole.gameFolder);
+    if (written.ok() && !whole.tracks.isEmpty()) {
+        if (made)
+            m_index->add(QFileInfo(path).fileName(), whole.gameFolder, indexCurrent);
+        else
+            m_index->rewritten(indexCurrent);
+    }
     return written;
 }
 

@@ -108,15 +108,26 @@ Result write(const QString& path, const GameRecord& record) {
     }
 }
 
-bool append(const QString& path, const QByteArray& bytes) {
+namespace {
+// Writes `bytes` into the store's file at `path`, `into` an existing one as
+// it is; anything but a regular file in its place is removed first.
+bool writeInPlace(const QString& path, const QByteArray& bytes, QIODevice::OpenMode into) {
     const FileIdentity there = IdentityOf(path);
     const QFileInfo info(path);
     if (!there.valid && (info.exists() || info.isSymLink()) && !QFile::remove(path))
         return false;
     QFile file(path);
-    const QIODevice::OpenMode mode =
-        there.valid ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::NewOnly;
+    const QIODevice::OpenMode mode = there.valid ? into : QIODevice::WriteOnly | QIODevice::NewOnly;
     return file.open(mode) && file.write(bytes) == bytes.size() && file.flush();
+}
+} // namespace
+
+bool append(const QString& path, const QByteArray& bytes) {
+    return writeInPlace(path, bytes, QIODevice::Append);
+}
+
+bool overwrite(const QString& path, const QByteArray& bytes) {
+    return writeInPlace(path, bytes, QIODevice::WriteOnly | QIODevice::Truncate);
 }
 
 } // namespace RecordFile

@@ -31,4 +31,7 @@ Result write(const QString& path, const GameRecord& record);
 // Not flushed: for what a power cut may lose, as what it says is found again
 // another way. False when it could not.
 bool append(const QString& path, const QByteArray& bytes);
+// Writes `bytes` over what the store's file at `path` held, in place, as
+// append does; a stop may leave it cut short.
+bool overwrite(const QString& path, const QByteArray& bytes);
 } // namespace RecordFile

@@ -11,6 +11,7 @@
 #include <QCborStreamWriter>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -96,6 +97,46 @@ void save(const QString& path, const QMap<QString, QString>& known) {
     }
 }
 
+// What the records' folder and the index's files were when the index was
+// last known to name every record there and no other.
+struct Stamp {
+    FileIdentity folder;
+    FileIdentity index;
+    FileIdentity additions;
+};
+
+QByteArray encodedStamp(const Stamp& stamp) {
+    QByteArrayList numbers;
+    for (const FileIdentity* identity : {&stamp.folder, &stamp.index, &stamp.additions})
+        numbers << QByteArray::number(identity->valid ? 1 : 0)
+                << QByteArray::number(identity->device) << QByteArray::number(identity->file)
+                << QByteArray::number(identity->size) << QByteArray::number(identity->modifiedNs)
+                << QByteArray::number(identity->changedNs);
+    return numbers.join(' ') + '\n';
+}
+
+std::optional<Stamp> decodedStamp(const QByteArray& bytes) {
+    const QByteArrayList numbers = bytes.trimmed().split(' ');
+    if (numbers.size() != 18)
+        return std::nullopt;
+    Stamp stamp;
+    int at = 0;
+    for (FileIdentity* identity : {&stamp.folder, &stamp.index, &stamp.additions}) {
+        bool read[6] = {};
+        const qint64 valid = numbers[at++].toLongLong(&read[0]);
+        identity->device = numbers[at++].toULongLong(&read[1]);
+        identity->file = numbers[at++].toULongLong(&read[2]);
+        identity->size = numbers[at++].toLongLong(&read[3]);
+        identity->modifiedNs = numbers[at++].toLongLong(&read[4]);
+        identity->changedNs = numbers[at++].toLongLong(&read[5]);
+        if (!std::all_of(std::begin(read), std::end(read), [](bool one) { return one; }) ||
+            (valid != 0 && valid != 1))
+            return std::nullopt;
+        identity->valid = valid == 1;
+    }
+    return stamp;
+}
+
 // One record added, as appended to the additions.
 QByteArray encodedAddition(const QString& fileName, const QString& gameFolder) {
     QByteArray bytes;
@@ -110,9 +151,21 @@ QByteArray encodedAddition(const QString& fileName, const QString& gameFolder) {
 
 RecordIndex::RecordIndex(QString recordsFolder, QString path)
     : m_folder(std::move(recordsFolder)), m_path(std::move(path)),
-      m_additionsPath(m_path + QStringLiteral("-added")) {}
+      m_additionsPath(m_path + QStringLiteral("-added")),
+      m_stampPath(m_path + QStringLiteral("-stamp")) {}
 
 QMap<QString, QString> RecordIndex::folders() const {
+    // Most of the time nothing changed since the index last named every
+    // record there: it is the answer without the folder being read, which in
+    // a store of a thousand games costs more than the rest of a settle.
+    if (isCurrent()) {
+        bool found = false;
+        QMap<QString, QString> known = saved(&found);
+        if (found)
+            return known;
+    }
+    // Stamped before it is read: a change while it is read shows next time.
+    const FileIdentity stamped = StampFolder(m_folder);
     std::vector<FolderEntry> entries;
     if (!ReadFolderEntries(m_folder, entries))
         return {}; // no record can be read either; the index stays for later
@@ -136,10 +189,13 @@ QMap<QString, QString> RecordIndex::folders() const {
             break;
         }
     }
-    if (allKnown && records == known.size())
+    if (allKnown && records == known.size()) {
+        writeStamp(stamped);
         return known;
+    }
     QMap<QString, QString> now;
     bool changed = false;
+    bool whole = true;
     for (const FolderEntry& entry : entries) {
         if (!isRecord(entry))
             continue;
@@ -148,14 +204,51 @@ QMap<QString, QString> RecordIndex::folders() const {
             continue;
         }
         GameRecord record;
-        if (!RecordFile::read(m_folder + u'/' + entry.name, record).ok())
-            continue; // asked again at the next use
+        if (!RecordFile::read(m_folder + u'/' + entry.name, record).ok()) {
+            whole = false; // asked again at the next use, which a stamp would spare
+            continue;
+        }
         now.insert(entry.name, record.gameFolder);
         changed = true;
     }
     if (changed || now.size() != known.size())
         keep(now);
+    if (whole)
+        writeStamp(stamped);
     return now;
+}
+
+bool RecordIndex::isCurrent() const {
+    QByteArray bytes;
+    bool found = false;
+    if (!RecordFile::readBytes(m_stampPath, kMaxStampBytes, bytes, found).ok() || !found)
+        return false;
+    const std::optional<Stamp> stamp = decodedStamp(bytes);
+    return stamp && stamp->folder.valid && sameFile(stamp->folder, IdentityOfFolder(m_folder)) &&
+           sameFile(stamp->index, IdentityOf(m_path)) &&
+           sameFile(stamp->additions, IdentityOf(m_additionsPath));
+}
+
+void RecordIndex::rewritten(bool wasCurrent) const {
+    if (wasCurrent)
+        writeStamp(StampFolder(m_folder));
+}
+
+void RecordIndex::writeStamp(const FileIdentity& stamped) const {
+    // A folder changed since it was stamped, or one that cannot be: no stamp
+    // says it did not. Nor for a store of no records, which has no index
+    // either, and is left without a file of its own.
+    const FileIdentity index = IdentityOf(m_path);
+    if (!stamped.valid || !index.valid || !sameFile(IdentityOfFolder(m_folder), stamped)) {
+        if (QFileInfo::exists(m_stampPath) || QFileInfo(m_stampPath).isSymLink())
+            QFile::remove(m_stampPath);
+        return;
+    }
+    // Not flushed: a stamp a power cut loses, or cuts short, has the folder
+    // read again.
+    if (!RecordFile::overwrite(m_stampPath,
+                               encodedStamp({stamped, index, IdentityOf(m_additionsPath)})))
+        QFile::remove(m_stampPath);
 }
 
 qsizetype RecordIndex::knownCount() const {
@@ -163,15 +256,17 @@ qsizetype RecordIndex::knownCount() const {
     return m_cached ? m_known.size() : -1;
 }
 
-void RecordIndex::add(const QString& fileName, const QString& gameFolder) const {
+void RecordIndex::add(const QString& fileName, const QString& gameFolder, bool wasCurrent) const {
     bool found = false;
     QMap<QString, QString> known = saved(&found);
     if (!found) {
         folders(); // made from the records, this one with them
         return;
     }
-    if (const auto it = known.constFind(fileName); it != known.cend() && *it == gameFolder)
+    if (const auto it = known.constFind(fileName); it != known.cend() && *it == gameFolder) {
+        rewritten(wasCurrent);
         return;
+    }
     known.insert(fileName, gameFolder);
     // Appended, not saved whole: a store of a thousand games made each game
     // new to it write the index of all of them again. Folded into the index
@@ -184,13 +279,17 @@ void RecordIndex::add(const QString& fileName, const QString& gameFolder) const 
     if (additions >= kAdditionsBeforeFolding ||
         !RecordFile::append(m_additionsPath, encodedAddition(fileName, gameFolder))) {
         keep(known);
+        rewritten(wasCurrent);
         return;
     }
     const FileIdentity appended = IdentityOf(m_additionsPath);
-    const std::lock_guard<std::mutex> guard(m_guard);
-    m_seenAdditions = appended;
-    m_known = known;
-    ++m_additions;
+    {
+        const std::lock_guard<std::mutex> guard(m_guard);
+        m_seenAdditions = appended;
+        m_known = known;
+        ++m_additions;
+    }
+    rewritten(wasCurrent);
 }
 
 // A settle reads the index and the replacement after it adds to it: read

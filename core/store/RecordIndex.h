@@ -35,8 +35,19 @@ public:
     // says; -1 when it was neither.
     qsizetype knownCount() const;
     // Adds the record just made, `fileName` in the records' folder, of
-    // `gameFolder`, so that the next use need not read it.
-    void add(const QString& fileName, const QString& gameFolder) const;
+    // `gameFolder`, so that the next use need not read it; `wasCurrent`,
+    // what isCurrent said before it was made.
+    void add(const QString& fileName, const QString& gameFolder, bool wasCurrent = false) const;
+    // Whether the records' folder and the index are as they were when the
+    // index last named every record there and no other: nothing was made,
+    // removed or renamed there since, nor the index changed. The folder is
+    // stamped then (StampFolder), so that this holds within a clock tick too;
+    // never where the folder cannot be stamped.
+    bool isCurrent() const;
+    // After a record the index knows was written again, with what isCurrent
+    // said before: the index still names every record, and the folder is
+    // stamped again.
+    void rewritten(bool wasCurrent) const;
 
     // The index in `bytes`, by file name; empty for anything but an index of
     // this format, and then `found` is false.
@@ -51,15 +62,23 @@ private:
     QMap<QString, QString> saved(bool* found = nullptr) const;
     // Saves `known` as the index, and remembers it as the one saved.
     void keep(const QMap<QString, QString>& known) const;
+    // Notes that the index names every record in the folder, which was
+    // `stamped` before it was read; unless it changed since.
+    void writeStamp(const FileIdentity& stamped) const;
 
     // Additions past this many are folded into the index.
     static constexpr qsizetype kAdditionsBeforeFolding = 64;
+    // Three identities' numbers, and room.
+    static constexpr qint64 kMaxStampBytes = 1024;
 
     QString m_folder;
     QString m_path;
     // Records made since the index was last saved whole, one appended for
     // each: beside it, named for it.
     QString m_additionsPath;
+    // What the folder and the index's files were when the index last named
+    // every record there: beside it, named for it.
+    QString m_stampPath;
     // The index last read or saved here, and the files it was then.
     mutable std::mutex m_guard;
     mutable bool m_cached = false;
