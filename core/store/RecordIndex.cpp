@@ -55,8 +55,10 @@ bool readPairs(QCborStreamReader& reader, QMap<QString, QString>& known) {
             break;
         const bool placed =
             reader.isString() ? readText(reader, folder) : (reader.next(kSkipDepth), false);
+        // Saved in the map's order: each goes at the end, found there at
+        // once, instead of among a thousand names compared with it.
         if (named && placed)
-            known.insert(name, folder);
+            known.insert(known.cend(), name, folder);
     }
     return reader.lastError() == QCborError::NoError && reader.leaveContainer();
 }
