@@ -94,8 +94,12 @@ FileIdentity StampFolder(const QString& path) {
     if (::clock_gettime(CLOCK_REALTIME, &times[1]) != 0 ||
         ::utimensat(AT_FDCWD, name.constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
         return {};
+    // NTFS keeps a time to 100 ns: near enough, as a change within the same
+    // 100 ns of a tick is as unlikely as within the same nanosecond.
+    constexpr qint64 kNearEnoughNs = 100;
     const FileIdentity identity = IdentityOfFolder(path);
-    if (identity.modifiedNs != qint64(times[1].tv_sec) * 1000000000 + times[1].tv_nsec)
+    const qint64 set = qint64(times[1].tv_sec) * 1000000000 + times[1].tv_nsec;
+    if (!identity.valid || identity.modifiedNs > set || set - identity.modifiedNs >= kNearEnoughNs)
         return {};
     return identity;
 }

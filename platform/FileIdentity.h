@@ -40,7 +40,7 @@ FileIdentity IdentityOfFolder(const QString& path);
 // with the time of the clock's last tick, milliseconds coarse, so a change
 // made within the tick after another would leave the folder's times as
 // they were; after this, any change shows as another identity. Invalid
-// where the file system cannot keep the time as it was set (FAT keeps two
-// seconds), and on Windows, which is not asked: there no identity of the
-// folder says that nothing in it changed.
+// where the file system cannot keep the time as it was set, near enough
+// (exFAT keeps 10 ms, FAT two seconds), and on Windows, which is not asked:
+// there no identity of the folder says that nothing in it changed.
 FileIdentity StampFolder(const QString& path);

@@ -349,6 +349,8 @@ private slots:
     void theRecordIndexIsCheckedAgainstTheRecords();
     void anIndexNamingTheWrongGameMergesNothing();
     void aStampedIndexSparesReadingTheRecordsFolder();
+    void theIndexIsStampedOnlyWhereTheVolumeKeepsTime_data();
+    void theIndexIsStampedOnlyWhereTheVolumeKeepsTime();
     void additionsAreReadUpToTheFirstBrokenOne_data();
     void additionsAreReadUpToTheFirstBrokenOne();
     void aSweepWaitsLongerInALargerStore_data();
@@ -547,6 +549,44 @@ void OriginalsStoreTest::aStampedIndexSparesReadingTheRecordsFolder() {
                 .ok());
     QCOMPARE(index.folders().size(), 4);
     QVERIFY(index.isCurrent());
+}
+
+// On the volumes players keep games and data on, the index is stamped where
+// the volume keeps a folder's time near enough, and read whole where not:
+// either way it names every record there.
+void OriginalsStoreTest::theIndexIsStampedOnlyWhereTheVolumeKeepsTime_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("stamped");
+    QTest::newRow("exFAT") << int(MountedVolume::Kind::ExFat) << false;
+    QTest::newRow("NTFS ignoring case") << int(MountedVolume::Kind::NtfsIgnoringCase) << true;
+    QTest::newRow("FAT") << int(MountedVolume::Kind::Fat) << false;
+}
+
+void OriginalsStoreTest::theIndexIsStampedOnlyWhereTheVolumeKeepsTime() {
+    QFETCH(int, kind);
+    QFETCH(bool, stamped);
+    const auto volumeKind = MountedVolume::Kind(kind);
+    MOUNT_OR_SKIP(volume, volumeKind);
+    const QString games = volume.path() + QStringLiteral("/store/games");
+    const QString indexPath = volume.path() + QStringLiteral("/store/index");
+    const auto addRecord = [&](const QString& name) {
+        GameRecord record;
+        record.gameFolder = QStringLiteral("/games/") + name;
+        KeptTrack kept;
+        kept.trackName = QStringLiteral("battle.mp3");
+        kept.originals = {TrackContent{digestOf(QStringLiteral("O")), 3000, {}}};
+        record.tracks.insert(kept.trackName, kept);
+        QVERIFY(RecordFile::write(games + u'/' + name + QStringLiteral(".json"), record).ok());
+    };
+    addRecord(QStringLiteral("aaaa"));
+    const RecordIndex index(games, indexPath);
+    QCOMPARE(index.folders().size(), 1);
+    QCOMPARE(index.isCurrent(), stamped);
+    // Made at once after, as another program would: seen either way.
+    addRecord(QStringLiteral("bbbb"));
+    QVERIFY(!index.isCurrent());
+    QCOMPARE(index.folders().size(), 2);
+    QCOMPARE(index.isCurrent(), stamped);
 }
 
 // Records added since the index was saved whole are appended to it one pair
