@@ -7,7 +7,9 @@
 // (its first replacement: the store looks for a moved game's record and
 // indexes the new one), and of a game it knows (replaced once before). A
 // store that reads every game's record for each command shows as a ratio
-// growing with K. Prints for each K "K new|known with_ms without_ms".
+// growing with K. Prints for each K "K new|known with_ms without_ms ratio",
+// the ratio the median of each round's own (the disk's writeback comes and
+// goes over seconds, and a round's two are made a moment apart).
 //   many_games_bench FOLDER TONE.mp3 K...
 //     (FOLDER on the disk to measure; files are removed after)
 #include "GameServices.h"
@@ -93,8 +95,17 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
-        std::printf("%d new %.2f %.2f\n", games, median(with[0]), median(without[0]));
-        std::printf("%d known %.2f %.2f\n", games, median(with[1]), median(without[1]));
+        const auto pairedRatio = [](const std::vector<double>& ours,
+                                    const std::vector<double>& baseline) {
+            std::vector<double> ratios;
+            for (std::size_t i = 0; i < ours.size(); ++i)
+                ratios.push_back(ours[i] / baseline[i]);
+            return median(ratios);
+        };
+        std::printf("%d new %.2f %.2f %.3f\n", games, median(with[0]), median(without[0]),
+                    pairedRatio(with[0], without[0]));
+        std::printf("%d known %.2f %.2f %.3f\n", games, median(with[1]), median(without[1]),
+                    pairedRatio(with[1], without[1]));
         std::fflush(stdout);
     }
     QDir(root).removeRecursively();

@@ -188,12 +188,14 @@ printf '%-8s %9s %10s %11s %7s %11s %10s %7s\n' "songs" "pack ms" "single ms" "N
                    (p <= 1.20 && r <= 2.00) ? "met" : "NOT MET"}'
 
 echo
-echo "== One replacement with K other games in the store, against the same with none (median"
-echo "   of 15 in turn): of a game new to the store, and of a game it knows, replaced again"
-echo "   (target at 1,000: at most 1.10 for both)"
+echo "== One replacement with K other games in the store, against the same with none (15"
+echo "   rounds of both in turn; the ratio is the median of each round's): of a game new to"
+echo "   the store, and of a game it knows, replaced again (target at 1,000: at most 1.10 for both)"
 printf '%-8s %-6s %12s %12s %8s\n' "games" "game" "with ms" "without ms" "ratio"
+# What the sections before wrote is on its way to the disk first.
+sync
 "$build/bench/many_games_bench" "$(pwd)/bench-games" "$tone" 10 100 1000 |
-  awk '{ratio = $3 / $4; printf "%-8s %-6s %12.2f %12.2f %8.2f\n", $1, $2, $3, $4, ratio;
+  awk '{ratio = $5; printf "%-8s %-6s %12.2f %12.2f %8.2f\n", $1, $2, $3, $4, ratio;
         if ($1 == 1000) { worst = (ratio > worst ? ratio : worst) }}
        END {printf "%-15s %33.2f   (target: at most 1.10) %s\n", "worse ratio", worst,
                    worst <= 1.10 ? "met" : "NOT MET"}'
