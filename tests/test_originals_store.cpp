@@ -416,11 +416,7 @@ void OriginalsStoreTest::theRecordIndexIsCheckedAgainstTheRecords() {
         const QString elsewhere = root.filePath(QStringLiteral("elsewhere"));
         QVERIFY(writeFile(elsewhere, wrongIndex(1)));
         QVERIFY(QFile::remove(indexPath));
-        std::error_code failed;
-        std::filesystem::create_symlink(QFileInfo(elsewhere).filesystemFilePath(),
-                                        QFileInfo(indexPath).filesystemFilePath(), failed);
-        if (failed)
-            QSKIP("no symbolic links here");
+        MAKE_SYMBOLIC_LINK(elsewhere, indexPath);
     } else if (change == u"a record it does not know") {
         addRecord(QStringLiteral("cccc.json"), QStringLiteral("/games/third/"));
     } else if (change == u"a record gone") {
@@ -442,12 +438,7 @@ void OriginalsStoreTest::theRecordIndexIsCheckedAgainstTheRecords() {
     } else if (change == u"a link in the additions' place") {
         const QString elsewhere = root.filePath(QStringLiteral("elsewhere"));
         QVERIFY(writeFile(elsewhere, "someone else's"));
-        std::error_code failed;
-        std::filesystem::create_symlink(
-            QFileInfo(elsewhere).filesystemFilePath(),
-            QFileInfo(indexPath + QStringLiteral("-added")).filesystemFilePath(), failed);
-        if (failed)
-            QSKIP("no symbolic links here");
+        MAKE_SYMBOLIC_LINK(elsewhere, indexPath + QStringLiteral("-added"));
         addRecord(QStringLiteral("cccc.json"), QStringLiteral("/games/third/"));
         index.add(QStringLiteral("cccc.json"), QStringLiteral("/games/third/"));
         QCOMPARE(readFile(elsewhere), QByteArray("someone else's"));
@@ -469,12 +460,7 @@ void OriginalsStoreTest::theRecordIndexIsCheckedAgainstTheRecords() {
         const QString elsewhere = root.filePath(QStringLiteral("elsewhere"));
         QVERIFY(writeFile(elsewhere, readFile(indexPath + QStringLiteral("-stamp"))));
         QVERIFY(QFile::remove(indexPath + QStringLiteral("-stamp")));
-        std::error_code failed;
-        std::filesystem::create_symlink(
-            QFileInfo(elsewhere).filesystemFilePath(),
-            QFileInfo(indexPath + QStringLiteral("-stamp")).filesystemFilePath(), failed);
-        if (failed)
-            QSKIP("no symbolic links here");
+        MAKE_SYMBOLIC_LINK(elsewhere, indexPath + QStringLiteral("-stamp"));
         const QByteArray before = readFile(elsewhere);
         addRecord(QStringLiteral("cccc.json"), QStringLiteral("/games/third/"));
         QCOMPARE(index.folders(), truth);
@@ -891,12 +877,7 @@ void OriginalsStoreTest::aJournalIsReadUpToItsLastWholeLine() {
     if (tail == "LINK") {
         QVERIFY(writeFile(folder.filePath(QStringLiteral("elsewhere")), bytes));
         QVERIFY(QFile::remove(journal.path()));
-        std::error_code failed;
-        std::filesystem::create_symlink(
-            QFileInfo(folder.filePath(QStringLiteral("elsewhere"))).filesystemFilePath(),
-            QFileInfo(journal.path()).filesystemFilePath(), failed);
-        if (failed)
-            QSKIP("no symbolic links here");
+        MAKE_SYMBOLIC_LINK(folder.filePath(QStringLiteral("elsewhere")), journal.path());
     } else {
         tail.replace("REMOVE battle\n", line(game, QStringLiteral("battle.mp3"), true));
         tail.replace("KEEP calm\n", line(game, QStringLiteral("calm.mp3"), false));
