@@ -99,15 +99,9 @@ void save(const QString& path, const QMap<QString, QString>& known) {
     }
 }
 
-// What the records' folder and the index's files were when the index was
-// last known to name every record there and no other.
-struct Stamp {
-    FileIdentity folder;
-    FileIdentity index;
-    FileIdentity additions;
-};
+} // namespace
 
-QByteArray encodedStamp(const Stamp& stamp) {
+QByteArray RecordIndex::encodeStamp(const Stamp& stamp) {
     QByteArrayList numbers;
     for (const FileIdentity* identity : {&stamp.folder, &stamp.index, &stamp.additions})
         numbers << QByteArray::number(identity->valid ? 1 : 0)
@@ -117,7 +111,7 @@ QByteArray encodedStamp(const Stamp& stamp) {
     return numbers.join(' ') + '\n';
 }
 
-std::optional<Stamp> decodedStamp(const QByteArray& bytes) {
+std::optional<RecordIndex::Stamp> RecordIndex::decodeStamp(const QByteArray& bytes) {
     const QByteArrayList numbers = bytes.trimmed().split(' ');
     if (numbers.size() != 18)
         return std::nullopt;
@@ -139,6 +133,7 @@ std::optional<Stamp> decodedStamp(const QByteArray& bytes) {
     return stamp;
 }
 
+namespace {
 // One record added, as appended to the additions.
 QByteArray encodedAddition(const QString& fileName, const QString& gameFolder) {
     QByteArray bytes;
@@ -225,7 +220,7 @@ bool RecordIndex::isCurrent() const {
     bool found = false;
     if (!RecordFile::readBytes(m_stampPath, kMaxStampBytes, bytes, found).ok() || !found)
         return false;
-    const std::optional<Stamp> stamp = decodedStamp(bytes);
+    const std::optional<Stamp> stamp = decodeStamp(bytes);
     return stamp && stamp->folder.valid && sameFile(stamp->folder, IdentityOfFolder(m_folder)) &&
            sameFile(stamp->index, IdentityOf(m_path)) &&
            sameFile(stamp->additions, IdentityOf(m_additionsPath));
@@ -249,7 +244,7 @@ void RecordIndex::writeStamp(const FileIdentity& stamped) const {
     // Not flushed: a stamp a power cut loses, or cuts short, has the folder
     // read again.
     if (!RecordFile::overwrite(m_stampPath,
-                               encodedStamp({stamped, index, IdentityOf(m_additionsPath)})))
+                               encodeStamp({stamped, index, IdentityOf(m_additionsPath)})))
         QFile::remove(m_stampPath);
 }
 

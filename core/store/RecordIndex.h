@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <mutex>
+#include <optional>
 
 // Which game folder each record file is of, so that finding a game's records
 // under other spellings, or the record of a game that was moved, reads only
@@ -55,6 +56,17 @@ public:
     // The records added since the index was saved whole, from `bytes`, into
     // `known`; says how many whole ones there were.
     static qsizetype decodeAdditions(const QByteArray& bytes, QMap<QString, QString>& known);
+
+    // What the records' folder and the index's files were when the index was
+    // last known to name every record there and no other (see isCurrent).
+    struct Stamp {
+        FileIdentity folder;
+        FileIdentity index;
+        FileIdentity additions;
+    };
+    static QByteArray encodeStamp(const Stamp& stamp);
+    // The stamp in `bytes`; none for anything but one as encodeStamp writes.
+    static std::optional<Stamp> decodeStamp(const QByteArray& bytes);
 
 private:
     // The index as saved, by file name (see folders); `found` is false

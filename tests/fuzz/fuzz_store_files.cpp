@@ -39,6 +39,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (const qsizetype whole = RecordIndex::decodeAdditions(input, added);
         whole < 0 || added.size() > whole)
         std::abort();
+    // A stamp read is one written again the same: nothing of it is lost or
+    // made up between the two.
+    if (const std::optional<RecordIndex::Stamp> stamp = RecordIndex::decodeStamp(input)) {
+        const std::optional<RecordIndex::Stamp> again =
+            RecordIndex::decodeStamp(RecordIndex::encodeStamp(*stamp));
+        const auto same = [](const FileIdentity& one, const FileIdentity& other) {
+            return one.valid == other.valid && one.device == other.device &&
+                   one.file == other.file && one.size == other.size &&
+                   one.modifiedNs == other.modifiedNs && one.changedNs == other.changedNs;
+        };
+        if (!again || !same(again->folder, stamp->folder) || !same(again->index, stamp->index) ||
+            !same(again->additions, stamp->additions))
+            std::abort();
+    }
     if (const std::optional<Loudness> loudness = LoudnessLines::readLoudness(input))
         if (!std::isfinite(loudness->peak) || loudness->peak < 0)
             std::abort();
