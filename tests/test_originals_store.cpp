@@ -296,6 +296,17 @@ private:
     QTemporaryDir m_songs;
 };
 
+// A record of `folder`'s game with one track replaced, for the index to find.
+GameRecord recordOfOneTrack(const QString& folder) {
+    GameRecord record;
+    record.gameFolder = folder;
+    KeptTrack kept;
+    kept.trackName = QStringLiteral("battle.mp3");
+    kept.originals = {TrackContent{digestOf(QStringLiteral("O")), 3000, {}}};
+    record.tracks.insert(kept.trackName, kept);
+    return record;
+}
+
 // The volumes that ignore letter case: on Linux, cards and Windows disks
 // mounted for the test; on Windows, the system's own folders.
 void addCaseIgnoringVolumes() {
@@ -381,13 +392,7 @@ void OriginalsStoreTest::theRecordIndexIsCheckedAgainstTheRecords() {
     const QString indexPath = root.filePath(QStringLiteral("index"));
     QMap<QString, QString> truth; // record file -> game folder
     const auto addRecord = [&](const QString& name, const QString& folder) {
-        GameRecord record;
-        record.gameFolder = folder;
-        KeptTrack kept;
-        kept.trackName = QStringLiteral("battle.mp3");
-        kept.originals = {TrackContent{digestOf(QStringLiteral("O")), 3000, {}}};
-        record.tracks.insert(kept.trackName, kept);
-        QVERIFY(RecordFile::write(games + u'/' + name, record).ok());
+        QVERIFY(RecordFile::write(games + u'/' + name, recordOfOneTrack(folder)).ok());
         truth.insert(name, folder);
     };
     addRecord(QStringLiteral("aaaa.json"), QStringLiteral("/games/orvendel/"));
@@ -479,17 +484,8 @@ void OriginalsStoreTest::aStampedIndexSparesReadingTheRecordsFolder() {
     QTemporaryDir root;
     const QString games = root.filePath(QStringLiteral("games"));
     const QString indexPath = root.filePath(QStringLiteral("index"));
-    const auto record = [](const QString& folder) {
-        GameRecord made;
-        made.gameFolder = folder;
-        KeptTrack kept;
-        kept.trackName = QStringLiteral("battle.mp3");
-        kept.originals = {TrackContent{digestOf(QStringLiteral("O")), 3000, {}}};
-        made.tracks.insert(kept.trackName, kept);
-        return made;
-    };
     QVERIFY(RecordFile::write(games + QStringLiteral("/aaaa.json"),
-                              record(QStringLiteral("/games/orvendel/")))
+                              recordOfOneTrack(QStringLiteral("/games/orvendel/")))
                 .ok());
     if (!StampFolder(games).valid)
         QSKIP("here a folder's time cannot be set to the nanosecond");
@@ -500,7 +496,7 @@ void OriginalsStoreTest::aStampedIndexSparesReadingTheRecordsFolder() {
 
     // Made at once after the stamp, as another program would: seen.
     QVERIFY(RecordFile::write(games + QStringLiteral("/bbbb.json"),
-                              record(QStringLiteral("/games/Iron Lanterns/")))
+                              recordOfOneTrack(QStringLiteral("/games/Iron Lanterns/")))
                 .ok());
     QVERIFY(!index.isCurrent());
     QCOMPARE(index.folders().size(), 2);
@@ -509,7 +505,7 @@ void OriginalsStoreTest::aStampedIndexSparesReadingTheRecordsFolder() {
     // Written again and the index told, as the store does: still current.
     const bool current = index.isCurrent();
     QVERIFY(RecordFile::write(games + QStringLiteral("/bbbb.json"),
-                              record(QStringLiteral("/games/Iron Lanterns/")))
+                              recordOfOneTrack(QStringLiteral("/games/Iron Lanterns/")))
                 .ok());
     index.rewritten(current);
     QVERIFY(index.isCurrent());
@@ -517,7 +513,7 @@ void OriginalsStoreTest::aStampedIndexSparesReadingTheRecordsFolder() {
     // Made, but the index told only of a rewriting: the stamp is what the
     // index goes by, so the folder is not read and the record not seen...
     QVERIFY(RecordFile::write(games + QStringLiteral("/cccc.json"),
-                              record(QStringLiteral("/games/third/")))
+                              recordOfOneTrack(QStringLiteral("/games/third/")))
                 .ok());
     index.rewritten(true);
     QCOMPARE(index.folders().size(), 2);
@@ -531,7 +527,7 @@ void OriginalsStoreTest::aStampedIndexSparesReadingTheRecordsFolder() {
     QCOMPARE(index.folders().size(), 3);
     QVERIFY(!index.isCurrent());
     QVERIFY(RecordFile::write(games + QStringLiteral("/dddd.json"),
-                              record(QStringLiteral("/games/fourth/")))
+                              recordOfOneTrack(QStringLiteral("/games/fourth/")))
                 .ok());
     QCOMPARE(index.folders().size(), 4);
     QVERIFY(index.isCurrent());
@@ -556,13 +552,9 @@ void OriginalsStoreTest::theIndexIsStampedOnlyWhereTheVolumeKeepsTime() {
     const QString games = volume.path() + QStringLiteral("/store/games");
     const QString indexPath = volume.path() + QStringLiteral("/store/index");
     const auto addRecord = [&](const QString& name) {
-        GameRecord record;
-        record.gameFolder = QStringLiteral("/games/") + name;
-        KeptTrack kept;
-        kept.trackName = QStringLiteral("battle.mp3");
-        kept.originals = {TrackContent{digestOf(QStringLiteral("O")), 3000, {}}};
-        record.tracks.insert(kept.trackName, kept);
-        QVERIFY(RecordFile::write(games + u'/' + name + QStringLiteral(".json"), record).ok());
+        QVERIFY(RecordFile::write(games + u'/' + name + QStringLiteral(".json"),
+                                  recordOfOneTrack(QStringLiteral("/games/") + name))
+                    .ok());
     };
     addRecord(QStringLiteral("aaaa"));
     const RecordIndex index(games, indexPath);
