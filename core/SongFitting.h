@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/Failure.h"
+#include "platform/FileIdentity.h"
 #include "platform/Mp3Encoder.h"
 #include "platform/SongDecoder.h"
 
@@ -41,6 +42,25 @@ struct SongFit {
     bool matches = false; // an MP3 of the target's rate and channels
 };
 Result CheckSongFit(const QString& song, const Mp3Target& target, SongFit& fit);
+
+// A song against the game's track it is to be written over, worked out once
+// for a replacement: from the question the window asks before it to the
+// writing, which uses it while the song is still the same file.
+struct SongForTrack {
+    FileIdentity identity;    // the song's, when this was worked out
+    bool mpeg = false;        // MPEG audio of any layer, written as it is unless asked
+    bool convertible = false; // this build decodes songs and encodes MP3s
+    bool trackKnown = false;  // the track's format was read: `target` is what it asks for
+    Mp3Target target;
+    Result checked; // why the song's fit could not be read, when it could not
+    SongFit fit;
+
+    // An MP3 of another rate or channel count than the track, which this
+    // build could convert: the user decides before it is written as it is.
+    bool mismatchedMp3() const {
+        return convertible && checked.ok() && fit.isMp3 && trackKnown && !fit.matches;
+    }
+};
 
 // Decodes `song` (any format the decoder reads), multiplies every sample by
 // `gain` (linear; 1 leaves it), and encodes it into `out` as `target`, with

@@ -7,6 +7,7 @@
 #include "core/FileDigest.h"
 #include "core/Loudness.h"
 #include "core/Mp3GainChange.h"
+#include "core/ReplacementCommit.h"
 #include "core/SongFitting.h"
 #include "core/store/OriginalsStore.h"
 #include "platform/AudioFileInspector.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QStringList>
 
 #include <algorithm>
@@ -125,66 +125,177 @@ Result TrackOperations::measurePair(const GameTrack& track, const QString& sourc
     return {};
 }
 
-Result TrackOperations::replace(const GameTrack& track, const QString& source, JobProgress& job,
-                                const ReplaceOptions& options, ReplaceReport* report) {
-    ReplaceReport ignored;
-    ReplaceReport& said = report ? *report : ignored;
-    said = {};
+SongForTrack TrackOperations::fitSong(const GameTrack& track, const QString& source) const {
+    SongForTrack song;
+    song.identity = IdentityOf(source, true);
+    song.mpeg = m_inspector.inspect(source).isMpegAudio;
+    song.convertible = SongDecoder::available() && Mp3Encoder::available();
+    if (song.convertible) {
+        song.trackKnown = trackTarget(track, song.target).ok();
+        song.checked = CheckSongFit(source, song.target, song.fit);
+    }
+    return song;
+}
+
+namespace {
+
+// One bar over the whole replacement, each step a stretch of it in
+// proportion to the time it usually takes, in units of the song's size:
+// measuring both loudnesses about five, converting nine, writing one.
+class ReplacementBar {
+public:
+    ReplacementBar(JobProgress& job, std::int64_t songSize, bool measuring, bool converting)
+        : m_bar(job.copyRoutine()), m_songSize(std::max<std::int64_t>(songSize, 1)),
+          m_measuring(measuring ? 5 * m_songSize : 0),
+          m_converting(converting ? 9 * m_songSize : 0),
+          m_whole(m_measuring + m_converting + m_songSize) {}
+
+    bool start() const { return m_bar(m_whole, 0) == Progress::Continue; }
+    CopyProgressRoutine measuring() const { return stretch(0, m_measuring); }
+    CopyProgressRoutine converting() const { return stretch(m_measuring, m_converting); }
+    CopyProgressRoutine writing() const { return stretch(m_measuring + m_converting, m_songSize); }
+
+private:
+    CopyProgressRoutine stretch(std::int64_t from, std::int64_t length) const {
+        return [bar = m_bar, whole = m_whole, from, length](std::int64_t total, std::int64_t done) {
+            return bar(
+                whole,
+                from + (total > 0 ? length * std::clamp<std::int64_t>(done, 0, total) / total : 0));
+        };
+    }
+
+    CopyProgressRoutine m_bar;
+    std::int64_t m_songSize;
+    std::int64_t m_measuring;
+    std::int64_t m_converting;
+    std::int64_t m_whole;
+};
+
+// A song encoded anew for the track, in a plain file of a new name, not a
+// QTemporaryFile: that one keeps its handle open until it is destroyed, and
+// Windows removes no open file. Removed once the replacement is done.
+class ConvertedSong {
+public:
+    ConvertedSong() = default;
+    ConvertedSong(const ConvertedSong&) = delete;
+    ConvertedSong& operator=(const ConvertedSong&) = delete;
+    ~ConvertedSong() {
+        if (!m_file.fileName().isEmpty()) {
+            m_file.close();
+            QFile::remove(m_file.fileName());
+        }
+    }
+
+    Result open() {
+        for (int attempt = 0; attempt < 16 && !m_file.isOpen(); ++attempt) {
+            m_file.setFileName(TemporaryFiles::newFileName(QStringLiteral(".mp3")));
+            m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly);
+        }
+        if (m_file.isOpen())
+            return {};
+        const QString error = m_file.errorString();
+        m_file.setFileName({}); // nothing of ours to remove
+        return {Failure::ConversionFailed,
+                QDir::toNativeSeparators(QDir::tempPath()) + QStringLiteral(": ") + error,
+                QDir::tempPath()};
+    }
+    QFile& file() { return m_file; }
+
+private:
+    QFile m_file;
+};
+
+// The gain patches that bring the song as near to the track's loudness as
+// steps of 1.5 dB allow.
+Result planGain(const QString& source, const Loudness& target, const Loudness& song,
+                JobProgress& job, ReplaceReport& said, BytePatches& patches) {
+    const int steps = GainStepsToMatch(target, song);
+    said.gainDb = steps * 1.5;
+    // Steps of 1.5 dB fall short by up to 0.75 dB without clipping.
+    if (said.wantedGainDb - said.gainDb <= 0.75)
+        said.wantedGainDb = said.gainDb;
+    GainChange change;
+    if (Result planned = PlanGainChange(source, steps, change, job.keepGoing()); !planned.ok())
+        return planned;
+    patches = std::move(change.patches);
+    return {};
+}
+
+// The song encoded anew in the track's format, with the gain `said` holds.
+Result convertSong(const QString& source, const ReplaceReport& said,
+                   const CopyProgressRoutine& progress, JobProgress& job,
+                   ConvertedSong& converted) {
+    if (Result opened = converted.open(); !opened.ok())
+        return opened;
+    QFile& out = converted.file();
+    Result encoded = ConvertSong(
+        source, said.target, std::pow(10.0, said.gainDb / 20.0), out,
+        [&](qint64 done, qint64 total) { return progress(total, done) == Progress::Continue; });
+    out.close();
+    if (encoded.ok() && out.error() != QFileDevice::NoError)
+        encoded = {Failure::WriteFailed, out.errorString(), out.fileName()};
+    if (job.stopRequested())
+        return cancelled();
+    // The temporary file is no music folder of the game's: its failures are
+    // the conversion's (a full disk stays one).
+    if (encoded.failure == Failure::WriteFailed)
+        encoded.failure = Failure::ConversionFailed;
+    return encoded;
+}
+} // namespace
+
+Result TrackOperations::checkReplacement(const GameTrack& track, const QString& source,
+                                         const ReplaceOptions& options, SongForTrack& song,
+                                         bool& convert) const {
     // A song that cannot be read is that, not "not an MP3".
     if (QFile readable(source); !QFileInfo(source).isFile() || !readable.open(QIODevice::ReadOnly))
         return {Failure::SourceUnreadable, {}, source};
     if (Game::sameFile(source, track.path()))
         return {Failure::SameFile, {}, source};
-    // What the song is, against what the game's track asks for. MPEG audio
-    // is written as it is unless asked otherwise, as it always was; anything
-    // else is converted where this build reads other formats.
-    const bool mpeg = m_inspector.inspect(source).isMpegAudio;
-    bool convert = false;
-    if (SongDecoder::available() && Mp3Encoder::available()) {
-        const bool trackKnown = trackTarget(track, said.target).ok();
-        SongFit fit;
-        const Result checked = CheckSongFit(source, said.target, fit);
-        if (!checked.ok() && !mpeg)
-            return checked;
-        said.song = fit.song;
-        // A track whose format cannot be read gets MP3s as they are, and
-        // other songs in the usual format of game music.
-        const bool mismatched = checked.ok() && fit.isMp3 && trackKnown && !fit.matches;
-        convert = !(mpeg || fit.isMp3) || (mismatched && options.fitMismatched);
-        said.mismatched = mismatched && !convert;
-    } else if (!mpeg) {
-        // A file that is not music would break the game's music, or the game.
+    // What the song is, against what the game's track asks for: as the
+    // window found it before asking, while the song is that file still.
+    song = options.fitted && options.fitted->identity == IdentityOf(source, true)
+               ? *options.fitted
+               : fitSong(track, source);
+    // MPEG audio is written as it is unless asked otherwise, as it always
+    // was; anything else is converted where this build reads other formats.
+    // A file that is not music would break the game's music, or the game.
+    if (!song.convertible && !song.mpeg)
         return {Failure::NotMp3, {}, source};
-    }
+    if (song.convertible && !song.checked.ok() && !song.mpeg)
+        return song.checked;
+    // A track whose format cannot be read gets MP3s as they are, and other
+    // songs in the usual format of game music.
+    convert = song.convertible &&
+              (!(song.mpeg || song.fit.isMp3) || (song.mismatchedMp3() && options.fitMismatched));
     if (Result misplaced = checkTrackPlace(track); !misplaced.ok())
         return misplaced;
     // A track the running game holds open is refused before its original is
     // kept, which would fail on it too, with less useful words.
-    if (Result replaceable = m_copier.checkReplaceable(track.path()); !replaceable.ok())
-        return replaceable;
+    return m_copier.checkReplaceable(track.path());
+}
 
-    // One bar over the whole replacement, each step a stretch of it in
-    // proportion to the time it usually takes, in units of the song's size:
-    // measuring both loudnesses about five, converting nine, writing one.
+Result TrackOperations::replace(const GameTrack& track, const QString& source, JobProgress& job,
+                                const ReplaceOptions& options, ReplaceReport* report) {
+    ReplaceReport ignored;
+    ReplaceReport& said = report ? *report : ignored;
+    said = {};
+    SongForTrack song;
+    bool convert = false;
+    if (Result refused = checkReplacement(track, source, options, song, convert); !refused.ok())
+        return refused;
+    said.song = song.fit.song;
+    said.target = song.target;
+    said.mismatched = song.mismatchedMp3() && !convert;
+
+    const bool matching = options.matchLoudness && options.loudness;
+    const ReplacementBar bar(job, QFileInfo(source).size(), matching, convert);
+    if (!bar.start())
+        return cancelled();
     Loudness targetLevel;
     Loudness songLevel;
-    const bool matching = options.matchLoudness && options.loudness;
-    const std::int64_t songSize = std::max<std::int64_t>(QFileInfo(source).size(), 1);
-    const std::int64_t measuring = matching ? 5 * songSize : 0;
-    const std::int64_t converting = convert ? 9 * songSize : 0;
-    const std::int64_t whole = measuring + converting + songSize;
-    const CopyProgressRoutine bar = job.copyRoutine();
-    const auto stretch = [&bar, whole](std::int64_t from, std::int64_t length) {
-        return [&bar, whole, from, length](std::int64_t total, std::int64_t done) {
-            return bar(
-                whole,
-                from + (total > 0 ? length * std::clamp<std::int64_t>(done, 0, total) / total : 0));
-        };
-    };
-    if (bar(whole, 0) != Progress::Continue)
-        return cancelled();
     if (matching) {
-        const CopyProgressRoutine measured = stretch(0, measuring);
+        const CopyProgressRoutine measured = bar.measuring();
         if (Result level =
                 measurePair(track, source, job, *options.loudness, targetLevel, songLevel,
                             [&](qint64 done, qint64 total) { (void)measured(total, done); });
@@ -193,152 +304,23 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
         if (!targetLevel.silent() && !songLevel.silent())
             said.wantedGainDb = targetLevel.lufs - songLevel.lufs;
     }
-    const CopyProgressRoutine writing = stretch(measuring + converting, songSize);
-
+    ReplacementCommit commit(m_copier, m_originals, track, job);
     if (!convert) {
         BytePatches patches;
         if (matching) {
-            const int steps = GainStepsToMatch(targetLevel, songLevel);
-            said.gainDb = steps * 1.5;
-            // Steps of 1.5 dB fall short by up to 0.75 dB without clipping.
-            if (said.wantedGainDb - said.gainDb <= 0.75)
-                said.wantedGainDb = said.gainDb;
-            GainChange change;
-            if (Result planned = PlanGainChange(source, steps, change, job.keepGoing());
+            if (Result planned = planGain(source, targetLevel, songLevel, job, said, patches);
                 !planned.ok())
                 return planned;
-            patches = std::move(change.patches);
         }
-        return writeSong(track, source, job, patches, writing, &said.replacementKept);
+        return commit.write(source, patches, bar.writing(), &said.replacementKept);
     }
-
-    const CopyProgressRoutine convertingBar = stretch(measuring, converting);
     if (matching)
         said.gainDb = GainToMatch(targetLevel, songLevel);
-    // A plain file of a new name, not a QTemporaryFile: that one keeps its
-    // handle open until it is destroyed, and Windows removes no open file.
-    QFile converted;
-    for (int attempt = 0; attempt < 16 && !converted.isOpen(); ++attempt) {
-        converted.setFileName(TemporaryFiles::newFileName(QStringLiteral(".mp3")));
-        converted.open(QIODevice::ReadWrite | QIODevice::NewOnly);
-    }
-    if (!converted.isOpen())
-        return {Failure::ConversionFailed,
-                QDir::toNativeSeparators(QDir::tempPath()) + QStringLiteral(": ") +
-                    converted.errorString(),
-                QDir::tempPath()};
-    const QString convertedPath = converted.fileName();
-    const auto removeConverted = qScopeGuard([&] {
-        converted.close();
-        QFile::remove(convertedPath);
-    });
-    Result encoded = ConvertSong(source, said.target, std::pow(10.0, said.gainDb / 20.0), converted,
-                                 [&](qint64 done, qint64 total) {
-                                     return convertingBar(total, done) == Progress::Continue;
-                                 });
-    converted.close();
-    if (encoded.ok() && converted.error() != QFileDevice::NoError)
-        encoded = {Failure::WriteFailed, converted.errorString(), convertedPath};
-    if (job.stopRequested())
-        return cancelled();
-    // The temporary file is no music folder of the game's: its failures are
-    // the conversion's (a full disk stays one).
-    if (encoded.failure == Failure::WriteFailed)
-        encoded.failure = Failure::ConversionFailed;
-    if (!encoded.ok())
-        return encoded;
+    ConvertedSong converted;
+    if (Result made = convertSong(source, said, bar.converting(), job, converted); !made.ok())
+        return made;
     said.converted = true;
-    return writeSong(track, convertedPath, job, {}, writing, &said.replacementKept);
-}
-
-Result TrackOperations::writeSong(const GameTrack& track, const QString& source, JobProgress& job,
-                                  const BytePatches& patches, const CopyProgressRoutine& routine,
-                                  Result* replacementKept) {
-    // The song's bytes go three ways at once, each on a thread of its own:
-    // into the store and through SHA-256 (bringInSong), and into the new file
-    // beside the track (the copier). Meanwhile this thread keeps the track's
-    // original and notes the incoming digest under the store's lock, and the
-    // new file takes the track's name only once that is done. The song is
-    // read from the page cache by each, the written track is never read back
-    // to keep it, and the disk writes both copies while the song is hashed.
-    // The progress bar follows the copy into the track.
-    const FileIdentity song0 = IdentityOf(source, true);
-    if (!song0.valid)
-        return {Failure::SourceUnreadable, {}, source};
-    // Set once the replacement cannot go on (refused, or asked to stop): the
-    // other threads stop at their next chunk.
-    std::atomic<bool> refused = false;
-    const auto goOn = [&] { return !refused && !job.stopRequested(); };
-
-    IncomingSong song;
-    std::promise<Result> readPromise;
-    const std::shared_future<Result> read = readPromise.get_future().share();
-    std::future<Result> stored = std::async(std::launch::async, [&] {
-        const Result brought = m_originals.bringInSong(
-            source, song0, patches, [&](qint64) { return goOn(); }, song);
-        readPromise.set_value(brought);
-        if (!brought.ok())
-            return brought;
-        if (!song.stored().ok())
-            return song.stored();
-        return goOn() ? m_originals.flushSong(song) : cancelled();
-    });
-
-    std::promise<Result> preparedPromise;
-    const std::shared_future<Result> prepared = preparedPromise.get_future().share();
-    std::future<Result> copied = std::async(std::launch::async, [&] {
-        return m_copier.copyReplacing(
-            source, track.path(),
-            [&](std::int64_t total, std::int64_t done) {
-                return refused ? Progress::Stop : routine(total, done);
-            },
-            patches, [&] { return prepared.get(); });
-    });
-
-    // The store notes the song's digest before the track holds it, so a
-    // track left holding it by a stopped program is still known as ours.
-    const OriginalsStore::IncomingDigest incoming = [&](QString& sha256) -> Result {
-        const Result& got = read.get();
-        if (!got.ok())
-            return got;
-        if (job.stopRequested())
-            return cancelled();
-        sha256 = song.digest().sha256;
-        return {};
-    };
-    std::optional<KeptTrack> before;
-    Result kept;
-    {
-        const OriginalsStore::TrackWork working(m_originals, track.gameFolder, track.name);
-        kept = working.result();
-        if (kept.ok())
-            kept = m_originals.prepareReplacement(track.gameFolder, track.name, track.path(),
-                                                  incoming, job.keepGoing(), before);
-        if (!kept.ok() || job.stopRequested())
-            refused = true;
-        preparedPromise.set_value(job.stopRequested() ? cancelled() : kept);
-        const Result written = copied.get();
-        const Result songStored = stored.get();
-        if (kept.ok()) {
-            // A copy cut short, or refused, left the track as it was: the
-            // record goes back. One that could not be kept is taken from the
-            // written track instead, as before.
-            const bool songKept = songStored.ok() && !song.path().isEmpty();
-            const Result finished = m_originals.finishReplacement(
-                track.gameFolder, track.name, track.path(), written.ok(), before, replacementKept,
-                songKept ? &song : nullptr);
-            // A failed copy is what the user is told of: the record still
-            // names the song as pending, which settling sorts out.
-            if (!written.ok())
-                return written;
-            // The track holds the song, but only the pending digest says so
-            // until a settle finds it there: no success to report.
-            if (!finished.ok())
-                return Result::because(Failure::RecordNotUpdated, finished);
-            return {};
-        }
-    }
-    return kept;
+    return commit.write(converted.file().fileName(), {}, bar.writing(), &said.replacementKept);
 }
 
 Result TrackOperations::restore(const GameTrack& track, JobProgress& job, Restored& how,

@@ -5,6 +5,7 @@
 
 #include "core/Game.h"
 #include "core/LoudnessCache.h"
+#include "core/SongFitting.h"
 #include "core/store/GameRecord.h"
 #include "platform/Failure.h"
 #include "platform/FileCopyService.h"
@@ -30,6 +31,9 @@ struct ReplaceOptions {
     // encoded anew in the track's format rather than written as it is. A song
     // of another format always is, where the build reads other formats.
     bool fitMismatched = false;
+    // How the song stands against the track, worked out already (the window
+    // asks with it before replacing): used while the song is still that file.
+    const SongForTrack* fitted = nullptr;
 };
 
 // What a replacement did besides writing the track, for the user to be told.
@@ -66,6 +70,10 @@ public:
     // succeeds; `report` then says why they were not.
     Result replace(const GameTrack& track, const QString& source, JobProgress& job,
                    const ReplaceOptions& options = {}, ReplaceReport* report = nullptr);
+
+    // How `source` stands against the track: what it is, what the track asks
+    // for, and whether the two fit.
+    SongForTrack fitSong(const GameTrack& track, const QString& source) const;
 
     // The format the game's track asks a song for, from the game's own
     // version of it (the kept original while it holds a replacement).
@@ -120,11 +128,11 @@ private:
                        LoudnessCache& loudness, Loudness& target, Loudness& song,
                        const MeasureProgress& progress);
 
-    // Keeps the original and writes `song` (an MP3, with `patches`) over the
-    // track. `progress` follows the copy into the track.
-    Result writeSong(const GameTrack& track, const QString& song, JobProgress& job,
-                     const BytePatches& patches, const CopyProgressRoutine& progress,
-                     Result* replacementKept);
+    // What is plain before anything is written: the song can be read and is
+    // music, the track's place can take it; what the song is against the
+    // track, and whether it is to be converted.
+    Result checkReplacement(const GameTrack& track, const QString& source,
+                            const ReplaceOptions& options, SongForTrack& song, bool& convert) const;
 
     FileCopyService& m_copier;
     AudioFileInspector& m_inspector;

@@ -92,15 +92,8 @@ Result GameSession::trackTarget(const QString& trackName, Mp3Target& target) con
     return m_operations.trackTarget(track(trackName), target);
 }
 
-bool GameSession::mismatchedMp3(const QString& trackName, const QString& source, SongFormat& song,
-                                Mp3Target& target) const {
-    if (!SongDecoder::available() || !Mp3Encoder::available())
-        return false;
-    SongFit fit;
-    if (!trackTarget(trackName, target).ok() || !CheckSongFit(source, target, fit).ok())
-        return false; // the replacement itself says what is wrong
-    song = fit.song;
-    return fit.isMp3 && !fit.matches;
+SongForTrack GameSession::fitSong(const QString& trackName, const QString& source) const {
+    return m_operations.fitSong(track(trackName), source);
 }
 
 Result GameSession::restore(const QString& trackName, JobProgress& job, Restored& how,

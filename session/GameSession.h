@@ -88,11 +88,10 @@ public:
                    const ReplaceOptions& options = {}, ReplaceReport* report = nullptr);
     // The format the track asks a song for (see TrackOperations::trackTarget).
     Result trackTarget(const QString& trackName, Mp3Target& target) const;
-    // Whether `source` is an MP3 of another sample rate or channel count than
-    // the track asks for, which this build could convert: whether to ask the
-    // user before writing it as it is. `song` and `target` say what differs.
-    bool mismatchedMp3(const QString& trackName, const QString& source, SongFormat& song,
-                       Mp3Target& target) const;
+    // How `source` stands against the track (see TrackOperations::fitSong):
+    // whether to ask the user before writing it as it is, and, handed on in
+    // ReplaceOptions, what the replacement need not work out again.
+    SongForTrack fitSong(const QString& trackName, const QString& source) const;
     Result restore(const QString& trackName, JobProgress& job, Restored& how,
                    bool overwrite = false);
     // Several names each track that failed or was left, with why.

@@ -430,6 +430,44 @@ private slots:
         QCOMPARE(shown, 100);
     }
 
+    // What the window worked out before asking is what the replacement goes
+    // by, while the song is still that file; a song written anew since is
+    // looked at again. Shown with a fit that says a WAV is an MP3 that fits:
+    // believed, it is written as it is; looked at again, it is converted.
+    void aFitWorkedOutBeforeHoldsWhileTheSongIsThatFile_data() {
+        QTest::addColumn<bool>("songWrittenSince");
+        QTest::newRow("the same song") << false;
+        QTest::newRow("the song written anew") << true;
+    }
+    void aFitWorkedOutBeforeHoldsWhileTheSongIsThatFile() {
+        QFETCH(bool, songWrittenSince);
+        GameFixture fixture;
+        fixture.makeGame(QStringLiteral("orvendel"), {{QStringLiteral("battle.mp3"), mp3Bytes()}});
+        QCOMPARE(encode(Signal{.levelDbfs = -20, .seconds = 2}, fixture.track()), QString());
+        const QString song = fixture.path(QStringLiteral("songs/song.wav"));
+        QVERIFY(QDir().mkpath(fixture.path(QStringLiteral("songs"))));
+        QVERIFY(writeWav(Signal{.levelDbfs = -12, .seconds = 2}, song));
+
+        OriginalsStore store(fixture.path(QStringLiteral("data/originals")));
+        SafeFileCopier copier;
+        TagLibAudioInspector inspector;
+        TrackOperations operations(copier, inspector, store);
+        const GameTrack track{fixture.game(), fixture.music(), QStringLiteral("battle.mp3")};
+        SongForTrack fitted = operations.fitSong(track, song);
+        QVERIFY(fitted.identity.valid);
+        QVERIFY(!fitted.mpeg && !fitted.fit.isMp3);
+        fitted.mpeg = fitted.fit.isMp3 = fitted.fit.matches = true;
+        if (songWrittenSince)
+            QVERIFY(writeWav(Signal{.levelDbfs = -10, .seconds = 3}, song));
+
+        JobProgress job;
+        ReplaceReport report;
+        const Result replaced = operations.replace(track, song, job, {.fitted = &fitted}, &report);
+        QVERIFY2(replaced.ok(), qPrintable(Texts::reason(replaced)));
+        QCOMPARE(report.converted, songWrittenSince);
+        QCOMPARE(readFile(fixture.track()) == readFile(song), !songWrittenSince);
+    }
+
     // A replacement stopped while the song is being converted leaves the
     // track as it was, keeps nothing, and leaves no converted file behind.
     void replacementStoppedWhileConvertingLeavesTheTrack() {

@@ -48,16 +48,17 @@ void ReplaceTrack(const WorkflowContext& context) {
     // An MP3 of another rate or channel count than the track would play too
     // fast or too slow in some games: the user decides before anything is
     // written. Other formats are always converted, without asking.
-    SongFormat song;
-    Mp3Target target;
-    if (game.mismatchedMp3(trackName, source, song, target)) {
+    const SongForTrack fit = game.fitSong(trackName, source);
+    if (fit.mismatchedMp3()) {
         const int answer =
-            ui.ask(Texts::convertQuestion(song, target), Texts::kConvertTitle,
+            ui.ask(Texts::convertQuestion(fit.fit.song, fit.target), Texts::kConvertTitle,
                    {Texts::kConvertAnswer, Texts::kWriteAsIsAnswer, Texts::kCancelAnswer});
         if (answer != 0 && answer != 1)
             return;
         options.fitMismatched = answer == 0;
     }
+    // What was worked out for the question is not worked out again.
+    options.fitted = &fit;
     ReplaceReport report;
     const Result outcome = RunTrackWork(context, [&](JobProgress& job) {
         return game.replace(trackName, source, job, options, &report);
