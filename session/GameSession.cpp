@@ -42,6 +42,14 @@ FileListing GameSession::trackNames(ListingOrder order) const {
     return Game::trackNames(m_services.files, m_folder, order);
 }
 
+namespace {
+TrackMark MarkOf(TrackHolds holds, bool hasReplacement) {
+    if (holds == TrackHolds::Written)
+        return TrackMark::Replaced;
+    return ReplacementOverwritten(hasReplacement, holds) ? TrackMark::Overwritten : TrackMark::None;
+}
+} // namespace
+
 SettledGame GameSession::settle() {
     SettledGame settled;
     if (!isOpen())
@@ -49,12 +57,18 @@ SettledGame GameSession::settle() {
     QList<OriginalsStore::KeptTrackNow> kept;
     settled.result = m_services.originals.settle(m_folder, m_musicFolder, kept, settled.adopted);
     for (const OriginalsStore::KeptTrackNow& track : kept) {
-        if (track.holds == TrackHolds::Written)
-            settled.marks.insert(track.trackName, TrackMark::Replaced);
-        else if (track.overwritten())
-            settled.marks.insert(track.trackName, TrackMark::Overwritten);
+        if (const TrackMark mark = MarkOf(track.holds, track.hasReplacement);
+            mark != TrackMark::None)
+            settled.marks.insert(track.trackName, mark);
     }
     return settled;
+}
+
+TrackMark GameSession::markOf(const QString& trackName) const {
+    std::optional<KeptTrack> kept;
+    if (!isOpen() || !m_services.originals.keptTrack(m_folder, trackName, kept).ok() || !kept)
+        return TrackMark::None;
+    return MarkOf(ReconcileTrack(*kept, trackPath(trackName)).holds, kept->hasReplacement());
 }
 
 std::optional<QString> GameSession::findTrack(const QString& given, Among among, QStringList& alike,

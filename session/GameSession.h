@@ -71,6 +71,9 @@ public:
     // Brings the record in line with the tracks (see OriginalsStore::settle)
     // and says which tracks to mark.
     SettledGame settle();
+    // What one track is marked with, from its entry as the record says it,
+    // without settling the game: after work on that track alone.
+    TrackMark markOf(const QString& trackName) const;
 
     // The track the user named, spelled as the game folder spells it, among
     // the game's tracks or the tracks with something kept. Nothing when there

@@ -129,6 +129,7 @@ private slots:
     void killedWhileKeepingLeavesNoHalfOriginal();
     void linkedTrackIsRestoredAsTheLink();
     void menuEntriesAndMarksFollowReplacements();
+    void aReplacementMarksItsOwnTrackAnew();
     void defaultStoreIsInTheDataFolder();
     void loudnessIsShownAndMatchedInTheWindow();
     void tracksAreNotReadWhileOneIsWritten();
@@ -603,6 +604,33 @@ void OriginalsTest::menuEntriesAndMarksFollowReplacements() {
     emit scene.test.tracks()->customContextMenuRequested(QPoint(5, 5));
     QTRY_VERIFY(menu->isVisible());
     menu->close();
+}
+
+// A replacement reads the record of its own track only, to mark it: the
+// other tracks keep the marks the game's folder got when it was accepted,
+// and accepting it again reads every one.
+void OriginalsTest::aReplacementMarksItsOwnTrackAnew() {
+    Scene scene;
+    scene.makeGame();
+    scene.open();
+    const auto tip = [&](const char* name) {
+        const int index = scene.test.tracks()->findText(QString::fromUtf8(name));
+        return scene.test.tracks()->itemData(index, Qt::ToolTipRole).toString();
+    };
+    scene.replaceWith(scene.song('a'));
+    QVERIFY(tip("battle.mp3").startsWith(Texts::kReplacedTrackTip));
+    QVERIFY(!tip("calm.mp3").startsWith(Texts::kReplacedTrackTip));
+    // An update writes over the first replacement, unseen until the folder
+    // is read again.
+    QVERIFY(scene.updateTrack("updated " + kOriginalTrack));
+    scene.test.tracks()->setCurrentText(QStringLiteral("calm.mp3"));
+    scene.replaceWith(scene.song('b'));
+    QVERIFY2(scene.lastMessage().startsWith(Texts::kReplaced), scene.allMessages());
+    QVERIFY(tip("calm.mp3").startsWith(Texts::kReplacedTrackTip));
+    QVERIFY(tip("battle.mp3").startsWith(Texts::kReplacedTrackTip));
+    scene.open();
+    QVERIFY(tip("battle.mp3").startsWith(Texts::kOverwrittenTrackTip));
+    QVERIFY(tip("calm.mp3").startsWith(Texts::kReplacedTrackTip));
 }
 
 void OriginalsTest::defaultStoreIsInTheDataFolder() {

@@ -72,5 +72,5 @@ void ReplaceTrack(const WorkflowContext& context) {
     } else if (!outcome.cancelled())
         ui.messageBox(Texts::replaceFailure(outcome), MessageKind::Error, Texts::kRefusalTitle);
     // Cancelled: the window is closing and nobody is there to tell.
-    EndTrackWork(context);
+    EndTrackWork(context, trackName);
 }

@@ -42,8 +42,11 @@ Result RunTrackWork(const WorkflowContext& context,
     return outcome;
 }
 
-void EndTrackWork(const WorkflowContext& context) {
-    ShowReplacedTracks(context);
+void EndTrackWork(const WorkflowContext& context, const QString& touchedTrack) {
+    if (touchedTrack.isEmpty())
+        ShowReplacedTracks(context);
+    else
+        ShowReplacedTrack(context, touchedTrack);
     context.controls.setWorking(false);
     context.session.busy = false;
 }
@@ -58,10 +61,12 @@ GameSession CurrentGame(const WorkflowContext& context) {
 void ShowReplacedTracks(const WorkflowContext& context) {
     const QString& gameFolder = context.globals.GameFolder;
     if (gameFolder.isEmpty()) {
+        context.session.marks.clear();
         context.controls.markTracks({}, {});
         return;
     }
     const SettledGame settled = CurrentGame(context).settle();
+    context.session.marks = settled.marks;
     const QStringList overwritten = settled.marked(TrackMark::Overwritten);
     context.controls.markTracks(settled.marked(TrackMark::Replaced), overwritten);
 
@@ -78,4 +83,17 @@ void ShowReplacedTracks(const WorkflowContext& context) {
         context.session.toldDamaged << gameFolder;
         ui.messageBox(Texts::reason(settled.result), MessageKind::Error, Texts::kErrorTitle);
     }
+}
+
+void ShowReplacedTrack(const WorkflowContext& context, const QString& trackName) {
+    QMap<QString, TrackMark>& marks = context.session.marks;
+    if (const TrackMark mark = CurrentGame(context).markOf(trackName); mark != TrackMark::None)
+        marks.insert(trackName, mark);
+    else
+        marks.remove(trackName);
+    QStringList replaced;
+    QStringList overwritten;
+    for (auto it = marks.cbegin(); it != marks.cend(); ++it)
+        (it.value() == TrackMark::Replaced ? replaced : overwritten) << it.key();
+    context.controls.markTracks(replaced, overwritten);
 }

@@ -28,10 +28,15 @@ Progress ReportCopyProgress(const WorkflowContext& context, std::int64_t total,
 Result RunTrackWork(const WorkflowContext& context,
                     const std::function<Result(JobProgress&)>& operation,
                     const std::function<void()>& eachTurn = {});
-void EndTrackWork(const WorkflowContext& context);
+// Enables the controls again, with the marks brought up to date: of the
+// whole game, or, after work on one track, of `touchedTrack` alone.
+void EndTrackWork(const WorkflowContext& context, const QString& touchedTrack = {});
 
 // The use cases of the game folder the window works on now.
 GameSession CurrentGame(const WorkflowContext& context);
 
-// Marks the listed tracks that hold a replacement.
+// Marks the listed tracks that hold a replacement, settling the game first.
 void ShowReplacedTracks(const WorkflowContext& context);
+// The same for one track, from the record as it is: the other tracks keep
+// their marks, and the rest of the store is not read.
+void ShowReplacedTrack(const WorkflowContext& context, const QString& trackName);

@@ -4,6 +4,9 @@
 #pragma once
 
 #include "core/LoudnessCache.h"
+#include "session/GameSession.h"
+
+#include <QMap>
 
 #include <QStringList>
 
@@ -17,6 +20,8 @@ struct WorkSession {
     QStringList toldDamaged;
     // And those whose overwritten replacements the user was told of.
     QStringList toldOverwritten;
+    // The marks the drop-down shows, by track name.
+    QMap<QString, TrackMark> marks;
     // The loudness of the tracks and songs measured so far.
     LoudnessCache loudness;
 };
