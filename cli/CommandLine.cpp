@@ -508,6 +508,102 @@ QStringList dashed(const QStringList& names) {
         options << QStringLiteral("--") + name;
     return options;
 }
+// The options the table does not hold: help, version, and the game an
+// action works on.
+struct FixedOptions {
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, Texts::kHelpOption};
+    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
+                               Texts::kVersionOption};
+    QCommandLineOption game{QStringLiteral("game"), Texts::kGameOption, QStringLiteral("DIR")};
+};
+
+// Every option, the fixed ones first, as the parser and the help list them.
+QList<QCommandLineOption> allOptions(const FixedOptions& fixed, const QList<OptionRow>& rows) {
+    QList<QCommandLineOption> options = {fixed.help, fixed.version, fixed.game};
+    for (const OptionRow& row : rows)
+        options << QCommandLineOption(row.name, row.help, row.valueName);
+    return options;
+}
+
+// Taking the last of two values silently would replace or restore what the
+// user did not mean; an option given twice is a usage error whatever it is,
+// --help and --version too. The name of the first such option.
+std::optional<QString> optionGivenTwice(const QCommandLineParser& parser,
+                                        const QList<QCommandLineOption>& options) {
+    for (const QCommandLineOption& option : options) {
+        qsizetype times = 0;
+        for (const QString& name : option.names())
+            times += parser.optionNames().count(name);
+        if (times > 1)
+            return option.names().constLast();
+    }
+    return std::nullopt;
+}
+
+// The one action asked for, or why the line asks for none or several, or
+// misuses the options beside it (as a usage error says it).
+const OptionRow* chosenAction(const QCommandLineParser& parser, const QList<OptionRow>& rows,
+                              QString& misuse) {
+    const auto isSet = [&parser](const QString& name) { return parser.isSet(name); };
+    QStringList actions;
+    bool filesTaken = false;
+    const OptionRow* chosen = nullptr;
+    int chosenCount = 0;
+    for (const OptionRow& row : rows) {
+        if (!row.isAction())
+            continue;
+        actions << row.name;
+        if (!parser.isSet(row.name))
+            continue;
+        chosen = &row;
+        ++chosenCount;
+        filesTaken = filesTaken || row.needs == Needs::Files;
+    }
+    // Files are arguments of the actions that measure them only.
+    if (!filesTaken && !parser.positionalArguments().isEmpty()) {
+        misuse = Texts::kExtraArguments.arg(parser.positionalArguments().join(u' '));
+        return nullptr;
+    }
+    if (chosenCount != 1) {
+        misuse = Texts::oneAction(dashed(actions));
+        return nullptr;
+    }
+    for (const OptionRow& row : rows) {
+        if (row.isAction())
+            continue;
+        const bool withItsAction = std::any_of(row.goesWith.begin(), row.goesWith.end(), isSet);
+        if (parser.isSet(row.name) ? !withItsAction : row.needed && withItsAction) {
+            misuse = row.misused;
+            return nullptr;
+        }
+    }
+    return chosen;
+}
+
+// Runs the chosen action: on its files, on nothing, or on the game folder
+// as the window accepts it, its record brought in line with its tracks.
+int runAction(const OptionRow& chosen, const QCommandLineParser& parser,
+              const QCommandLineOption& gameOption) {
+    if (chosen.needs != Needs::Game) {
+        if (chosen.needs == Needs::Files && parser.positionalArguments().isEmpty())
+            return usageError(chosen.withoutFiles);
+        if (parser.isSet(gameOption))
+            return usageError(Texts::kExtraArguments.arg(QStringLiteral("--game")));
+        return chosen.run({parser});
+    }
+    if (!parser.isSet(gameOption))
+        return usageError(Texts::kNoGameOption);
+    ProgramServices services;
+    GameSession game(services.game());
+    if (const Result check = game.open(parser.value(gameOption)); !check.ok())
+        return refuse(Texts::reason(check), check);
+    const SettledGame settled = game.settle();
+    if (!settled.result.ok())
+        return refuse(Texts::reason(settled.result), settled.result);
+    if (settled.adopted)
+        printLine(stderr, Texts::kAdoptedMovedGame);
+    return chosen.run({parser, &game, &settled, &services});
+}
 } // namespace
 
 int RunCommandLine(int argc, char** argv) {
@@ -516,28 +612,17 @@ int RunCommandLine(int argc, char** argv) {
     ConfigureApplication(app);
 
     const QList<OptionRow> rows = commandLineRows();
-    QStringList actions;
     QStringList withFiles;
     for (const OptionRow& row : rows) {
-        if (row.isAction())
-            actions << row.name;
         if (row.needs == Needs::Files && row.isAction())
             withFiles << row.name;
     }
-
     QCommandLineParser parser;
     // -game works as --game does: a single dash is no bundle of letters here.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(Texts::commandLineDescription());
-    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
-                                        Texts::kHelpOption);
-    const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")},
-                                           Texts::kVersionOption);
-    const QCommandLineOption gameOption(QStringLiteral("game"), Texts::kGameOption,
-                                        QStringLiteral("DIR"));
-    QList<QCommandLineOption> options = {helpOption, versionOption, gameOption};
-    for (const OptionRow& row : rows)
-        options << QCommandLineOption(row.name, row.help, row.valueName);
+    const FixedOptions fixed;
+    const QList<QCommandLineOption> options = allOptions(fixed, rows);
     parser.addOptions(options);
     // Files belong to the actions that measure them alone, and the usage
     // line says so.
@@ -549,74 +634,22 @@ int RunCommandLine(int argc, char** argv) {
     // Only a program built without the window gets here with nothing to do.
     if (QCoreApplication::arguments().size() <= 1)
         return refuse(Texts::kNoWindowInThisBuild);
-    // Taking the last of two values silently would replace or restore what
-    // the user did not mean; an option given twice is a usage error whatever
-    // it is, --help and --version too.
-    for (const QCommandLineOption& option : options) {
-        qsizetype times = 0;
-        for (const QString& name : option.names())
-            times += parser.optionNames().count(name);
-        if (times > 1)
-            return usageError(Texts::kOptionTwice.arg(option.names().constLast()));
-    }
-    if (parser.isSet(helpOption)) {
+    if (const std::optional<QString> twice = optionGivenTwice(parser, options))
+        return usageError(Texts::kOptionTwice.arg(*twice));
+    if (parser.isSet(fixed.help)) {
         printLine(stdout, parser.helpText().trimmed());
         return kSuccess;
     }
     // Not QCommandLineParser::showVersion(), which a window program on Windows
     // shows in a message box.
-    if (parser.isSet(versionOption)) {
+    if (parser.isSet(fixed.version)) {
         printLine(stdout, QCoreApplication::applicationName() + u' ' +
                               QCoreApplication::applicationVersion());
         return kSuccess;
     }
-    const auto isSet = [&parser](const QString& name) { return parser.isSet(name); };
-    // Files are arguments of the actions that measure them only.
-    if (std::none_of(withFiles.begin(), withFiles.end(), isSet) &&
-        !parser.positionalArguments().isEmpty())
-        return usageError(Texts::kExtraArguments.arg(parser.positionalArguments().join(u' ')));
-    const OptionRow* chosen = nullptr;
-    int chosenCount = 0;
-    for (const OptionRow& row : rows) {
-        if (row.isAction() && parser.isSet(row.name)) {
-            chosen = &row;
-            ++chosenCount;
-        }
-    }
-    if (chosenCount != 1)
-        return usageError(Texts::oneAction(dashed(actions)));
-    for (const OptionRow& row : rows) {
-        if (row.isAction())
-            continue;
-        const bool withItsAction = std::any_of(row.goesWith.begin(), row.goesWith.end(), isSet);
-        if (parser.isSet(row.name) ? !withItsAction : row.needed && withItsAction)
-            return usageError(row.misused);
-    }
-    switch (chosen->needs) {
-    case Needs::Files:
-        if (parser.positionalArguments().isEmpty())
-            return usageError(chosen->withoutFiles);
-        [[fallthrough]];
-    case Needs::Nothing:
-        if (parser.isSet(gameOption))
-            return usageError(Texts::kExtraArguments.arg(QStringLiteral("--game")));
-        return chosen->run({parser});
-    case Needs::Game:
-        break;
-    }
-    if (!parser.isSet(gameOption))
-        return usageError(Texts::kNoGameOption);
-
-    // The game folder as the window accepts it, and its record brought in
-    // line with its tracks.
-    ProgramServices services;
-    GameSession game(services.game());
-    if (const Result check = game.open(parser.value(gameOption)); !check.ok())
-        return refuse(Texts::reason(check), check);
-    const SettledGame settled = game.settle();
-    if (!settled.result.ok())
-        return refuse(Texts::reason(settled.result), settled.result);
-    if (settled.adopted)
-        printLine(stderr, Texts::kAdoptedMovedGame);
-    return chosen->run({parser, &game, &settled, &services});
+    QString misuse;
+    const OptionRow* chosen = chosenAction(parser, rows, misuse);
+    if (!chosen)
+        return usageError(misuse);
+    return runAction(*chosen, parser, fixed.game);
 }

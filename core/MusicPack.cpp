@@ -79,6 +79,65 @@ QByteArray encode(const PackManifest& manifest) {
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
+namespace {
+// One song's entry on its own, before it is checked against the others.
+Result decodeSong(const QJsonValue& value, PackSong& song) {
+    if (!value.isObject())
+        return unusable(Reason::PackSongNotAnObject, QStringLiteral("a song is not an object"));
+    const QJsonObject object = value.toObject();
+    song.track = object.value(QStringLiteral("track")).toString();
+    song.file = object.value(QStringLiteral("file")).toString();
+    song.sha256 = object.value(QStringLiteral("sha256")).toString();
+    if (!IsPlainTrackName(song.track))
+        return unusable(Reason::PackTrackNameNotPlain,
+                        QStringLiteral("track \"%1\" is not a plain file name").arg(song.track),
+                        song.track);
+    if (!IsPlainEntryName(song.file) || song.file == kManifestName)
+        return unusable(
+            Reason::PackSongNameNotPlain,
+            QStringLiteral("song \"%1\" is not a plain name inside the pack").arg(song.file),
+            song.file);
+    if (!IsDigest(song.sha256))
+        return unusable(Reason::PackNoDigest,
+                        QStringLiteral("song \"%1\" has no SHA-256").arg(song.file), song.file);
+    if (!wholeNumber(object.value(QStringLiteral("size")), 1, kMaxSongBytes, song.size))
+        return unusable(Reason::PackNoSize,
+                        QStringLiteral("song \"%1\" has no size from 1 to %2 bytes")
+                            .arg(song.file)
+                            .arg(kMaxSongBytes),
+                        song.file);
+    if (!optionalFlag(object, QStringLiteral("matchLoudness"), song.matchLoudness) ||
+        !optionalFlag(object, QStringLiteral("fitFormat"), song.fitFormat))
+        return unusable(
+            Reason::PackSettingNotAFlag,
+            QStringLiteral("song \"%1\" has a setting that is not true or false").arg(song.file),
+            song.file);
+    return {};
+}
+
+// The format and the title, from the manifest's root.
+Result decodeHeading(const QJsonObject& root, PackManifest& manifest) {
+    qint64 format = 0;
+    if (!wholeNumber(root.value(QStringLiteral("format")), 1, 1 << 20, format))
+        return unusable(Reason::PackNoFormat,
+                        QStringLiteral("%1 names no format").arg(kManifestName));
+    if (format > kVersion)
+        return unusable(Reason::PackNewerFormat,
+                        QStringLiteral("format %1, made by a newer Tessaroon").arg(format),
+                        QString::number(format));
+    const QJsonValue title = root.value(QStringLiteral("title"));
+    if (title.isUndefined())
+        return {};
+    if (!title.isString() || title.toString().size() > kMaxTitleLength ||
+        hasControlCharacter(title.toString()))
+        return unusable(Reason::PackTitleNotALine,
+                        QStringLiteral("the title is not a line of at most %1 characters")
+                            .arg(kMaxTitleLength));
+    manifest.title = title.toString();
+    return {};
+}
+} // namespace
+
 Result decode(const QByteArray& bytes, PackManifest& manifest) {
     manifest = {};
     if (bytes.size() > kMaxManifestBytes)
@@ -92,23 +151,8 @@ Result decode(const QByteArray& bytes, PackManifest& manifest) {
             Reason::PackManifestNotJson,
             QStringLiteral("%1 is not JSON: %2").arg(kManifestName, error.errorString()));
     const QJsonObject root = document.object();
-    qint64 format = 0;
-    if (!wholeNumber(root.value(QStringLiteral("format")), 1, 1 << 20, format))
-        return unusable(Reason::PackNoFormat,
-                        QStringLiteral("%1 names no format").arg(kManifestName));
-    if (format > kVersion)
-        return unusable(Reason::PackNewerFormat,
-                        QStringLiteral("format %1, made by a newer Tessaroon").arg(format),
-                        QString::number(format));
-    const QJsonValue title = root.value(QStringLiteral("title"));
-    if (!title.isUndefined()) {
-        if (!title.isString() || title.toString().size() > kMaxTitleLength ||
-            hasControlCharacter(title.toString()))
-            return unusable(Reason::PackTitleNotALine,
-                            QStringLiteral("the title is not a line of at most %1 characters")
-                                .arg(kMaxTitleLength));
-        manifest.title = title.toString();
-    }
+    if (Result heading = decodeHeading(root, manifest); !heading.ok())
+        return heading;
     const QJsonValue songs = root.value(QStringLiteral("songs"));
     if (!songs.isArray())
         return unusable(Reason::PackNoSongs,
@@ -120,37 +164,9 @@ Result decode(const QByteArray& bytes, PackManifest& manifest) {
     QHash<QString, PackSong> files;
     qint64 total = 0;
     for (const QJsonValue& value : songs.toArray()) {
-        if (!value.isObject())
-            return unusable(Reason::PackSongNotAnObject, QStringLiteral("a song is not an object"));
-        const QJsonObject object = value.toObject();
         PackSong song;
-        song.track = object.value(QStringLiteral("track")).toString();
-        song.file = object.value(QStringLiteral("file")).toString();
-        song.sha256 = object.value(QStringLiteral("sha256")).toString();
-        if (!IsPlainTrackName(song.track))
-            return unusable(Reason::PackTrackNameNotPlain,
-                            QStringLiteral("track \"%1\" is not a plain file name").arg(song.track),
-                            song.track);
-        if (!IsPlainEntryName(song.file) || song.file == kManifestName)
-            return unusable(
-                Reason::PackSongNameNotPlain,
-                QStringLiteral("song \"%1\" is not a plain name inside the pack").arg(song.file),
-                song.file);
-        if (!IsDigest(song.sha256))
-            return unusable(Reason::PackNoDigest,
-                            QStringLiteral("song \"%1\" has no SHA-256").arg(song.file), song.file);
-        if (!wholeNumber(object.value(QStringLiteral("size")), 1, kMaxSongBytes, song.size))
-            return unusable(Reason::PackNoSize,
-                            QStringLiteral("song \"%1\" has no size from 1 to %2 bytes")
-                                .arg(song.file)
-                                .arg(kMaxSongBytes),
-                            song.file);
-        if (!optionalFlag(object, QStringLiteral("matchLoudness"), song.matchLoudness) ||
-            !optionalFlag(object, QStringLiteral("fitFormat"), song.fitFormat))
-            return unusable(Reason::PackSettingNotAFlag,
-                            QStringLiteral("song \"%1\" has a setting that is not true or false")
-                                .arg(song.file),
-                            song.file);
+        if (Result decoded = decodeSong(value, song); !decoded.ok())
+            return decoded;
         // Two songs for one track would leave which one wins to chance; on
         // Windows and macOS names differing in case are one file.
         const QString folded = song.track.toCaseFolded();
