@@ -21,17 +21,15 @@
 #include <sys/stat.h>
 #endif
 
-bool ReadFolderEntries(const QString& folder, std::vector<FolderEntry>& entries, qsizetype atMost) {
-    const auto tooMany = [&] { return atMost >= 0 && qsizetype(entries.size()) > atMost; };
-    entries.clear();
+namespace {
 #ifdef Q_OS_WIN
+bool readEntries(const QString& folder, std::vector<FolderEntry>& entries, qsizetype atMost) {
     const std::wstring pattern = WindowsSystemPath(folder) + L"\\*";
     WIN32_FIND_DATAW found{};
     HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
                                        FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (search == INVALID_HANDLE_VALUE)
         return false;
-    bool whole = false;
     do {
         const QString name = QString::fromWCharArray(found.cFileName);
         if (name == QStringLiteral(".") || name == QStringLiteral(".."))
@@ -41,18 +39,46 @@ bool ReadFolderEntries(const QString& folder, std::vector<FolderEntry>& entries,
                                : (attributes & FILE_ATTRIBUTE_DIRECTORY)   ? EntryKind::Folder
                                                                            : EntryKind::File;
         entries.push_back({name, kind});
-        if (tooMany()) {
+        if (atMost >= 0 && qsizetype(entries.size()) > atMost) {
             ::FindClose(search);
-            entries.clear();
             return false;
         }
     } while (::FindNextFileW(search, &found));
-    whole = ::GetLastError() == ERROR_NO_MORE_FILES;
+    const bool whole = ::GetLastError() == ERROR_NO_MORE_FILES;
     ::FindClose(search);
-    if (!whole)
-        entries.clear();
     return whole;
+}
 #else
+// Most names are ASCII, taken as they are; only the rest decoded. False for
+// a name that is no UTF-8.
+bool decodeName(QByteArrayView bytes, QStringDecoder& utf8, QString& name) {
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; })) {
+        name = QString::fromLatin1(bytes);
+        return true;
+    }
+    utf8.resetState(); // an error is kept until then
+    name = utf8.decode(bytes);
+    return !utf8.hasError();
+}
+
+EntryKind kindOf(DIR* dir, const dirent& found) {
+    unsigned char type = found.d_type;
+    if (type == DT_UNKNOWN) {
+        // Some file systems (and older XFS) do not say: asked, not followed.
+        struct stat facts {};
+        if (::fstatat(::dirfd(dir), found.d_name, &facts, AT_SYMLINK_NOFOLLOW) == 0)
+            type = S_ISREG(facts.st_mode)   ? DT_REG
+                   : S_ISDIR(facts.st_mode) ? DT_DIR
+                   : S_ISLNK(facts.st_mode) ? DT_LNK
+                                            : DT_UNKNOWN;
+    }
+    return type == DT_REG   ? EntryKind::File
+           : type == DT_DIR ? EntryKind::Folder
+           : type == DT_LNK ? EntryKind::Link
+                            : EntryKind::Other;
+}
+
+bool readEntries(const QString& folder, std::vector<FolderEntry>& entries, qsizetype atMost) {
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir)
         return false;
@@ -67,41 +93,25 @@ bool ReadFolderEntries(const QString& folder, std::vector<FolderEntry>& entries,
             break;
         }
         const QByteArrayView bytes(found->d_name);
-        if (bytes == "." || bytes == "..")
-            continue;
-        // Most names are ASCII, taken as they are; only the rest decoded.
         QString name;
-        if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; })) {
-            name = QString::fromLatin1(bytes);
-        } else {
-            utf8.resetState(); // an error is kept until then
-            name = utf8.decode(bytes);
-            if (utf8.hasError())
-                continue;
-        }
-        unsigned char type = found->d_type;
-        if (type == DT_UNKNOWN) {
-            // Some file systems (and older XFS) do not say: asked, not followed.
-            struct stat facts {};
-            if (::fstatat(::dirfd(dir), found->d_name, &facts, AT_SYMLINK_NOFOLLOW) == 0)
-                type = S_ISREG(facts.st_mode)   ? DT_REG
-                       : S_ISDIR(facts.st_mode) ? DT_DIR
-                       : S_ISLNK(facts.st_mode) ? DT_LNK
-                                                : DT_UNKNOWN;
-        }
-        const EntryKind kind = type == DT_REG   ? EntryKind::File
-                               : type == DT_DIR ? EntryKind::Folder
-                               : type == DT_LNK ? EntryKind::Link
-                                                : EntryKind::Other;
-        entries.push_back({std::move(name), kind});
-        if (tooMany()) {
+        if (bytes == "." || bytes == ".." || !decodeName(bytes, utf8, name))
+            continue;
+        entries.push_back({std::move(name), kindOf(dir, *found)});
+        if (atMost >= 0 && qsizetype(entries.size()) > atMost) {
             whole = false;
             break;
         }
     }
     ::closedir(dir);
+    return whole;
+}
+#endif
+} // namespace
+
+bool ReadFolderEntries(const QString& folder, std::vector<FolderEntry>& entries, qsizetype atMost) {
+    entries.clear();
+    const bool whole = readEntries(folder, entries, atMost);
     if (!whole)
         entries.clear();
     return whole;
-#endif
 }

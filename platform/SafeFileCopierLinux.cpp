@@ -188,6 +188,86 @@ ssize_t readWriteChunk(int in, int out, std::vector<char>& buffer, bool& readFai
     return got;
 }
 
+// Moves the open source into `out` in chunks, told to `progress`; `copied`
+// says how far it got.
+Result transferContents(int in, int out, const BytePatches& patches,
+                        const CopyProgressRoutine& progress, std::int64_t total,
+                        std::int64_t& copied) {
+    // The kernel copies without the bytes passing through here, so a copy that
+    // differs from its source goes by read and write.
+    Transfer transfer = patches.empty() ? Transfer::CopyFileRange : Transfer::ReadWrite;
+    std::vector<char> buffer;
+    copied = 0;
+    for (;;) {
+        bool readFailed = false;
+        ssize_t moved = 0;
+        switch (transfer) {
+        case Transfer::CopyFileRange:
+            moved = ::copy_file_range(in, nullptr, out, nullptr, kChunkSize, 0);
+            break;
+        case Transfer::SendFile:
+            moved = ::sendfile(out, in, nullptr, kChunkSize);
+            break;
+        case Transfer::ReadWrite:
+            moved = readWriteChunk(in, out, buffer, readFailed, patches, copied);
+            break;
+        }
+        if (moved < 0) {
+            const int error = errno;
+            if (error == EINTR)
+                continue;
+            if (copied == 0 && transfer != Transfer::ReadWrite && canFallBack(error)) {
+                transfer =
+                    transfer == Transfer::CopyFileRange ? Transfer::SendFile : Transfer::ReadWrite;
+                continue;
+            }
+            if (readFailed)
+                return failure(Failure::SourceUnreadable, systemText(error));
+            return failure(WriteFailureFor(error), systemText(error));
+        }
+        if (moved == 0)
+            return {};
+        // Start writing back now, so less is left for the flush at the end.
+        ::sync_file_range(out, copied, moved, SYNC_FILE_RANGE_WRITE);
+        copied += moved;
+        if (progress(total, copied) != Progress::Continue)
+            return failure(Failure::Cancelled, {});
+    }
+}
+
+// The game's files stay the game's: same owner (where allowed; running
+// through sudo would otherwise hand the track to root) and the same mode.
+// The mode goes last, as a change of owner can clear some of its bits.
+Result keepOwnership(int out, const TargetFacts& facts) {
+    if (facts.exists && ::fchown(out, facts.owner, facts.group) != 0 && !OwnerCannotBeKept(errno))
+        return failure(Failure::WriteFailed, systemText(errno));
+    if (facts.hasMode && ::fchmod(out, facts.mode) != 0 && !KeepsNoOwnership(errno))
+        return failure(Failure::WriteFailed, systemText(errno));
+    return {};
+}
+
+// An unnamed file first, so a killed process leaves nothing in the game's
+// folder; a named one where the file system cannot make unnamed files.
+Result openBeside(const QString& target, TargetFacts& facts, FileDescriptor& out,
+                  TemporaryName& name) {
+    const QString folder = QFileInfo(target).absolutePath();
+    out.reset(
+        ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (out.get() >= 0)
+        return {};
+    QByteArray pattern =
+        QFile::encodeName(folder + u'/' + kTemporaryPrefix + QStringLiteral("XXXXXX"));
+    out.reset(::mkostemp(pattern.data(), O_CLOEXEC));
+    if (out.get() < 0)
+        return failure(WriteFailureFor(errno), systemText(errno));
+    name.set(pattern);
+    if (!facts.hasMode) {
+        facts.hasMode = true;
+        facts.mode = 0644;
+    }
+    return {};
+}
+
 } // namespace
 
 Result SafeFileCopier::copyReplacing(const QString& source, const QString& target,
@@ -207,74 +287,24 @@ Result SafeFileCopier::copyReplacing(const QString& source, const QString& targe
     if (Result checked = inspectTarget(target, facts); !checked.ok())
         return checked;
 
-    // An unnamed file first, so a killed process leaves nothing in the game's
-    // folder; a named one where the file system cannot make unnamed files.
-    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
-    // Named ones that an earlier copy left (see below); one that cannot go
-    // costs space, not this copy.
+    // Named ones that an earlier copy left (see openBeside); one that cannot
+    // go costs space, not this copy.
     const Result swept = SweepLeftovers(QFileInfo(target).absolutePath());
     Q_UNUSED(swept);
     TemporaryName name;
-    FileDescriptor out(::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-    const bool anonymous = out.get() >= 0;
-    if (!anonymous) {
-        QByteArray pattern = QFile::encodeName(QFileInfo(target).absolutePath() + u'/' +
-                                               kTemporaryPrefix + QStringLiteral("XXXXXX"));
-        out.reset(::mkostemp(pattern.data(), O_CLOEXEC));
-        if (out.get() < 0)
-            return failure(WriteFailureFor(errno), systemText(errno));
-        name.set(pattern);
-        if (!facts.hasMode) {
-            facts.hasMode = true;
-            facts.mode = 0644;
-        }
-    }
+    FileDescriptor out;
+    if (Result opened = openBeside(target, facts, out, name); !opened.ok())
+        return opened;
+    const bool anonymous = name.path().isEmpty();
     const int outFd = out.get();
     HoldTemporaryFile(outFd);
 
     if (progress(total, 0) != Progress::Continue)
         return failure(Failure::Cancelled, {});
-
-    // The kernel copies without the bytes passing through here, so a copy that
-    // differs from its source goes by read and write.
-    Transfer transfer = patches.empty() ? Transfer::CopyFileRange : Transfer::ReadWrite;
-    std::vector<char> buffer;
     std::int64_t copied = 0;
-    for (;;) {
-        bool readFailed = false;
-        ssize_t moved = 0;
-        switch (transfer) {
-        case Transfer::CopyFileRange:
-            moved = ::copy_file_range(in.get(), nullptr, outFd, nullptr, kChunkSize, 0);
-            break;
-        case Transfer::SendFile:
-            moved = ::sendfile(outFd, in.get(), nullptr, kChunkSize);
-            break;
-        case Transfer::ReadWrite:
-            moved = readWriteChunk(in.get(), outFd, buffer, readFailed, patches, copied);
-            break;
-        }
-        if (moved < 0) {
-            const int error = errno;
-            if (error == EINTR)
-                continue;
-            if (copied == 0 && transfer != Transfer::ReadWrite && canFallBack(error)) {
-                transfer =
-                    transfer == Transfer::CopyFileRange ? Transfer::SendFile : Transfer::ReadWrite;
-                continue;
-            }
-            if (readFailed)
-                return failure(Failure::SourceUnreadable, systemText(error));
-            return failure(WriteFailureFor(error), systemText(error));
-        }
-        if (moved == 0)
-            break;
-        // Start writing back now, so less is left for the flush at the end.
-        ::sync_file_range(outFd, copied, moved, SYNC_FILE_RANGE_WRITE);
-        copied += moved;
-        if (progress(total, copied) != Progress::Continue)
-            return failure(Failure::Cancelled, {});
-    }
+    if (Result moved = transferContents(in.get(), outFd, patches, progress, total, copied);
+        !moved.ok())
+        return moved;
 
     // The open descriptor still reads a file that was removed or replaced
     // meanwhile; the user expects the file that the row names now.
@@ -286,14 +316,8 @@ Result SafeFileCopier::copyReplacing(const QString& source, const QString& targe
     if (!unchanged)
         return failure(Failure::SourceChanged, {}, source);
 
-    // The game's files stay the game's: same owner (where allowed; running
-    // through sudo would otherwise hand the track to root) and the same mode.
-    // The mode goes last, as a change of owner can clear some of its bits.
-    if (facts.exists && ::fchown(outFd, facts.owner, facts.group) != 0 && !OwnerCannotBeKept(errno))
-        return failure(Failure::WriteFailed, systemText(errno));
-    if (facts.hasMode && ::fchmod(outFd, facts.mode) != 0 && !KeepsNoOwnership(errno))
-        return failure(Failure::WriteFailed, systemText(errno));
-
+    if (Result kept = keepOwnership(outFd, facts); !kept.ok())
+        return kept;
     if (::fdatasync(outFd) != 0)
         return failure(WriteFailureFor(errno), systemText(errno));
     if (beforeCommit) {

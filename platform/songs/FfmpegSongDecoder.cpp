@@ -8,8 +8,6 @@
 #include "platform/FfmpegSong.h"
 #include "platform/songs/SongModule.h"
 
-#include <QScopeGuard>
-
 #include <memory>
 #include <vector>
 
@@ -30,164 +28,198 @@ Result probe(const QString& path, SongFormat& format) {
     return {};
 }
 
-Result decode(const QString& path, int sampleRate, int channels,
-              const SongDecoder::SampleSink& take, const SongDecoder::Progress& keepGoing) {
-    if (sampleRate <= 0 || channels < 1 || channels > 2)
-        return {Failure::WriteFailed, QStringLiteral("no such output format"), path};
-    FfmpegSong song;
-    if (Result opened = OpenFfmpegSong(path, song, &keepGoing); !opened.ok())
-        return opened;
-    AVChannelLayout outLayout;
-    av_channel_layout_default(&outLayout, channels);
+// One song decoded into floats of the asked rate and channels, as its
+// frames come.
+class SongDecoding {
+public:
+    SongDecoding(const QString& path, int sampleRate, int channels,
+                 const SongDecoder::SampleSink& take)
+        : m_path(path), m_sampleRate(sampleRate), m_channels(channels), m_take(take) {
+        av_channel_layout_default(&m_outLayout, channels);
+    }
+    ~SongDecoding() { av_channel_layout_uninit(&m_inLayout); }
+    SongDecoding(const SongDecoding&) = delete;
+    SongDecoding& operator=(const SongDecoding&) = delete;
+
+    Result run(const SongDecoder::Progress& keepGoing) {
+        if (Result opened = OpenFfmpegSong(m_path, m_song, &keepGoing); !opened.ok())
+            return opened;
+        if (Result made = resampleFrom(m_song.codec->ch_layout, m_song.codec->sample_fmt,
+                                       m_song.codec->sample_rate);
+            !made.ok())
+            return made;
+        if (!m_packet || !m_frame)
+            return {Failure::SourceUnreadable, QStringLiteral("out of memory"), m_path};
+        for (;;) {
+            if (keepGoing && !keepGoing(avio_tell(m_song.format->pb), m_song.size))
+                return cancelled();
+            const int read = av_read_frame(m_song.format.get(), m_packet.get());
+            if (read == AVERROR_EOF)
+                break;
+            if (read == AVERROR_EXIT)
+                return cancelled();
+            if (read < 0)
+                return {read == AVERROR(EIO) ? Failure::SourceUnreadable : unreadable(),
+                        FfmpegWords(read), m_path};
+            if (Result sent = sendPacket(); !sent.ok())
+                return sent;
+        }
+        avcodec_send_packet(m_song.codec.get(), nullptr);
+        if (Result drained = drain(); !drained.ok())
+            return drained;
+        if (!deliver(nullptr))
+            return m_stopped ? cancelled()
+                             : Result{Failure::NotMp3, QStringLiteral("cannot resample"), m_path};
+        if (keepGoing && !keepGoing(m_song.size, m_song.size))
+            return cancelled();
+        return {};
+    }
+
+private:
+    Result cancelled() const { return {Failure::Cancelled, {}, m_path}; }
+    // Bytes that do not decode after some that did are damage; before any
+    // did, the file is no song this reads.
+    Failure unreadable() const { return m_anyDecoded ? Failure::SongDamaged : Failure::NotMp3; }
+
     // The resampler is made for the format of the frames it takes. A song's
     // frames may change format part-way (two Ogg streams chained, stereo
     // then mono, are one legal file): a new resampler then takes over, once
     // the old one has handed on what it held. One made for another layout
     // than its frames' reads past their planes.
-    std::unique_ptr<SwrContext, ResamplerFreer> resampler;
-    AVChannelLayout inLayout{};
-    const auto forgetLayout = qScopeGuard([&] { av_channel_layout_uninit(&inLayout); });
-    AVSampleFormat inFormat = AV_SAMPLE_FMT_NONE;
-    int inRate = 0;
-    const auto resampleFrom = [&](const AVChannelLayout& layout, AVSampleFormat format,
-                                  int rate) -> Result {
+    Result resampleFrom(const AVChannelLayout& layout, AVSampleFormat format, int rate) {
         if (rate <= 0 || layout.nb_channels < 1)
-            return {Failure::NotMp3, QStringLiteral("a frame without samples' format"), path};
+            return {Failure::NotMp3, QStringLiteral("a frame without samples' format"), m_path};
         SwrContext* made = nullptr;
-        if (const int set = swr_alloc_set_opts2(&made, &outLayout, AV_SAMPLE_FMT_FLT, sampleRate,
-                                                // Only read; FFmpeg 5 asks for no const.
-                                                const_cast<AVChannelLayout*>(&layout), format, rate,
-                                                0, nullptr);
+        if (const int set = swr_alloc_set_opts2(
+                &made, &m_outLayout, AV_SAMPLE_FMT_FLT, m_sampleRate,
+                // Only read; FFmpeg 5 asks for no const.
+                const_cast<AVChannelLayout*>(&layout), format, rate, 0, nullptr);
             set < 0)
-            return {Failure::NotMp3, FfmpegWords(set), path};
-        resampler.reset(made);
+            return {Failure::NotMp3, FfmpegWords(set), m_path};
+        m_resampler.reset(made);
         // A game plays a mono track on both speakers at full level: a mono
         // song goes to both channels whole, and a stereo song becomes mono
         // as the average of its channels, so that either sounds as loud as
         // before. (FFmpeg's own mixing is 3 dB down each way, as for a
         // centre speaker.)
-        if (layout.nb_channels == 1 && channels == 2) {
+        if (layout.nb_channels == 1 && m_channels == 2) {
             const double both[] = {1.0, 1.0};
-            swr_set_matrix(resampler.get(), both, 1);
-        } else if (layout.nb_channels == 2 && channels == 1) {
+            swr_set_matrix(m_resampler.get(), both, 1);
+        } else if (layout.nb_channels == 2 && m_channels == 1) {
             const double average[] = {0.5, 0.5};
-            swr_set_matrix(resampler.get(), average, 2);
+            swr_set_matrix(m_resampler.get(), average, 2);
         }
-        if (const int ready = swr_init(resampler.get()); ready < 0)
-            return {Failure::NotMp3, FfmpegWords(ready), path};
-        av_channel_layout_uninit(&inLayout);
-        if (av_channel_layout_copy(&inLayout, &layout) < 0)
-            return {Failure::SourceUnreadable, QStringLiteral("out of memory"), path};
-        inFormat = format;
-        inRate = rate;
+        if (const int ready = swr_init(m_resampler.get()); ready < 0)
+            return {Failure::NotMp3, FfmpegWords(ready), m_path};
+        av_channel_layout_uninit(&m_inLayout);
+        if (av_channel_layout_copy(&m_inLayout, &layout) < 0)
+            return {Failure::SourceUnreadable, QStringLiteral("out of memory"), m_path};
+        m_inFormat = format;
+        m_inRate = rate;
         return {};
-    };
-    if (Result made =
-            resampleFrom(song.codec->ch_layout, song.codec->sample_fmt, song.codec->sample_rate);
-        !made.ok())
-        return made;
+    }
 
-    const std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
-    const std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
-    if (!packet || !frame)
-        return {Failure::SourceUnreadable, QStringLiteral("out of memory"), path};
-    std::vector<float> out;
-    bool stopped = false;
-    // Hands what the resampler gives for `frame` (or what it still holds,
-    // for none) to `take`.
-    const auto convert = [&](const AVFrame* decoded) -> bool {
+    // Hands what the resampler gives for `decoded` (or what it still holds,
+    // for none) to the sink.
+    bool convert(const AVFrame* decoded) {
         const int inFrames = decoded ? decoded->nb_samples : 0;
-        const int room = swr_get_out_samples(resampler.get(), inFrames);
+        const int room = swr_get_out_samples(m_resampler.get(), inFrames);
         if (room <= 0)
             return true;
-        out.resize(size_t(room) * size_t(channels));
-        auto* target = reinterpret_cast<uint8_t*>(out.data());
+        m_out.resize(size_t(room) * size_t(m_channels));
+        auto* target = reinterpret_cast<uint8_t*>(m_out.data());
         const int got = swr_convert(
-            resampler.get(), &target, room,
+            m_resampler.get(), &target, room,
             decoded ? const_cast<const uint8_t**>(decoded->extended_data) : nullptr, inFrames);
         if (got < 0)
             return false;
-        if (got > 0 && !take(out.data(), got)) {
-            stopped = true;
+        if (got > 0 && !m_take(m_out.data(), got)) {
+            m_stopped = true;
             return false;
         }
         return true;
-    };
-    // Bytes that do not decode after some that did are damage; before any
-    // did, the file is no song this reads.
-    bool anyDecoded = false;
-    const auto unreadable = [&] { return anyDecoded ? Failure::SongDamaged : Failure::NotMp3; };
-    Result changeRefused;
-    const auto deliver = [&](const AVFrame* decoded) -> bool {
-        anyDecoded = anyDecoded || decoded != nullptr;
-        if (decoded && (decoded->sample_rate != inRate || decoded->format != inFormat ||
-                        av_channel_layout_compare(&decoded->ch_layout, &inLayout) != 0)) {
+    }
+
+    bool deliver(const AVFrame* decoded) {
+        m_anyDecoded = m_anyDecoded || decoded != nullptr;
+        if (decoded && (decoded->sample_rate != m_inRate || decoded->format != m_inFormat ||
+                        av_channel_layout_compare(&decoded->ch_layout, &m_inLayout) != 0)) {
             if (!convert(nullptr))
                 return false;
-            changeRefused = resampleFrom(decoded->ch_layout, AVSampleFormat(decoded->format),
-                                         decoded->sample_rate);
-            if (!changeRefused.ok())
+            m_changeRefused = resampleFrom(decoded->ch_layout, AVSampleFormat(decoded->format),
+                                           decoded->sample_rate);
+            if (!m_changeRefused.ok())
                 return false;
         }
         return convert(decoded);
-    };
+    }
+
     // Everything the decoder has ready, handed on.
-    const auto drain = [&]() -> Result {
+    Result drain() {
         for (;;) {
-            const int received = avcodec_receive_frame(song.codec.get(), frame.get());
+            const int received = avcodec_receive_frame(m_song.codec.get(), m_frame.get());
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
                 return {};
             if (received < 0)
-                return {unreadable(), FfmpegWords(received), path};
-            const bool delivered = deliver(frame.get());
-            av_frame_unref(frame.get());
-            if (!delivered)
-                return stopped ? Result{Failure::Cancelled, {}, path}
-                       : !changeRefused.ok()
-                           ? changeRefused
-                           : Result{Failure::NotMp3, QStringLiteral("cannot resample"), path};
+                return {unreadable(), FfmpegWords(received), m_path};
+            const bool delivered = deliver(m_frame.get());
+            av_frame_unref(m_frame.get());
+            if (delivered)
+                continue;
+            if (m_stopped)
+                return cancelled();
+            if (!m_changeRefused.ok())
+                return m_changeRefused;
+            return {Failure::NotMp3, QStringLiteral("cannot resample"), m_path};
         }
-    };
+    }
 
-    for (;;) {
-        if (keepGoing && !keepGoing(avio_tell(song.format->pb), song.size))
-            return {Failure::Cancelled, {}, path};
-        const int read = av_read_frame(song.format.get(), packet.get());
-        if (read == AVERROR_EOF)
-            break;
-        if (read == AVERROR_EXIT)
-            return {Failure::Cancelled, {}, path};
-        if (read < 0)
-            return {read == AVERROR(EIO) ? Failure::SourceUnreadable : unreadable(),
-                    FfmpegWords(read), path};
-        if (packet->stream_index != song.stream) {
-            av_packet_unref(packet.get());
-            continue;
+    // The packet just read, to the decoder if it is the song's, and what
+    // that gives handed on.
+    Result sendPacket() {
+        if (m_packet->stream_index != m_song.stream) {
+            av_packet_unref(m_packet.get());
+            return {};
         }
-        int sent = avcodec_send_packet(song.codec.get(), packet.get());
+        int sent = avcodec_send_packet(m_song.codec.get(), m_packet.get());
         if (sent == AVERROR(EAGAIN)) {
             // The decoder is full: what it holds goes first.
             if (Result drained = drain(); !drained.ok())
                 return drained;
-            sent = avcodec_send_packet(song.codec.get(), packet.get());
+            sent = avcodec_send_packet(m_song.codec.get(), m_packet.get());
         }
-        av_packet_unref(packet.get());
+        av_packet_unref(m_packet.get());
         // A damaged packet is the file's fault, not ours: the song is refused
         // as damaged rather than written with a gap or a click.
         if (sent < 0)
-            return {unreadable(), FfmpegWords(sent), path};
-        if (Result drained = drain(); !drained.ok())
-            return drained;
+            return {unreadable(), FfmpegWords(sent), m_path};
+        return drain();
     }
-    avcodec_send_packet(song.codec.get(), nullptr);
-    if (Result drained = drain(); !drained.ok())
-        return drained;
-    if (!deliver(nullptr))
-        return stopped ? Result{Failure::Cancelled, {}, path}
-                       : Result{Failure::NotMp3, QStringLiteral("cannot resample"), path};
-    if (keepGoing && !keepGoing(song.size, song.size))
-        return {Failure::Cancelled, {}, path};
-    return {};
+
+    const QString& m_path;
+    const int m_sampleRate;
+    const int m_channels;
+    const SongDecoder::SampleSink& m_take;
+    FfmpegSong m_song;
+    AVChannelLayout m_outLayout{};
+    std::unique_ptr<SwrContext, ResamplerFreer> m_resampler;
+    AVChannelLayout m_inLayout{};
+    AVSampleFormat m_inFormat = AV_SAMPLE_FMT_NONE;
+    int m_inRate = 0;
+    const std::unique_ptr<AVPacket, PacketFreer> m_packet{av_packet_alloc()};
+    const std::unique_ptr<AVFrame, FrameFreer> m_frame{av_frame_alloc()};
+    std::vector<float> m_out;
+    bool m_stopped = false;
+    bool m_anyDecoded = false;
+    Result m_changeRefused;
+};
+
+Result decode(const QString& path, int sampleRate, int channels,
+              const SongDecoder::SampleSink& take, const SongDecoder::Progress& keepGoing) {
+    if (sampleRate <= 0 || channels < 1 || channels > 2)
+        return {Failure::WriteFailed, QStringLiteral("no such output format"), path};
+    SongDecoding decoding(path, sampleRate, channels, take);
+    return decoding.run(keepGoing);
 }
 
 const SongModuleFunctions kFunctions{probe, decode};
