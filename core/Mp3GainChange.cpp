@@ -70,6 +70,66 @@ bool framesFollow(const uchar* data, qint64 from, qint64 end, const MpegFrameHea
 bool allZero(const uchar* data, qint64 size) {
     return std::all_of(data, data + size, [](uchar b) { return b == 0; });
 }
+
+// A frame of the audio, where it starts; a negative offset (-1 - where) for
+// one that stays as it is (the Info frame).
+struct Frame {
+    qint64 offset;
+    MpegFrameHeader header;
+};
+
+// The global gains of the frame's granules that code any values, into
+// `lowest` and `highest`. A granule without any coded values is silence at
+// any gain.
+void noteGains(const uchar* frame, const MpegFrameHeader& header, unsigned& lowest,
+               unsigned& highest) {
+    const uchar* side = frame + header.sideInfoOffset();
+    const MpegGranules granules = GranulesOf(header);
+    for (int g = 0; g < granules.count; ++g) {
+        if (ReadSideInfoBits(side, granules.start[size_t(g)], kGranuleLengthBits) == 0)
+            continue;
+        const unsigned gain =
+            ReadSideInfoBits(side, granules.start[size_t(g)] + kGranuleGlobalGainBit, 8);
+        lowest = std::min(lowest, gain);
+        highest = std::max(highest, gain);
+    }
+}
+
+// The patches that move the frame's gains by `steps`, its CRC with them.
+void patchFrame(const uchar* data, const Frame& frame, int steps, GainChange& change) {
+    const MpegFrameHeader& header = frame.header;
+    const int sideAt = header.sideInfoOffset();
+    const uchar* original = data + frame.offset + sideAt;
+    std::array<uchar, 34> side{}; // two spare bytes for the bit window
+    std::memcpy(side.data(), original, size_t(header.sideInfoBytes()));
+    const MpegGranules granules = GranulesOf(header);
+    for (int g = 0; g < granules.count; ++g) {
+        // Silence stays as it is: its gain was not among those the steps
+        // were limited by, so moving it could clip at 0 or 255, and the
+        // change would no longer undo exactly.
+        if (ReadSideInfoBits(side.data(), granules.start[size_t(g)], kGranuleLengthBits) == 0)
+            continue;
+        const int bit = granules.start[size_t(g)] + kGranuleGlobalGainBit;
+        const int gain = int(ReadSideInfoBits(side.data(), bit, 8)) + steps;
+        WriteSideInfoBits(side.data(), bit, 8, unsigned(gain));
+    }
+    // In the order of the file: the CRC comes before the side information.
+    if (header.protectedByCrc) {
+        const quint16 crc = MpegFrameCrc(data + frame.offset, side.data(), header.sideInfoBytes());
+        change.patches.push_back({frame.offset + 4, quint8(crc >> 8)});
+        change.patches.push_back({frame.offset + 5, quint8(crc & 0xFF)});
+    }
+    for (int i = 0; i < header.sideInfoBytes(); ++i)
+        if (side[size_t(i)] != original[i])
+            change.patches.push_back({frame.offset + sideAt + i, side[size_t(i)]});
+    ++change.frames;
+}
+
+// Whether the frame read at `at` is one of the stream's audio.
+bool isStreamFrame(const std::optional<MpegFrameHeader>& parsed,
+                   const std::optional<MpegFrameHeader>& stream) {
+    return parsed && parsed->layer == 3 && (!stream || sameStream(*parsed, *stream));
+}
 } // namespace
 
 Result PlanGainChange(const QString& path, int steps, GainChange& change,
@@ -91,10 +151,6 @@ Result PlanGainChange(const QString& path, int steps, GainChange& change,
 
     // Two passes over the frames: the first finds the gains in use (so no
     // field overflows), the second writes the patches.
-    struct Frame {
-        qint64 offset;
-        MpegFrameHeader header;
-    };
     std::vector<Frame> frames;
     unsigned lowest = 255;
     unsigned highest = 0;
@@ -105,8 +161,7 @@ Result PlanGainChange(const QString& path, int steps, GainChange& change,
             return {Failure::Cancelled, {}, path};
         const std::optional<MpegFrameHeader> parsed =
             end - at < 4 ? std::nullopt : ParseMpegFrameHeader(data + at);
-        if (!parsed || parsed->layer != 3 ||
-            (streamHeader && !sameStream(*parsed, *streamHeader))) {
+        if (!isStreamFrame(parsed, streamHeader)) {
             // What follows the last frame (zeros, a Lyrics3 or an ID3v2 tag
             // with a footer, a few bytes of junk) stays as it is; bytes that
             // are no frame with frames after them are a file this cannot
@@ -123,21 +178,11 @@ Result PlanGainChange(const QString& path, int steps, GainChange& change,
         // (Bits are read through a three-byte window: two spare bytes.)
         if (end - at < sideAt + header.sideInfoBytes() + 2)
             break; // a last frame cut short before its gains: left as it is
-        if (!(frames.empty() && IsMpegInfoFrame(data + at, end - at, header))) {
-            const MpegGranules granules = GranulesOf(header);
-            for (int g = 0; g < granules.count; ++g) {
-                const uchar* side = data + at + sideAt;
-                // A granule without any coded values is silence at any gain.
-                if (ReadSideInfoBits(side, granules.start[size_t(g)], kGranuleLengthBits) == 0)
-                    continue;
-                const unsigned gain =
-                    ReadSideInfoBits(side, granules.start[size_t(g)] + kGranuleGlobalGainBit, 8);
-                lowest = std::min(lowest, gain);
-                highest = std::max(highest, gain);
-            }
-            frames.push_back({at, header});
-        } else {
+        if (frames.empty() && IsMpegInfoFrame(data + at, end - at, header)) {
             frames.push_back({-1 - at, header}); // kept as it is
+        } else {
+            noteGains(data + at, header, lowest, highest);
+            frames.push_back({at, header});
         }
         at += header.length;
     }
@@ -148,35 +193,8 @@ Result PlanGainChange(const QString& path, int steps, GainChange& change,
         return {};
 
     for (const Frame& frame : frames) {
-        if (frame.offset < 0)
-            continue;
-        const MpegFrameHeader& header = frame.header;
-        const int sideAt = header.sideInfoOffset();
-        const uchar* original = data + frame.offset + sideAt;
-        std::array<uchar, 34> side{}; // two spare bytes for the bit window
-        std::memcpy(side.data(), original, size_t(header.sideInfoBytes()));
-        const MpegGranules granules = GranulesOf(header);
-        for (int g = 0; g < granules.count; ++g) {
-            // Silence stays as it is: its gain was not among those the steps
-            // were limited by, so moving it could clip at 0 or 255, and the
-            // change would no longer undo exactly.
-            if (ReadSideInfoBits(side.data(), granules.start[size_t(g)], kGranuleLengthBits) == 0)
-                continue;
-            const int bit = granules.start[size_t(g)] + kGranuleGlobalGainBit;
-            const int gain = int(ReadSideInfoBits(side.data(), bit, 8)) + steps;
-            WriteSideInfoBits(side.data(), bit, 8, unsigned(gain));
-        }
-        // In the order of the file: the CRC comes before the side information.
-        if (header.protectedByCrc) {
-            const quint16 crc =
-                MpegFrameCrc(data + frame.offset, side.data(), header.sideInfoBytes());
-            change.patches.push_back({frame.offset + 4, quint8(crc >> 8)});
-            change.patches.push_back({frame.offset + 5, quint8(crc & 0xFF)});
-        }
-        for (int i = 0; i < header.sideInfoBytes(); ++i)
-            if (side[size_t(i)] != original[i])
-                change.patches.push_back({frame.offset + sideAt + i, side[size_t(i)]});
-        ++change.frames;
+        if (frame.offset >= 0)
+            patchFrame(data, frame, steps, change);
     }
     return {};
 }

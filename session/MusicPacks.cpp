@@ -210,6 +210,48 @@ Result open(const GameSession& game, const QString& path, PackPlan& plan) {
     return {};
 }
 
+namespace {
+// A song whose entry is not the size its manifest says is damaged before it
+// is read; any other is checked against its digest as it is unpacked, before
+// its track is written.
+QHash<QString, Result> damagedBySize(const PackPlan& plan) {
+    QHash<QString, Result> damaged;
+    for (const PackPlan::Step& step : plan.steps)
+        if (step.damaged)
+            damaged.insert(step.song.file,
+                           Result(Failure::PackSongDamaged, QStringLiteral("size"), plan.path));
+    return damaged;
+}
+
+// Only the songs unpacked ahead of the track being written are there at once.
+Result checkRoomFor(const PackPlan& plan, const QString& folder) {
+    qint64 largest = 0;
+    for (const PackPlan::Step& step : plan.steps)
+        largest = std::max(largest, step.song.size);
+    const QStorageInfo space(folder);
+    if (space.isValid() && space.bytesAvailable() >= 0 &&
+        space.bytesAvailable() < (SongUnpacker::kAhead + 1) * largest)
+        return {Failure::DiskFull, {}, folder};
+    return {};
+}
+
+// One step of a pack: its song unpacked, and its track replaced with it.
+Result replaceStep(GameSession& game, const PackPlan::Step& step, int index, SongUnpacker& unpacker,
+                   JobProgress& job, LoudnessCache& loudness) {
+    QString song;
+    Result replaced = unpacker.take(index, song);
+    if (replaced.ok()) {
+        ReplaceOptions options;
+        options.matchLoudness = step.song.matchLoudness;
+        options.loudness = &loudness;
+        options.fitMismatched = step.song.fitFormat;
+        replaced = game.replace(step.gameTrack, song, job, options);
+    }
+    unpacker.release(index);
+    return replaced;
+}
+} // namespace
+
 Result apply(GameSession& game, const PackPlan& plan, JobProgress& job, LoudnessCache* loudness,
              const std::function<bool()>& stopAfterTrack, PackApplied& applied) {
     applied = {};
@@ -217,28 +259,13 @@ Result apply(GameSession& game, const PackPlan& plan, JobProgress& job, Loudness
         applied.skipped.push_back({track, Result(Failure::NotInGame)});
     if (plan.steps.isEmpty())
         return {};
-
-    // A song whose entry is not the size its manifest says is damaged before
-    // it is read; any other is checked against its digest as it is unpacked,
-    // before its track is written.
-    QHash<QString, Result> damaged;
-    for (const PackPlan::Step& step : plan.steps)
-        if (step.damaged)
-            damaged.insert(step.song.file,
-                           Result(Failure::PackSongDamaged, QStringLiteral("size"), plan.path));
+    const QHash<QString, Result> damaged = damagedBySize(plan);
     const int parts = int(plan.steps.size());
-
     QTemporaryDir folder(TemporaryFiles::folderTemplate(QStringLiteral("pack")));
     if (!folder.isValid())
         return {Failure::TemporaryUnwritable, folder.errorString(), QDir::tempPath()};
-    // Only the songs unpacked ahead of the track being written are there at once.
-    qint64 largest = 0;
-    for (const PackPlan::Step& step : plan.steps)
-        largest = std::max(largest, step.song.size);
-    const QStorageInfo space(folder.path());
-    if (space.isValid() && space.bytesAvailable() >= 0 &&
-        space.bytesAvailable() < (SongUnpacker::kAhead + 1) * largest)
-        return {Failure::DiskFull, {}, folder.path()};
+    if (Result room = checkRoomFor(plan, folder.path()); !room.ok())
+        return room;
 
     // The record is written once for the whole pack, not once per song: with
     // a thousand songs, writing it whole each time cost most of the pack.
@@ -251,27 +278,20 @@ Result apply(GameSession& game, const PackPlan& plan, JobProgress& job, Loudness
                 applied.skipped.push_back({step.gameTrack, *bad});
                 continue;
             }
-            if (applied.stopped || job.stopRequested() || (stopAfterTrack && stopAfterTrack())) {
-                applied.stopped = true;
+            applied.stopped =
+                applied.stopped || job.stopRequested() || (stopAfterTrack && stopAfterTrack());
+            if (applied.stopped) {
                 applied.skipped.push_back({step.gameTrack, Result(Failure::Cancelled)});
                 continue;
             }
             job.beginPart(i, parts);
-            QString song;
-            Result replaced = unpacker.take(i, song);
-            if (replaced.ok()) {
-                ReplaceOptions options;
-                options.matchLoudness = step.song.matchLoudness;
-                options.loudness = loudness ? loudness : &ownLoudness;
-                options.fitMismatched = step.song.fitFormat;
-                replaced = game.replace(step.gameTrack, song, job, options);
-            }
-            unpacker.release(i);
+            const Result replaced =
+                replaceStep(game, step, i, unpacker, job, loudness ? *loudness : ownLoudness);
             if (replaced.ok()) {
                 applied.replaced << step.gameTrack;
             } else {
                 applied.skipped.push_back({step.gameTrack, replaced});
-                applied.stopped = applied.stopped || replaced.cancelled();
+                applied.stopped = replaced.cancelled();
             }
         }
         return Result{};

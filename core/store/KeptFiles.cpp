@@ -167,6 +167,89 @@ IncomingSong::~IncomingSong() {
         QFile::remove(m_path);
 }
 
+// Unbuffered, so a write that does not fit fails at once and is never taken
+// for a whole file. Without one, the song's `stored()` says why.
+void KeptFiles::openIncoming(IncomingSong& song, QFile& out) const {
+    if (!QDir().mkpath(m_folder)) {
+        song.m_stored = cannotWrite(m_folder, QStringLiteral("cannot create the folder"));
+        return;
+    }
+    song.m_path = m_folder + u'/' + kSongPrefix +
+                  QString::number(QRandomGenerator::global()->generate64(), 16);
+    out.setFileName(song.m_path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        song.m_stored = cannotWrite(m_folder, out.errorString());
+        song.m_path.clear();
+    }
+}
+
+// A song that could not be brought in whole leaves nothing behind.
+void KeptFiles::forgetIncoming(IncomingSong& song, QFile& out, const Result& why) {
+    out.close();
+    if (!song.m_path.isEmpty())
+        QFile::remove(song.m_path);
+    song.m_path.clear();
+    song.m_stored = why;
+}
+
+// The patched bytes pass through here anyway: hashed and written in one
+// pass. Never more than the song had when it was looked at: one that grows
+// meanwhile is being rewritten.
+Result KeptFiles::bringInPatched(QFile& in, const QString& source, const FileIdentity& before,
+                                 const BytePatches& patches,
+                                 const std::function<bool(qint64)>& keepGoing, IncomingSong& song,
+                                 QFile& out) {
+    const auto chunkDone = [&] { return !keepGoing || keepGoing(in.pos()); };
+    Result read = HashOpenFile(in, source, song.m_digest, out.isOpen() ? &out : nullptr, chunkDone,
+                               patches, before.size);
+    if (read.failure != Failure::StoreFull && read.failure != Failure::StoreUnwritable)
+        return read;
+    // The store is full: the replacement goes on, its digest read apart.
+    forgetIncoming(song, out, read);
+    QFile again(source);
+    if (!again.open(QIODevice::ReadOnly))
+        return {Failure::SourceUnreadable, again.errorString(), source};
+    return HashOpenFile(again, source, song.m_digest, nullptr, chunkDone, patches, before.size);
+}
+
+// The song's bytes hashed on a thread of their own while they are copied
+// into the store, by the kernel (or cloned, where the file system can, in an
+// instant): hashing takes longer than copying.
+Result KeptFiles::bringInCopied(QFile& in, const QString& source, const FileIdentity& before,
+                                const std::function<bool(qint64)>& keepGoing, IncomingSong& song,
+                                QFile& out) const {
+    std::atomic<bool> stop = false;
+    std::future<Result> hashed = std::async(std::launch::async, [&] {
+        QFile hashing(source);
+        if (!hashing.open(QIODevice::ReadOnly))
+            return Result(Failure::SourceUnreadable, hashing.errorString(), source);
+        const Result result = HashOpenFile(
+            hashing, source, song.m_digest, nullptr,
+            [&] { return !stop && (!keepGoing || keepGoing(hashing.pos())); }, {}, before.size);
+        if (!result.ok())
+            stop = true;
+        return result;
+    });
+    if (out.isOpen()) {
+        Result copied;
+        if (CloneFileInto(source, out))
+            song.m_flushed = true;
+        else
+            copied = CopyContents(in, out, before.size, [&](qint64) { return !stop.load(); });
+        if (copied.failure == Failure::DiskFull || copied.failure == Failure::WriteFailed)
+            forgetIncoming(song, out,
+                           copied.failure == Failure::DiskFull
+                               ? Result(Failure::StoreFull, copied.detail, m_folder)
+                               : cannotWrite(m_folder, copied.detail));
+        else if (!copied.ok())
+            stop = true; // the song's failure, which the hash meets too
+    }
+    Result read = hashed.get();
+    if (read.failure == Failure::None && stop)
+        read = {Failure::Cancelled, {}, source};
+    return read;
+}
+
 Result KeptFiles::bringInSong(const QString& source, const FileIdentity& before,
                               const BytePatches& patches,
                               const std::function<bool(qint64)>& keepGoing, IncomingSong& song) {
@@ -176,82 +259,11 @@ Result KeptFiles::bringInSong(const QString& source, const FileIdentity& before,
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return {Failure::SourceUnreadable, in.errorString(), source};
-    // Unbuffered, so a write that does not fit fails at once and is never
-    // taken for a whole file.
     QFile out;
-    if (!QDir().mkpath(m_folder)) {
-        song.m_stored = cannotWrite(m_folder, QStringLiteral("cannot create the folder"));
-    } else {
-        song.m_path = m_folder + u'/' + kSongPrefix +
-                      QString::number(QRandomGenerator::global()->generate64(), 16);
-        out.setFileName(song.m_path);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-            song.m_stored = cannotWrite(m_folder, out.errorString());
-            song.m_path.clear();
-        }
-    }
-    // A song that could not be brought in whole leaves nothing behind.
-    const auto forget = [&](Result why) {
-        out.close();
-        if (!song.m_path.isEmpty())
-            QFile::remove(song.m_path);
-        song.m_path.clear();
-        song.m_stored = why;
-    };
-    const auto storeFailure = [&](const Result& written) {
-        return written.failure == Failure::DiskFull || written.failure == Failure::StoreFull
-                   ? Result(Failure::StoreFull, written.detail, m_folder)
-                   : cannotWrite(m_folder, written.detail);
-    };
-
-    Result read;
-    if (!patches.empty()) {
-        // The patched bytes pass through here anyway: hashed and written in
-        // one pass. Never more than the song had when it was looked at: one
-        // that grows meanwhile is being rewritten.
-        const auto chunkDone = [&] { return !keepGoing || keepGoing(in.pos()); };
-        read = HashOpenFile(in, source, song.m_digest, out.isOpen() ? &out : nullptr, chunkDone,
-                            patches, before.size);
-        if (read.failure == Failure::StoreFull || read.failure == Failure::StoreUnwritable) {
-            // The store is full: the replacement goes on, its digest read apart.
-            forget(read);
-            QFile again(source);
-            read = again.open(QIODevice::ReadOnly)
-                       ? HashOpenFile(again, source, song.m_digest, nullptr, chunkDone, patches,
-                                      before.size)
-                       : Result(Failure::SourceUnreadable, again.errorString(), source);
-        }
-    } else {
-        // The song's bytes hashed on a thread of their own while they are
-        // copied into the store, by the kernel (or cloned, where the file
-        // system can, in an instant): hashing takes longer than copying.
-        std::atomic<bool> stop = false;
-        std::future<Result> hashed = std::async(std::launch::async, [&] {
-            QFile hashing(source);
-            if (!hashing.open(QIODevice::ReadOnly))
-                return Result(Failure::SourceUnreadable, hashing.errorString(), source);
-            const Result result = HashOpenFile(
-                hashing, source, song.m_digest, nullptr,
-                [&] { return !stop && (!keepGoing || keepGoing(hashing.pos())); }, {}, before.size);
-            if (!result.ok())
-                stop = true;
-            return result;
-        });
-        if (out.isOpen()) {
-            Result copied;
-            if (CloneFileInto(source, out))
-                song.m_flushed = true;
-            else
-                copied = CopyContents(in, out, before.size, [&](qint64) { return !stop.load(); });
-            if (copied.failure == Failure::DiskFull || copied.failure == Failure::WriteFailed)
-                forget(storeFailure(copied));
-            else if (!copied.ok())
-                stop = true; // the song's failure, which the hash meets too
-        }
-        read = hashed.get();
-        if (read.failure == Failure::None && stop)
-            read = {Failure::Cancelled, {}, source};
-    }
+    openIncoming(song, out);
+    Result read = patches.empty()
+                      ? bringInCopied(in, source, before, keepGoing, song, out)
+                      : bringInPatched(in, source, before, patches, keepGoing, song, out);
     if (read.failure == Failure::TrackUnreadable)
         read = {read.detail == u"grew" ? Failure::SourceChanged : Failure::SourceUnreadable,
                 read.detail, source};
@@ -261,13 +273,13 @@ Result KeptFiles::bringInSong(const QString& source, const FileIdentity& before,
     if (read.ok() && (!(IdentityOf(source, true) == before) || song.m_digest.size != before.size))
         read = {Failure::SourceChanged, {}, source};
     if (!read.ok()) {
-        forget(song.m_stored);
+        forgetIncoming(song, out, song.m_stored);
         return read;
     }
     if (out.isOpen()) {
         out.close();
         if (out.error() != QFileDevice::NoError)
-            forget(cannotWrite(m_folder, out.errorString()));
+            forgetIncoming(song, out, cannotWrite(m_folder, out.errorString()));
     }
     return {};
 }

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+class QFile;
+
 #include <functional>
 
 // A song's bytes brought into the store before they replace a track, under a
@@ -102,6 +104,17 @@ public:
     void removeLeftovers();
 
 private:
+    // The parts of bringInSong: the file the song is brought into, forgetting
+    // it, and bringing the bytes in with patches or without.
+    void openIncoming(IncomingSong& song, QFile& out) const;
+    static void forgetIncoming(IncomingSong& song, QFile& out, const Result& why);
+    static Result bringInPatched(QFile& in, const QString& source, const FileIdentity& before,
+                                 const BytePatches& patches,
+                                 const std::function<bool(qint64)>& keepGoing, IncomingSong& song,
+                                 QFile& out);
+    Result bringInCopied(QFile& in, const QString& source, const FileIdentity& before,
+                         const std::function<bool(qint64)>& keepGoing, IncomingSong& song,
+                         QFile& out) const;
     Result bringIn(const QString& trackPath, const TrackState& probed, const QString& incoming,
                    const std::function<bool()>& keepGoing, FileDigest& digest, bool mayLink);
 

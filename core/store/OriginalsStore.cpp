@@ -446,41 +446,47 @@ Result OriginalsStore::finishReplacement(const QString& gameFolder, const QStrin
         if (!record.tracks.contains(trackName))
             return {};
         KeptTrack kept = record.tracks.value(trackName);
-        if (written) {
-            // The older replacement is superseded: its kept bytes may go.
-            if (kept.hasReplacement() && kept.lastWrittenSha256 != kept.pendingSha256)
-                mayDrop.insert(kept.lastWrittenSha256);
-            kept.lastWrittenSha256 = kept.pendingSha256;
-            kept.pendingSha256.clear();
-            kept.replacedAt = QDateTime::currentDateTimeUtc();
-            kept.written = IdentityOf(trackPath);
-            const Result keptBytes = keepWritten(trackPath, kept, song);
-            if (replacementKept)
-                *replacementKept = keptBytes;
-            record.tracks.insert(trackName, kept);
+        if (!written) {
+            takeBack(record, trackName, kept, trackPath, before, mayDrop);
             return {};
         }
-        // The copy failed and left the track as it was: the entry goes back to
-        // how it was. What was kept just now goes only where the track was
-        // checked to still hold it; the song brought in for it goes.
-        if (!kept.pendingSha256.isEmpty() && kept.pendingSha256 != kept.lastWrittenSha256)
-            mayDrop.insert(kept.pendingSha256);
-        TrackState now;
-        const bool unchanged = ReadTrackState(trackPath, now).ok() && now.exists;
-        for (const TrackContent& original : kept.originals) {
-            if (before && before->keeps(original))
-                continue;
-            if (!unchanged || !SameContent(original, now.content))
-                return {}; // kept as it is, pending and all; settling sorts it out
-            if (!original.isLink())
-                mayDrop.insert(original.sha256);
-        }
-        if (before)
-            record.tracks.insert(trackName, *before);
-        else
-            record.tracks.remove(trackName);
+        // The older replacement is superseded: its kept bytes may go.
+        if (kept.hasReplacement() && kept.lastWrittenSha256 != kept.pendingSha256)
+            mayDrop.insert(kept.lastWrittenSha256);
+        kept.lastWrittenSha256 = kept.pendingSha256;
+        kept.pendingSha256.clear();
+        kept.replacedAt = QDateTime::currentDateTimeUtc();
+        kept.written = IdentityOf(trackPath);
+        const Result keptBytes = keepWritten(trackPath, kept, song);
+        if (replacementKept)
+            *replacementKept = keptBytes;
+        record.tracks.insert(trackName, kept);
         return {};
     });
+}
+
+void OriginalsStore::takeBack(GameRecord& record, const QString& trackName, const KeptTrack& kept,
+                              const QString& trackPath, const std::optional<KeptTrack>& before,
+                              QSet<QString>& mayDrop) {
+    // The copy failed and left the track as it was: the entry goes back to
+    // how it was. What was kept just now goes only where the track was
+    // checked to still hold it; the song brought in for it goes.
+    if (!kept.pendingSha256.isEmpty() && kept.pendingSha256 != kept.lastWrittenSha256)
+        mayDrop.insert(kept.pendingSha256);
+    TrackState now;
+    const bool unchanged = ReadTrackState(trackPath, now).ok() && now.exists;
+    for (const TrackContent& original : kept.originals) {
+        if (before && before->keeps(original))
+            continue;
+        if (!unchanged || !SameContent(original, now.content))
+            return; // kept as it is, pending and all; settling sorts it out
+        if (!original.isLink())
+            mayDrop.insert(original.sha256);
+    }
+    if (before)
+        record.tracks.insert(trackName, *before);
+    else
+        record.tracks.remove(trackName);
 }
 
 Result OriginalsStore::keepBeforeRestore(const QString& gameFolder, const QString& trackName,
@@ -561,91 +567,41 @@ Result OriginalsStore::settle(const QString& gameFolder, const QString& musicFol
     // before its record was written.)
     if (!QFileInfo(m_root + u'/' + kGames).isDir() && !QFileInfo(m_root + u'/' + kIntents).isDir())
         return {};
-    auto report = [&](const KeptTrack& kept, TrackHolds holds) {
-        tracks.append({kept.trackName, holds, kept.hasReplacement()});
-    };
     // A window settles when a folder is accepted, on its own thread: while
     // another program holds the lock for long (keeping a large original by
     // copying it), or the lock cannot be checked, the record is only read,
     // and settled another time; a change says what is wrong with the lock.
     const StoreLock lock(m_root + u'/' + kLockName, kSettlePatience);
     GameRecord record;
-    if (!lock.held()) {
-        if (Result loaded = read(gameFolder, record); !loaded.ok())
-            return loaded;
-        for (const KeptTrack& kept : record.tracks)
-            report(kept, ReconcileTrack(kept, musicFolder + kept.trackName).holds);
-        return {};
-    }
     if (Result loaded = read(gameFolder, record); !loaded.ok())
         return loaded;
+    if (!lock.held()) {
+        for (const KeptTrack& kept : record.tracks)
+            tracks.append({kept.trackName, ReconcileTrack(kept, musicFolder + kept.trackName).holds,
+                           kept.hasReplacement()});
+        return {};
+    }
     QSet<QString> mayDrop;
-    // Which game each record is of, for what follows: only the records that
-    // may be this game's are read.
-    const QMap<QString, QString> folders = m_index->folders();
-    const QStringList absorbed = mergeOtherSpellings(gameFolder, folders, record, mayDrop);
-    const QStringList served = carryOutIntents(gameFolder, record);
-    if (!absorbed.isEmpty() || !served.isEmpty()) {
-        // Written at once, so that the records and intents it came from can
-        // go: one left costs nothing, it is taken in again.
-        if (Result saved = write(gameFolder, record); !saved.ok())
-            return saved;
-        for (const QString& path : absorbed + served)
-            QFile::remove(path);
-    }
-    if (record.tracks.isEmpty()) {
-        adopted = adoptMovedRecord(gameFolder, musicFolder, folders);
-        if (adopted) {
-            if (Result loaded = read(gameFolder, record); !loaded.ok())
-                return loaded;
-        }
-    }
+    bool tookIn = false;
+    if (Result taken = takeInWhatIsLeft(gameFolder, musicFolder, record, mayDrop, tookIn, adopted);
+        !taken.ok())
+        return taken;
     // What is on disk now, against which the settling below is compared.
     const GameRecord before = record;
-
     spellTracksAsListed(gameFolder, musicFolder, record, mayDrop);
     for (auto it = record.tracks.begin(); it != record.tracks.end();) {
         KeptTrack& kept = it.value();
-        const QString path = musicFolder + kept.trackName;
         // Another window or command line is replacing or restoring it: what
         // its record says is being made true right now.
-        if (isBeingWorkedOn(gameFolder, kept.trackName)) {
-            report(kept, ReconcileTrack(kept, path).holds);
-            ++it;
+        const bool workedOn = isBeingWorkedOn(gameFolder, kept.trackName);
+        const std::optional<TrackHolds> holds =
+            workedOn ? std::optional(ReconcileTrack(kept, musicFolder + kept.trackName).holds)
+                     : settleTrack(kept, musicFolder + kept.trackName, mayDrop);
+        if (!holds) {
+            it = record.tracks.erase(it);
             continue;
         }
-        const TrackReading now = ReconcileTrack(kept, path);
-        if (!kept.pendingSha256.isEmpty()) {
-            // A replacement stopped by a crash: copied (the track holds the
-            // pending bytes) or not.
-            if (now.holds == TrackHolds::Written && now.read &&
-                now.state.content.sha256 == kept.pendingSha256) {
-                if (kept.hasReplacement() && kept.lastWrittenSha256 != kept.pendingSha256)
-                    mayDrop.insert(kept.lastWrittenSha256);
-                kept.lastWrittenSha256 = kept.pendingSha256;
-                // Bytes that cannot be kept now leave the replacement
-                // standing; re-applying it will need the song (or a later
-                // settle keeps them).
-                const Result keptWritten = keepWritten(path, kept, nullptr);
-                Q_UNUSED(keptWritten);
-            }
-            kept.pendingSha256.clear();
-            if (!kept.hasReplacement() && now.holds == TrackHolds::KeptVersion &&
-                kept.originals.size() == 1 && SameContent(kept.newest(), now.state.content)) {
-                // The first replacement never reached the track, which was read
-                // and holds the one kept version: nothing is replaced there.
-                if (!kept.newest().isLink())
-                    mayDrop.insert(kept.newest().sha256);
-                it = record.tracks.erase(it);
-                continue;
-            }
-        }
-        // Read and found as written (a touch, a copy back of the same bytes):
-        // its identity now is noted, so it is not read again.
-        if (now.holds == TrackHolds::Written && now.read && kept.hasReplacement() &&
-            now.state.content.sha256 == kept.lastWrittenSha256)
-            kept.written = now.state.identity;
-        report(kept, now.holds);
+        tracks.append({kept.trackName, *holds, kept.hasReplacement()});
         ++it;
     }
     if (!RecordCodec::sameEncoding(record, before)) {
@@ -659,11 +615,71 @@ Result OriginalsStore::settle(const QString& gameFolder, const QString& musicFol
     // Kept files nobody names are left only by a stop: looked for when this
     // settle found what one left, and otherwise once a day, rather than by
     // reading every game's record each time a game is opened.
-    if (!served.isEmpty() || !absorbed.isEmpty() || m_collector->sweepIsDue()) {
+    if (tookIn || m_collector->sweepIsDue()) {
         const Result swept = m_collector->sweep();
         Q_UNUSED(swept);
     }
     return {};
+}
+
+Result OriginalsStore::takeInWhatIsLeft(const QString& gameFolder, const QString& musicFolder,
+                                        GameRecord& record, QSet<QString>& mayDrop, bool& tookIn,
+                                        bool& adopted) {
+    // Which game each record is of, for what follows: only the records that
+    // may be this game's are read.
+    const QMap<QString, QString> folders = m_index->folders();
+    const QStringList absorbed = mergeOtherSpellings(gameFolder, folders, record, mayDrop);
+    const QStringList served = carryOutIntents(gameFolder, record);
+    tookIn = !absorbed.isEmpty() || !served.isEmpty();
+    if (tookIn) {
+        // Written at once, so that the records and intents it came from can
+        // go: one left costs nothing, it is taken in again.
+        if (Result saved = write(gameFolder, record); !saved.ok())
+            return saved;
+        for (const QString& path : absorbed + served)
+            QFile::remove(path);
+    }
+    if (record.tracks.isEmpty()) {
+        adopted = adoptMovedRecord(gameFolder, musicFolder, folders);
+        if (adopted)
+            return read(gameFolder, record);
+    }
+    return {};
+}
+
+std::optional<TrackHolds> OriginalsStore::settleTrack(KeptTrack& kept, const QString& path,
+                                                      QSet<QString>& mayDrop) {
+    const TrackReading now = ReconcileTrack(kept, path);
+    if (!kept.pendingSha256.isEmpty()) {
+        // A replacement stopped by a crash: copied (the track holds the
+        // pending bytes) or not.
+        if (now.holds == TrackHolds::Written && now.read &&
+            now.state.content.sha256 == kept.pendingSha256) {
+            if (kept.hasReplacement() && kept.lastWrittenSha256 != kept.pendingSha256)
+                mayDrop.insert(kept.lastWrittenSha256);
+            kept.lastWrittenSha256 = kept.pendingSha256;
+            // Bytes that cannot be kept now leave the replacement standing;
+            // re-applying it will need the song (or a later settle keeps
+            // them).
+            const Result keptWritten = keepWritten(path, kept, nullptr);
+            Q_UNUSED(keptWritten);
+        }
+        kept.pendingSha256.clear();
+        if (!kept.hasReplacement() && now.holds == TrackHolds::KeptVersion &&
+            kept.originals.size() == 1 && SameContent(kept.newest(), now.state.content)) {
+            // The first replacement never reached the track, which was read
+            // and holds the one kept version: nothing is replaced there.
+            if (!kept.newest().isLink())
+                mayDrop.insert(kept.newest().sha256);
+            return std::nullopt;
+        }
+    }
+    // Read and found as written (a touch, a copy back of the same bytes): its
+    // identity now is noted, so it is not read again.
+    if (now.holds == TrackHolds::Written && now.read && kept.hasReplacement() &&
+        now.state.content.sha256 == kept.lastWrittenSha256)
+        kept.written = now.state.identity;
+    return now.holds;
 }
 
 QString OriginalsStore::intentPath(const QString& gameFolder, const QString& trackName) const {

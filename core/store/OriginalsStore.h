@@ -214,6 +214,23 @@ private:
     // `folders`: the game folder of each record, by its file (RecordIndex).
     bool adoptMovedRecord(const QString& gameFolder, const QString& musicFolder,
                           const QMap<QString, QString>& folders);
+    // The first part of a settle: takes into `record` what other spellings
+    // and stopped changes left for this game (`tookIn` says whether there
+    // was any), written at once, or else the record of the game as it was
+    // before it was moved here (`adopted`).
+    Result takeInWhatIsLeft(const QString& gameFolder, const QString& musicFolder,
+                            GameRecord& record, QSet<QString>& mayDrop, bool& tookIn,
+                            bool& adopted);
+    // A replacement whose copy did not take the track's name: the entry
+    // `kept` goes back to `before`, where the track still holds what it did.
+    static void takeBack(GameRecord& record, const QString& trackName, const KeptTrack& kept,
+                         const QString& trackPath, const std::optional<KeptTrack>& before,
+                         QSet<QString>& mayDrop);
+    // Settles one entry against its track: a replacement a crash left half
+    // recorded, the identity of a track read and found as written. What the
+    // track holds, or nothing when the entry is to go.
+    std::optional<TrackHolds> settleTrack(KeptTrack& kept, const QString& path,
+                                          QSet<QString>& mayDrop);
     // Takes into `record` the records made for this folder under another
     // spelling, found by `folders` (as above), and says which files they
     // are, to be removed once `record` is written.
