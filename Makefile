@@ -11,7 +11,7 @@ SANITIZER_OPTIONS ?= detect_leaks=0:abort_on_error=0:strict_string_checks=1:dete
 
 .PHONY: all deps configure build run test test-portable-copy test-headless bench package package-check windows \
   windows-deps windows-deps-archive test-windows portable-linux test-portable-linux \
-  test-power-loss test-sanitized fuzz format-check shellcheck clean
+  test-power-loss test-sanitized fuzz format-check shellcheck tidy clean
 
 all: build
 
@@ -49,6 +49,12 @@ test: build
 format-check:
 	@scripts/install-deps.sh clang-format >/dev/null
 	@git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+
+# Every source of the program that build/ compiles, held to .clang-tidy (a
+# function's cognitive complexity); CI fails on any finding.
+tidy: build
+	@scripts/install-deps.sh clang-tidy >/dev/null
+	@scripts/tidy.sh $(BUILD_DIR)
 
 # Every shell script of the tree as shellcheck (with .shellcheckrc) reads it.
 shellcheck:
