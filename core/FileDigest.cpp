@@ -3,15 +3,13 @@
 
 #include "core/FileDigest.h"
 
+#include "platform/BoundedQueue.h"
 #include "platform/Sha256.h"
 
 #include <QFile>
 #include <QFileDevice>
 
 #include <array>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -35,18 +33,9 @@ class ChunkHasher {
 public:
     ChunkHasher() : m_thread([this] { run(); }) {}
     ~ChunkHasher() { finish(); }
-    void add(QByteArray chunk) {
-        std::unique_lock<std::mutex> guard(m_mutex);
-        m_room.wait(guard, [this] { return m_waiting.size() < kAhead; });
-        m_waiting.push_back(std::move(chunk));
-        m_ready.notify_one();
-    }
+    void add(QByteArray chunk) { m_waiting.push(std::move(chunk)); }
     QString finish() {
-        {
-            const std::lock_guard<std::mutex> guard(m_mutex);
-            m_done = true;
-        }
-        m_ready.notify_one();
+        m_waiting.close();
         if (m_thread.joinable())
             m_thread.join();
         return m_hash.hex();
@@ -55,25 +44,11 @@ public:
 private:
     static constexpr size_t kAhead = 2;
     void run() {
-        std::unique_lock<std::mutex> guard(m_mutex);
-        for (;;) {
-            m_ready.wait(guard, [this] { return m_done || !m_waiting.empty(); });
-            if (m_waiting.empty())
-                return;
-            const QByteArray chunk = std::move(m_waiting.front());
-            m_waiting.pop_front();
-            m_room.notify_one();
-            guard.unlock();
-            m_hash.add(chunk);
-            guard.lock();
-        }
+        while (std::optional<QByteArray> chunk = m_waiting.pop())
+            m_hash.add(*chunk);
     }
     Sha256 m_hash; // the thread's alone until it is joined
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::condition_variable m_room;
-    std::deque<QByteArray> m_waiting; // guarded by m_mutex
-    bool m_done = false;              // guarded by m_mutex
+    BoundedQueue<QByteArray> m_waiting{kAhead};
     std::thread m_thread;
 };
 } // namespace

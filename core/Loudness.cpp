@@ -3,13 +3,14 @@
 
 #include "core/Loudness.h"
 
+#include "platform/BoundedQueue.h"
+
 #include "platform/Mp3Decoder.h"
 #include "platform/SongDecoder.h"
 
 #include <QFileInfo>
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -109,30 +110,15 @@ Result MeasureLoudness(const QString& path, Loudness& loudness,
                                            std::vector<float>(size_t(kBlockFrames) * channels));
     std::vector<size_t> frames(kBlocksInFlight);
     const qint64 blockBytes = qint64(blocks[0].size() * sizeof(float));
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<size_t> freeBlocks;
-    std::deque<size_t> filledBlocks;
+    // The blocks go round: filled here, metered there, handed back.
+    BoundedQueue<size_t> freeBlocks(kBlocksInFlight);
+    BoundedQueue<size_t> filledBlocks(kBlocksInFlight);
     for (size_t b = 0; b < blocks.size(); ++b)
-        freeBlocks.push_back(b);
-    bool decoded = false;
+        freeBlocks.push(b); // there is room for every one
     std::thread meter([&] {
-        for (;;) {
-            size_t b = 0;
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return !filledBlocks.empty() || decoded; });
-                if (filledBlocks.empty())
-                    return;
-                b = filledBlocks.front();
-                filledBlocks.pop_front();
-            }
-            ebur128_add_frames_float(state.get(), blocks[b].data(), frames[b]);
-            {
-                const std::lock_guard lock(mutex);
-                freeBlocks.push_back(b);
-            }
-            changed.notify_all();
+        while (const std::optional<size_t> b = filledBlocks.pop()) {
+            ebur128_add_frames_float(state.get(), blocks[*b].data(), frames[*b]);
+            freeBlocks.push(*b);
         }
     });
     bool cancelled = false;
@@ -141,31 +127,18 @@ Result MeasureLoudness(const QString& path, Loudness& loudness,
             cancelled = true;
             break;
         }
-        size_t b = 0;
-        {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return !freeBlocks.empty(); });
-            b = freeBlocks.front();
-            freeBlocks.pop_front();
-        }
+        // Never empty for long: the meter hands every block back.
+        const size_t b = *freeBlocks.pop();
         const qint64 got = decoder.read(reinterpret_cast<char*>(blocks[b].data()), blockBytes);
         // Below zero: what decoded so far is the song; the rest is damage.
         if (got <= 0)
             break;
         frames[b] = size_t(got / decoder.bytesPerFrame());
-        {
-            const std::lock_guard lock(mutex);
-            filledBlocks.push_back(b);
-        }
-        changed.notify_all();
+        filledBlocks.push(b);
         if (progress)
             progress(decoder.bytesFed(), decoder.fileSize());
     }
-    {
-        const std::lock_guard lock(mutex);
-        decoded = true;
-    }
-    changed.notify_all();
+    filledBlocks.close();
     meter.join();
     if (cancelled)
         return {Failure::Cancelled, {}, path};

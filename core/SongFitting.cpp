@@ -3,15 +3,14 @@
 
 #include "core/SongFitting.h"
 
+#include "platform/BoundedQueue.h"
+
 #include "platform/MpegFrames.h"
 
 #include <QFile>
 #include <QFileDevice>
 
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -103,12 +102,7 @@ Result ConvertSong(const QString& song, const Mp3Target& target, double gain, QF
         std::vector<float> samples;
         int frames = 0;
     };
-    constexpr size_t kQueued = 16;
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<Block> queue;
-    bool decodingEnded = false;
-    bool encodingStopped = false;
+    BoundedQueue<Block> queue(16);
     Result decoded;
     std::thread decoder([&] {
         const size_t channels = size_t(target.channels);
@@ -122,38 +116,19 @@ Result ConvertSong(const QString& song, const Mp3Target& target, double gain, QF
                     for (float& sample : block.samples)
                         sample = float(sample * gain);
                 }
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return queue.size() < kQueued || encodingStopped; });
-                if (encodingStopped)
-                    return false;
-                queue.push_back(std::move(block));
-                changed.notify_all();
-                return true;
+                // Turned away once the encoder stopped.
+                return queue.push(std::move(block));
             },
             keepGoing);
-        const std::lock_guard lock(mutex);
-        decodingEnded = true;
-        changed.notify_all();
+        queue.close();
     });
     Result written;
     qint64 frames = 0;
-    for (;;) {
-        Block block;
-        {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return !queue.empty() || decodingEnded; });
-            if (queue.empty())
-                break;
-            block = std::move(queue.front());
-            queue.pop_front();
-            changed.notify_all();
-        }
-        frames += block.frames;
-        written = encoder.add(block.samples.data(), block.frames);
+    while (std::optional<Block> block = queue.pop()) {
+        frames += block->frames;
+        written = encoder.add(block->samples.data(), block->frames);
         if (!written.ok()) {
-            const std::lock_guard lock(mutex);
-            encodingStopped = true;
-            changed.notify_all();
+            queue.abandon();
             break;
         }
     }

@@ -3,13 +3,13 @@
 
 #include "platform/FileManagerOrder.h"
 
+#include "platform/BoundedQueue.h"
+
 #include <QCollator>
 #include <QLocale>
 
 #include <algorithm>
-#include <condition_variable>
 #include <iterator>
-#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -93,43 +93,30 @@ QCollator FileManagerCollator() {
 
 // The thread that makes the keys, and what it shares with the caller.
 struct FileManagerOrder::Keying {
-    std::mutex lock;
-    std::condition_variable wake;
-    std::vector<QStringList> waiting; // guarded by `lock`
-    bool finished = false;            // guarded by `lock`: no more names come
-    SortedRuns keyed;                 // the thread's alone until it is joined
+    // Not bounded: the names are in memory already, and a reader made to
+    // wait for the keys would only end later.
+    BoundedQueue<QStringList> waiting{BoundedQueue<QStringList>::kUnbounded};
+    SortedRuns keyed; // the thread's alone until it is joined
     std::thread thread;
 
     Keying() : thread([this] { run(); }) {}
     ~Keying() {
-        finish();
+        waiting.close();
         if (thread.joinable())
             thread.join();
     }
-    void finish() {
-        {
-            const std::lock_guard<std::mutex> guard(lock);
-            finished = true;
-        }
-        wake.notify_one();
-    }
     SortedRuns join() {
+        waiting.close();
         thread.join();
         return std::move(keyed);
     }
     void run() {
         // The collator is the thread's own: QCollator is not shared across threads.
         const QCollator collator = FileManagerCollator();
-        std::unique_lock<std::mutex> guard(lock);
-        for (;;) {
-            wake.wait(guard, [this] { return finished || !waiting.empty(); });
-            if (waiting.empty())
-                return;
-            std::vector<QStringList> batches = std::exchange(waiting, {});
-            guard.unlock();
+        for (std::vector<QStringList> batches = waiting.popAll(); !batches.empty();
+             batches = waiting.popAll()) {
             for (QStringList& batch : batches)
                 keyed.add(collator, batch);
-            guard.lock();
         }
     }
 };
@@ -146,11 +133,7 @@ void FileManagerOrder::add(QString name) {
 void FileManagerOrder::handOver() {
     if (!m_keying)
         m_keying = std::make_unique<Keying>();
-    {
-        const std::lock_guard<std::mutex> guard(m_keying->lock);
-        m_keying->waiting.push_back(std::exchange(m_batch, {}));
-    }
-    m_keying->wake.notify_one();
+    m_keying->waiting.push(std::exchange(m_batch, {}));
 }
 
 QStringList FileManagerOrder::take() {
@@ -158,7 +141,7 @@ QStringList FileManagerOrder::take() {
     if (m_keying) {
         // The last names are keyed here meanwhile, rather than handed over.
         std::unique_ptr<Keying> keying = std::move(m_keying);
-        keying->finish();
+        keying->waiting.close();
         SortedRuns last;
         last.add(FileManagerCollator(), m_batch);
         runs = keying->join();
