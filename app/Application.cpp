@@ -12,7 +12,7 @@
 #include "session/ProgramServices.h"
 #include "session/ProgramSetup.h"
 #include "session/Texts.h"
-#include "workflow/GlobalTexts.h"
+#include "workflow/ProgramGlobals.h"
 
 #include <QApplication>
 #include <QDir>

@@ -10,11 +10,11 @@
 #include "session/Texts.h"
 #include "ui_MainWindow.h"
 #include "workflow/GameFolderSelection.h"
-#include "workflow/GlobalTexts.h"
 #include "workflow/LoudnessTips.h"
 #include "workflow/Mp3ListBuilding.h"
 #include "workflow/MusicPackHandling.h"
 #include "workflow/PreviewPlayback.h"
+#include "workflow/ProgramGlobals.h"
 #include "workflow/SongFitNotes.h"
 #include "workflow/TrackReapplying.h"
 #include "workflow/TrackReplacement.h"
@@ -81,13 +81,13 @@ QIcon listMark(const char* name) {
 }
 } // namespace
 
-MainWindow::MainWindow(GlobalTexts& globals, const Services& services, OriginalsStore& originals,
+MainWindow::MainWindow(ProgramGlobals& globals, const Services& services, OriginalsStore& originals,
                        QWidget* parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::MainWindow>()), m_context{globals, *this, services,
-                                                                           originals, m_session} {
+                                                                           originals, m_state} {
     registerPictures();
     // Loudness is remembered in the same data folder as the originals.
-    m_session.loudness.rememberIn(LoudnessCache::folderBeside(originals.root()));
+    m_state.loudness.rememberIn(LoudnessCache::folderBeside(originals.root()));
     m_ui->setupUi(this);
     m_ui->组合框1->setModel(
         new TrackListModel([this](const QString& name) { return trackTip(name); }, m_ui->组合框1));
@@ -195,7 +195,7 @@ void MainWindow::refreshLoudness() {
                 break; // the rest is asked for again once the work is done
             Loudness loudness;
             const Failure failure =
-                m_session.loudness
+                m_state.loudness
                     .measure(path, loudness, [closing, paused] { return !*closing && !*paused; })
                     .failure;
             // A file that could not be measured is not tried again and again;
@@ -397,8 +397,8 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 // Closing while a track is written stops the copy between two chunks; the
 // track stays as it was and the program ends as usual.
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (m_session.busy)
-        m_session.closeRequested = true;
+    if (m_state.busy)
+        m_state.closeRequested = true;
     QWidget::closeEvent(event);
 }
 

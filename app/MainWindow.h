@@ -5,7 +5,7 @@
 
 #include "core/SongFitting.h"
 #include "workflow/WindowControls.h"
-#include "workflow/WorkSession.h"
+#include "workflow/WindowState.h"
 #include "workflow/WorkflowContext.h"
 
 #include <QHash>
@@ -31,7 +31,7 @@ class UsageGuideDialog;
 class MainWindow final : public QWidget, public WindowControls {
     Q_OBJECT
 public:
-    MainWindow(GlobalTexts& globals, const Services& services, OriginalsStore& originals,
+    MainWindow(ProgramGlobals& globals, const Services& services, OriginalsStore& originals,
                QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -93,7 +93,7 @@ private:
     QString songFitTip(const QString& path);
 
     std::unique_ptr<Ui::MainWindow> m_ui;
-    WorkSession m_session;
+    WindowState m_state;
     WorkflowContext m_context;
     UsageGuideDialog* m_usageGuide = nullptr;
     QMenu* m_trackMenu = nullptr;

@@ -14,7 +14,7 @@
 #include "platform/QtFileService.h"
 #include "platform/QtPreferenceStore.h"
 #include "platform/TagLibAudioInspector.h"
-#include "workflow/GlobalTexts.h"
+#include "workflow/ProgramGlobals.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -68,7 +68,7 @@ template <typename Count>
 double press(const QString& answer, const QString& dataFolder, const QString& lastFolder,
              const char* button, Count listed, int& count) {
     QtPreferenceStore(dataFolder + QStringLiteral("/settings.conf")).rememberGameFolder(lastFolder);
-    GlobalTexts globals;
+    ProgramGlobals globals;
     AnsweringUi ui([&answer](const QString&) { return answer; });
     QtFileService files;
     LazyAudioService audio;

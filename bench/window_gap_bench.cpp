@@ -18,7 +18,7 @@
 #include "platform/SafeFileCopier.h"
 #include "platform/TagLibAudioInspector.h"
 #include "session/Texts.h"
-#include "workflow/GlobalTexts.h"
+#include "workflow/ProgramGlobals.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     const QString data = root + QStringLiteral("/data");
     QtPreferenceStore preferences(data + QStringLiteral("/settings.conf"));
     preferences.rememberMatchLoudness(true);
-    GlobalTexts globals;
+    ProgramGlobals globals;
     AnsweringUi ui(
         [&](const QString& title) { return title == Texts::kMp3FolderDialogTitle ? songs : game; },
         Texts::kReplaced);

@@ -12,8 +12,8 @@
 #include "support/EncodedSignal.h"
 #include "support/TestWindow.h"
 #include "workflow/GameFolderSelection.h"
-#include "workflow/GlobalTexts.h"
 #include "workflow/Mp3ListBuilding.h"
+#include "workflow/ProgramGlobals.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -602,7 +602,7 @@ void MainWindowTest::hyperlinkOpensUsageGuide() {
 }
 
 void MainWindowTest::releaseGlobalsEmptiesThem() {
-    GlobalTexts& texts = Globals();
+    ProgramGlobals& texts = Globals();
     texts.GameFolder = QStringLiteral("/games/orvendel/");
     texts.Mp3Folder = QStringLiteral("/music/");
     ReleaseGlobals();

@@ -9,6 +9,7 @@
 #include "session/Texts.h"
 #include "support/StoreQueries.h"
 #include "support/TestWindow.h"
+#include "workflow/TrackReapplying.h"
 #include "workflow/TrackRestoring.h"
 
 #include "app/Mp3ListView.h"
@@ -130,6 +131,7 @@ private slots:
     void linkedTrackIsRestoredAsTheLink();
     void menuEntriesAndMarksFollowReplacements();
     void aReplacementMarksItsOwnTrackAnew();
+    void theAcceptedGameIsLookedUpOnce();
     void defaultStoreIsInTheDataFolder();
     void loudnessIsShownAndMatchedInTheWindow();
     void tracksAreNotReadWhileOneIsWritten();
@@ -631,6 +633,24 @@ void OriginalsTest::aReplacementMarksItsOwnTrackAnew() {
     scene.open();
     QVERIFY(tip("battle.mp3").startsWith(Texts::kOverwrittenTrackTip));
     QVERIFY(tip("calm.mp3").startsWith(Texts::kReplacedTrackTip));
+}
+
+// The accepted game's session is kept while its folder stays: the handlers
+// asking what the menus offer do not look for its music folder again, and
+// accepting the folder again does.
+void OriginalsTest::theAcceptedGameIsLookedUpOnce() {
+    Scene scene;
+    scene.makeGame();
+    scene.open();
+    scene.test.files.spellingLookups = 0;
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(!CanRestoreChosenTrack(scene.test.context()));
+        QVERIFY(!CanRestoreAnyTrack(scene.test.context()));
+        QVERIFY(!CanReapplyOverwrittenTracks(scene.test.context()));
+    }
+    QCOMPARE(scene.test.files.spellingLookups, 0);
+    scene.open();
+    QVERIFY(scene.test.files.spellingLookups > 0);
 }
 
 void OriginalsTest::defaultStoreIsInTheDataFolder() {

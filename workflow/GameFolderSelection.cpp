@@ -9,20 +9,20 @@
 #include "platform/PreferenceStore.h"
 #include "platform/UserInterfaceService.h"
 #include "session/Texts.h"
-#include "workflow/GlobalTexts.h"
+#include "workflow/ProgramGlobals.h"
 #include "workflow/TrackWork.h"
 #include "workflow/UnlistableNotice.h"
 #include "workflow/WindowControls.h"
-#include "workflow/WorkSession.h"
+#include "workflow/WindowState.h"
 #include "workflow/WorkflowContext.h"
 
 #include <QDir>
 
 void ChooseGameFolder(const WorkflowContext& context) {
     // Nothing starts while a track is being written (see ReplaceTrack).
-    if (context.session.busy)
+    if (context.state.busy)
         return;
-    GlobalTexts& globals = context.globals;
+    ProgramGlobals& globals = context.globals;
     WindowControls& controls = context.controls;
     UserInterfaceService& ui = context.services.ui;
     FileService& files = context.services.files;
@@ -50,6 +50,7 @@ void ChooseGameFolder(const WorkflowContext& context) {
         // The separator goes on before other handlers get a turn, so that none of
         // them joins a file name straight onto the folder's last name.
         globals.GameFolder = game.folder();
+        KeepCurrentGame(context, game);
         preferences.rememberGameFolder(folder);
         ui.processPendingEvents();
         // Read here, not on a thread of its own: a thread woken on an idle

@@ -5,10 +5,10 @@
 
 #include "core/Loudness.h"
 #include "session/Texts.h"
-#include "workflow/GlobalTexts.h"
+#include "workflow/ProgramGlobals.h"
 #include "workflow/TrackWork.h"
 #include "workflow/WindowControls.h"
-#include "workflow/WorkSession.h"
+#include "workflow/WindowState.h"
 #include "workflow/WorkflowContext.h"
 
 #include <QSet>
@@ -32,17 +32,17 @@ QStringList trackLoudnessSources(const WorkflowContext& context, const QStringLi
 
 QString TrackLoudnessTip(const WorkflowContext& context, const QString& trackName) {
     const std::optional<Loudness> loudness =
-        context.session.loudness.find(TrackLoudnessSource(context, trackName));
+        context.state.loudness.find(TrackLoudnessSource(context, trackName));
     return loudness ? Texts::loudnessTip(*loudness) : QString();
 }
 
 QString Mp3LoudnessTip(const WorkflowContext& context, const QString& path) {
-    const std::optional<Loudness> song = context.session.loudness.find(path);
+    const std::optional<Loudness> song = context.state.loudness.find(path);
     if (!song)
         return {};
     QString tip = Texts::loudnessTip(*song);
     const std::optional<Loudness> track =
-        context.session.loudness.find(TrackLoudnessSource(context, context.controls.chosenTrack()));
+        context.state.loudness.find(TrackLoudnessSource(context, context.controls.chosenTrack()));
     if (track && !track->silent() && !song->silent())
         tip += u'\n' + Texts::loudnessAgainstTrack(song->lufs - track->lufs);
     return tip;

@@ -9,19 +9,19 @@
 #include "platform/FileService.h"
 #include "platform/UserInterfaceService.h"
 #include "session/Texts.h"
-#include "workflow/GlobalTexts.h"
+#include "workflow/ProgramGlobals.h"
 #include "workflow/UnlistableNotice.h"
 #include "workflow/WindowControls.h"
-#include "workflow/WorkSession.h"
+#include "workflow/WindowState.h"
 #include "workflow/WorkflowContext.h"
 
 #include <QDir>
 
 void AddMp3sToList(const WorkflowContext& context) {
     // Nothing starts while a track is being written (see ReplaceTrack).
-    if (context.session.busy)
+    if (context.state.busy)
         return;
-    GlobalTexts& globals = context.globals;
+    ProgramGlobals& globals = context.globals;
     WindowControls& controls = context.controls;
     UserInterfaceService& ui = context.services.ui;
 

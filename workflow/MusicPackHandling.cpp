@@ -8,10 +8,10 @@
 #include "platform/UserInterfaceService.h"
 #include "session/MusicPacks.h"
 #include "session/Texts.h"
-#include "workflow/GlobalTexts.h"
+#include "workflow/ProgramGlobals.h"
 #include "workflow/TrackWork.h"
 #include "workflow/WindowControls.h"
-#include "workflow/WorkSession.h"
+#include "workflow/WindowState.h"
 #include "workflow/WorkflowContext.h"
 
 #include <atomic>
@@ -36,7 +36,7 @@ bool nothingFailed(const PackApplied& applied) {
 // Only a game with a replaced track has anything to put in a pack: asking
 // for a file name first and refusing after would waste the user's time.
 bool CanSaveMusicPack(const WorkflowContext& context) {
-    return !context.session.busy && !context.globals.GameFolder.isEmpty() &&
+    return !context.state.busy && !context.globals.GameFolder.isEmpty() &&
            CurrentGame(context).canRestoreAny();
 }
 
@@ -66,7 +66,7 @@ void SaveMusicPack(const WorkflowContext& context) {
 }
 
 bool CanApplyMusicPack(const WorkflowContext& context) {
-    return !context.session.busy && !context.globals.GameFolder.isEmpty();
+    return !context.state.busy && !context.globals.GameFolder.isEmpty();
 }
 
 void ApplyMusicPack(const WorkflowContext& context) {
@@ -101,7 +101,7 @@ void ApplyMusicPack(const WorkflowContext& context) {
         [&](JobProgress& job) {
             running = &job;
             return MusicPacks::apply(
-                game, plan, job, &context.session.loudness,
+                game, plan, job, &context.state.loudness,
                 [&stopAfterTrack] { return stopAfterTrack.load(); }, applied);
         },
         [&] {
@@ -119,7 +119,7 @@ void ApplyMusicPack(const WorkflowContext& context) {
         });
     ui.closeWorkNote();
     // Closing the window stops the work and nobody is there to tell.
-    if (!context.session.closeRequested) {
+    if (!context.state.closeRequested) {
         if (!outcome.ok())
             ui.messageBox(Texts::reason(outcome), MessageKind::Error, Texts::kErrorTitle);
         else

@@ -6,16 +6,16 @@
 #include "core/Game.h"
 #include "core/PathText.h"
 #include "platform/AudioService.h"
-#include "workflow/GlobalTexts.h"
+#include "workflow/ProgramGlobals.h"
 #include "workflow/WindowControls.h"
-#include "workflow/WorkSession.h"
+#include "workflow/WindowState.h"
 #include "workflow/WorkflowContext.h"
 
 // None of these checks its input: a path that does not play simply stays
 // silent, which is all a preview needs.
 
 void PreviewGameTrack(const WorkflowContext& context) {
-    if (context.session.busy) // playback stays stopped while a track is written
+    if (context.state.busy) // playback stays stopped while a track is written
         return;
     const QChar separator = PathSeparator();
     // The folder already ends in a separator; the doubled one names the same file.
@@ -27,7 +27,7 @@ void PreviewGameTrack(const WorkflowContext& context) {
 }
 
 void PreviewListedMp3(const WorkflowContext& context) {
-    if (context.session.busy)
+    if (context.state.busy)
         return;
     const int row = context.controls.currentMp3Row();
     context.services.audio.play(context.controls.mp3RowText(row), kPreviewPlayCount);

@@ -1,17 +1,17 @@
 // SPDX-FileCopyrightText: 2026 The Tessaroon developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "workflow/GlobalTexts.h"
+#include "workflow/ProgramGlobals.h"
 
-GlobalTexts& Globals() {
-    static GlobalTexts texts;
-    return texts;
+ProgramGlobals& Globals() {
+    static ProgramGlobals globals;
+    return globals;
 }
 
 void ReleaseGlobals() {
-    GlobalTexts& texts = Globals();
-    for (QString* text : {&texts.GameFolder, &texts.Mp3Folder}) {
-        if (!text->isNull())
-            *text = QString();
+    ProgramGlobals& globals = Globals();
+    for (QString* folder : {&globals.GameFolder, &globals.Mp3Folder}) {
+        if (!folder->isNull())
+            *folder = QString();
     }
 }

@@ -6,13 +6,13 @@
 #include "platform/AudioService.h"
 #include "platform/UserInterfaceService.h"
 #include "session/Texts.h"
-#include "workflow/GlobalTexts.h"
+#include "workflow/ProgramGlobals.h"
 #include "workflow/TrackWork.h"
-#include "workflow/WorkSession.h"
+#include "workflow/WindowState.h"
 #include "workflow/WorkflowContext.h"
 
 bool CanReapplyOverwrittenTracks(const WorkflowContext& context) {
-    return !context.session.busy && CurrentGame(context).canReapply();
+    return !context.state.busy && CurrentGame(context).canReapply();
 }
 
 void ReapplyOverwrittenTracks(const WorkflowContext& context) {

@@ -7,18 +7,18 @@
 #include "platform/PreferenceStore.h"
 #include "platform/UserInterfaceService.h"
 #include "session/Texts.h"
-#include "workflow/GlobalTexts.h"
+#include "workflow/ProgramGlobals.h"
 #include "workflow/TrackWork.h"
 #include "workflow/WindowControls.h"
-#include "workflow/WorkSession.h"
+#include "workflow/WindowState.h"
 #include "workflow/WorkflowContext.h"
 
 void ReplaceTrack(const WorkflowContext& context) {
     // One replacement at a time: the controls are disabled meanwhile, and a
     // call that still gets here (a queued click) starts nothing.
-    if (context.session.busy)
+    if (context.state.busy)
         return;
-    const GlobalTexts& globals = context.globals;
+    const ProgramGlobals& globals = context.globals;
     WindowControls& controls = context.controls;
     UserInterfaceService& ui = context.services.ui;
 
@@ -44,7 +44,7 @@ void ReplaceTrack(const WorkflowContext& context) {
     GameSession game = CurrentGame(context);
     const QString source = controls.mp3RowText(row);
     ReplaceOptions options{.matchLoudness = context.services.preferences.matchLoudness(),
-                           .loudness = &context.session.loudness};
+                           .loudness = &context.state.loudness};
     // An MP3 of another rate or channel count than the track would play too
     // fast or too slow in some games: the user decides before anything is
     // written. Other formats are always converted, without asking.

@@ -6,10 +6,10 @@
 #include "platform/AudioService.h"
 #include "platform/UserInterfaceService.h"
 #include "session/Texts.h"
-#include "workflow/GlobalTexts.h"
+#include "workflow/ProgramGlobals.h"
 #include "workflow/TrackWork.h"
 #include "workflow/WindowControls.h"
-#include "workflow/WorkSession.h"
+#include "workflow/WindowState.h"
 #include "workflow/WorkflowContext.h"
 
 namespace {
@@ -21,7 +21,7 @@ using Restored = GameSession::Restored;
 void runRestore(
     const WorkflowContext& context, const QString& changedTrack,
     const std::function<Result(GameSession&, JobProgress&, Restored&, bool overwrite)>& restore) {
-    if (context.session.busy)
+    if (context.state.busy)
         return;
     context.services.audio.stop(); // the track may be the one playing
     GameSession game = CurrentGame(context);
@@ -49,15 +49,15 @@ void runRestore(
 } // namespace
 
 bool CanRestoreChosenTrack(const WorkflowContext& context) {
-    return !context.session.busy && CurrentGame(context).canRestore(context.controls.chosenTrack());
+    return !context.state.busy && CurrentGame(context).canRestore(context.controls.chosenTrack());
 }
 
 bool CanRestoreAnyTrack(const WorkflowContext& context) {
-    return !context.session.busy && CurrentGame(context).canRestoreAny();
+    return !context.state.busy && CurrentGame(context).canRestoreAny();
 }
 
 bool CanForgetChosenTrack(const WorkflowContext& context) {
-    return !context.session.busy && CurrentGame(context).canForget(context.controls.chosenTrack());
+    return !context.state.busy && CurrentGame(context).canForget(context.controls.chosenTrack());
 }
 
 void RestoreChosenTrack(const WorkflowContext& context) {

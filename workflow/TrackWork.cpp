@@ -6,22 +6,22 @@
 #include "core/BackgroundJob.h"
 #include "platform/UserInterfaceService.h"
 #include "session/Texts.h"
-#include "workflow/GlobalTexts.h"
+#include "workflow/ProgramGlobals.h"
 #include "workflow/WindowControls.h"
-#include "workflow/WorkSession.h"
+#include "workflow/WindowState.h"
 #include "workflow/WorkflowContext.h"
 
 Progress ReportCopyProgress(const WorkflowContext& context, std::int64_t total,
                             std::int64_t transferred) {
     context.controls.setProgress(ProgressPosition(total, transferred));
     context.services.ui.processPendingEvents();
-    return context.session.closeRequested ? Progress::Stop : Progress::Continue;
+    return context.state.closeRequested ? Progress::Stop : Progress::Continue;
 }
 
 Result RunTrackWork(const WorkflowContext& context,
                     const std::function<Result(JobProgress&)>& operation,
                     const std::function<void()>& eachTurn) {
-    context.session.busy = true;
+    context.state.busy = true;
     context.controls.setWorking(true);
     const Result outcome = RunJobWhileWaiting<Result>(
         operation,
@@ -36,7 +36,7 @@ Result RunTrackWork(const WorkflowContext& context,
             if (eachTurn)
                 eachTurn();
             // Closing before the copy started stops the work as well.
-            return context.session.closeRequested ? Progress::Stop : Progress::Continue;
+            return context.state.closeRequested ? Progress::Stop : Progress::Continue;
         });
     context.controls.setProgress(0);
     return outcome;
@@ -48,25 +48,34 @@ void EndTrackWork(const WorkflowContext& context, const QString& touchedTrack) {
     else
         ShowReplacedTrack(context, touchedTrack);
     context.controls.setWorking(false);
-    context.session.busy = false;
+    context.state.busy = false;
 }
 
-GameSession CurrentGame(const WorkflowContext& context) {
-    GameSession game({context.services.files, context.services.copier, context.services.inspector,
-                      context.originals});
-    game.resume(context.globals.GameFolder);
-    return game;
+GameSession& CurrentGame(const WorkflowContext& context) {
+    std::optional<GameSession>& game = context.state.game;
+    if (!game)
+        game.emplace(GameServices{context.services.files, context.services.copier,
+                                  context.services.inspector, context.originals});
+    // The folder is set by the folder's handler, which keeps its session; one
+    // set another way (on the command line of a test) is followed here.
+    if (game->folder() != context.globals.GameFolder)
+        game->resume(context.globals.GameFolder);
+    return *game;
+}
+
+void KeepCurrentGame(const WorkflowContext& context, const GameSession& game) {
+    context.state.game.emplace(game);
 }
 
 void ShowReplacedTracks(const WorkflowContext& context) {
     const QString& gameFolder = context.globals.GameFolder;
     if (gameFolder.isEmpty()) {
-        context.session.marks.clear();
+        context.state.marks.clear();
         context.controls.markTracks({}, {});
         return;
     }
     const SettledGame settled = CurrentGame(context).settle();
-    context.session.marks = settled.marks;
+    context.state.marks = settled.marks;
     const QStringList overwritten = settled.marked(TrackMark::Overwritten);
     context.controls.markTracks(settled.marked(TrackMark::Replaced), overwritten);
 
@@ -74,19 +83,19 @@ void ShowReplacedTracks(const WorkflowContext& context) {
     UserInterfaceService& ui = context.services.ui;
     if (settled.adopted)
         ui.messageBox(Texts::kAdoptedMovedGame, MessageKind::Notice, Texts::kNoticeTitle);
-    if (!overwritten.isEmpty() && !context.session.toldOverwritten.contains(gameFolder)) {
-        context.session.toldOverwritten << gameFolder;
+    if (!overwritten.isEmpty() && !context.state.toldOverwritten.contains(gameFolder)) {
+        context.state.toldOverwritten << gameFolder;
         ui.messageBox(Texts::overwrittenTracks(int(overwritten.size())), MessageKind::Notice,
                       Texts::kNoticeTitle);
     }
-    if (!settled.result.ok() && !context.session.toldDamaged.contains(gameFolder)) {
-        context.session.toldDamaged << gameFolder;
+    if (!settled.result.ok() && !context.state.toldDamaged.contains(gameFolder)) {
+        context.state.toldDamaged << gameFolder;
         ui.messageBox(Texts::reason(settled.result), MessageKind::Error, Texts::kErrorTitle);
     }
 }
 
 void ShowReplacedTrack(const WorkflowContext& context, const QString& trackName) {
-    QMap<QString, TrackMark>& marks = context.session.marks;
+    QMap<QString, TrackMark>& marks = context.state.marks;
     if (const TrackMark mark = CurrentGame(context).markOf(trackName); mark != TrackMark::None)
         marks.insert(trackName, mark);
     else

@@ -32,8 +32,12 @@ Result RunTrackWork(const WorkflowContext& context,
 // whole game, or, after work on one track, of `touchedTrack` alone.
 void EndTrackWork(const WorkflowContext& context, const QString& touchedTrack = {});
 
-// The use cases of the game folder the window works on now.
-GameSession CurrentGame(const WorkflowContext& context);
+// The use cases of the game folder the window works on now: the session kept
+// for the folder last accepted (made anew only when the game folder changed).
+// Work on a worker thread takes a copy of it.
+GameSession& CurrentGame(const WorkflowContext& context);
+// Keeps `game` as the session of the folder just accepted.
+void KeepCurrentGame(const WorkflowContext& context, const GameSession& game);
 
 // Marks the listed tracks that hold a replacement, settling the game first.
 void ShowReplacedTracks(const WorkflowContext& context);

@@ -7,15 +7,22 @@
 #include "session/GameSession.h"
 
 #include <QMap>
-
 #include <QStringList>
 
-// Whether a replacement or restore is running, shared by the handlers and the
-// window, so only one runs at a time and closing the window can stop it.
-struct WorkSession {
+#include <optional>
+
+// What the window's handlers keep while the window is open, owned by the
+// window: whether work runs (so only one runs at a time, and closing the
+// window can stop it), the accepted game's session, what the user was told,
+// and what was measured. The game folder and the MP3 folder themselves are
+// the program's globals (ProgramGlobals), which outlive the window.
+struct WindowState {
     bool busy = false;
     // The window was closed while the work ran: stop it and tell nobody.
     bool closeRequested = false;
+    // The session of the game folder last accepted, made once per accepted
+    // folder (see CurrentGame).
+    std::optional<GameSession> game;
     // The game folders whose damaged record the user was told of.
     QStringList toldDamaged;
     // And those whose overwritten replacements the user was told of.

@@ -3,8 +3,8 @@
 
 #pragma once
 
-struct GlobalTexts;
-struct WorkSession;
+struct ProgramGlobals;
+struct WindowState;
 class AudioFileInspector;
 class AudioService;
 class FileCopyService;
@@ -24,12 +24,12 @@ struct Services {
     PreferenceStore& preferences;
 };
 
-// Everything a handler works on: the shared texts, the window's controls, the
-// services, the kept originals and whether a replacement is running.
+// Everything a handler works on: the program's two folders, the window's
+// controls, the services, the kept originals and the window's state.
 struct WorkflowContext {
-    GlobalTexts& globals;
+    ProgramGlobals& globals;
     WindowControls& controls;
     Services services;
     OriginalsStore& originals;
-    WorkSession& session;
+    WindowState& state;
 };

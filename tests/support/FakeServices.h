@@ -124,6 +124,7 @@ public:
     QtFileService real;
     QStringList listedFolders;
     QStringList existenceChecks;
+    int spellingLookups = 0;
     Result listingFails;
 
     bool fileExists(const QString& path) override {
@@ -131,6 +132,7 @@ public:
         return real.fileExists(path);
     }
     QString entryNameIgnoringCase(const QString& folder, const QString& name) override {
+        ++spellingLookups;
         return real.entryNameIgnoringCase(folder, name);
     }
     FileListing listFiles(const QString& folder, const QString& wildcard,

@@ -9,11 +9,11 @@
 #include "support/FakeServices.h"
 #include "support/GameFixture.h"
 #include "workflow/GameFolderSelection.h"
-#include "workflow/GlobalTexts.h"
 #include "workflow/Mp3ListBuilding.h"
 #include "workflow/PreviewPlayback.h"
+#include "workflow/ProgramGlobals.h"
 #include "workflow/TrackReplacement.h"
-#include "workflow/WorkSession.h"
+#include "workflow/WindowState.h"
 #include "workflow/WorkflowContext.h"
 
 #include <QBuffer>
@@ -37,7 +37,7 @@ public:
         : copier(copier), originals(dataDir.path() + QStringLiteral("/originals")),
           window(globals, Services{ui, files, audio, copier, inspector, preferences}, originals) {}
 
-    GlobalTexts globals;
+    ProgramGlobals globals;
     ScriptedUi ui;
     CountingFileService files;
     Audio audio;
@@ -49,12 +49,12 @@ public:
     MainWindow window;
 
     // What the window hands its handlers, for calling them directly. The
-    // window's own session is used through its event table; this one stands
+    // window's own state is used through its event table; this one stands
     // beside it for direct calls.
-    WorkSession session;
+    WindowState state;
     WorkflowContext context() {
         return {globals, window, Services{ui, files, audio, copier, inspector, preferences},
-                originals, session};
+                originals, state};
     }
 
     template <typename T> T* control(const char* name) {
