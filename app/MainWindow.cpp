@@ -30,7 +30,6 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QStyle>
-#include <QThread>
 
 // The pictures live in the window's library (tessaroon_app), whose resources
 // are not registered on their own when it is linked statically.
@@ -144,10 +143,7 @@ MainWindow::MainWindow(ProgramGlobals& globals, const Services& services, Origin
     m_mp3Menu->addAction(m_matchLoudness);
     m_ui->超级列表框1->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    m_loudnessPool.setMaxThreadCount(1);
-    m_fitPool.setMaxThreadCount(1);
-    // Tooltips can wait; a preview or a replacement on the other core cannot.
-    m_loudnessPool.setThreadPriority(QThread::LowestPriority);
+    m_reading.whenFitsRead([this] { updateSongMarks(); });
     m_loudnessRefresh.setSingleShot(true);
     m_loudnessRefresh.setInterval(0);
     m_ui->超级列表框1->setExtraTip([this](const QString& path) {
@@ -159,99 +155,33 @@ MainWindow::MainWindow(ProgramGlobals& globals, const Services& services, Origin
     bindEvents();
 }
 
-MainWindow::~MainWindow() {
-    // The measurements use the session's cache; none may outlive it.
-    *m_closing = true;
-    m_loudnessPool.clear();
-    m_loudnessPool.waitForDone();
-    m_fitPool.clear();
-    m_fitPool.waitForDone();
-}
+MainWindow::~MainWindow() = default;
 
 void MainWindow::refreshLoudness() {
     refreshSongFits();
-    if (*m_readingPaused)
+    if (m_reading.paused())
         return; // measured once the tracks are written
     QStringList names;
     names.reserve(m_ui->组合框1->count());
     for (int i = 0; i < m_ui->组合框1->count(); ++i)
         names << m_ui->组合框1->itemText(i);
-    QStringList batch;
-    for (const QString& path : LoudnessSources(m_context, names)) {
-        if (m_loudnessAsked.contains(path) || m_loudnessFailed.contains(path))
-            continue; // under way, or not music that can be measured
-        m_loudnessAsked.insert(path);
-        batch << path;
-    }
-    if (batch.isEmpty())
-        return;
-    ++m_loudnessBatches;
-    // Whether each file is measured already is asked on that thread too: for
-    // thousands of tracks the files' states alone take longer than a frame.
-    m_loudnessPool.start([this, batch, closing = m_closing, paused = m_readingPaused] {
-        QStringList failed;
-        for (const QString& path : batch) {
-            if (*paused || *closing)
-                break; // the rest is asked for again once the work is done
-            Loudness loudness;
-            const Failure failure =
-                m_state.loudness
-                    .measure(path, loudness, [closing, paused] { return !*closing && !*paused; })
-                    .failure;
-            // A file that could not be measured is not tried again and again;
-            // one whose reading was stopped is.
-            if (failure != Failure::None && failure != Failure::Cancelled)
-                failed << path;
-        }
-        if (*closing)
-            return;
-        QMetaObject::invokeMethod(this, [this, batch, failed] {
-            --m_loudnessBatches;
-            for (const QString& path : batch)
-                m_loudnessAsked.remove(path);
-            for (const QString& path : failed)
-                m_loudnessFailed.insert(path);
-        });
-    });
+    m_reading.measure(LoudnessSources(m_context, names));
 }
 
 void MainWindow::refreshSongFits() {
-    if (*m_readingPaused)
+    if (m_reading.paused())
         return; // read once the tracks are written
-    QStringList batch;
+    QStringList paths;
     for (int row = 0;; ++row) {
         const QString path = mp3RowText(row);
         if (path.isEmpty())
             break;
-        if (m_fits.contains(path) || m_fitAsked.contains(path))
-            continue;
-        m_fitAsked.insert(path);
-        batch << path;
+        paths << path;
     }
-    if (batch.isEmpty()) {
-        // The tracks may have changed, or their game: the marks follow.
+    // Nothing new to read: the tracks may have changed, or their game, and
+    // the marks follow.
+    if (!m_reading.readFits(paths))
         updateSongMarks();
-        return;
-    }
-    m_fitPool.start([this, batch, closing = m_closing, paused = m_readingPaused] {
-        for (const QString& path : batch) {
-            if (*closing)
-                return;
-            SongFit fit;
-            const bool stopped = *paused;
-            // A song that cannot be read stays unmarked; replacing it says why.
-            if (!stopped && !CheckSongFit(path, Mp3Target{}, fit).ok())
-                fit = {};
-            QMetaObject::invokeMethod(this, [this, path, fit, stopped] {
-                m_fitAsked.remove(path);
-                if (stopped)
-                    return; // read again once the work is done
-                m_fits.insert(path, fit);
-                if (m_fitAsked.isEmpty())
-                    updateSongMarks();
-            });
-        }
-    });
 }
 
 std::optional<Mp3Target> MainWindow::chosenTrackTarget() {
@@ -270,8 +200,8 @@ std::optional<Mp3Target> MainWindow::chosenTrackTarget() {
 }
 
 QString MainWindow::songFitTip(const QString& path) {
-    const auto fit = m_fits.constFind(path);
-    return fit == m_fits.cend() ? QString() : NoteSongFit(*fit, chosenTrackTarget()).tip;
+    const auto fit = m_reading.fits().constFind(path);
+    return fit == m_reading.fits().cend() ? QString() : NoteSongFit(*fit, chosenTrackTarget()).tip;
 }
 
 void MainWindow::updateSongMarks() {
@@ -281,8 +211,8 @@ void MainWindow::updateSongMarks() {
     QIcon warning;
     for (int row = 0; row < list->topLevelItemCount(); ++row) {
         QTreeWidgetItem* item = list->topLevelItem(row);
-        const auto fit = m_fits.constFind(item->text(0));
-        const bool warn = fit != m_fits.cend() && NoteSongFit(*fit, target).warning;
+        const auto fit = m_reading.fits().constFind(item->text(0));
+        const bool warn = fit != m_reading.fits().cend() && NoteSongFit(*fit, target).warning;
         // Each change is a signal to the list's view: only real ones.
         if (warn == !item->icon(0).isNull())
             continue;
@@ -505,11 +435,8 @@ void MainWindow::setWorking(bool working) {
     // the window would stand in the way of its own replacement. A reading
     // under way stops at its next block and is waited for; what it left
     // unmeasured is measured once the work is done.
-    *m_readingPaused = working;
-    if (working) {
-        m_loudnessPool.waitForDone();
-        m_fitPool.waitForDone();
-    } else {
+    m_reading.setPaused(working);
+    if (!working) {
         // A replacement may have changed the track's format as read; its
         // game's own version is read again.
         m_target.reset();

@@ -4,17 +4,16 @@
 #pragma once
 
 #include "core/SongFitting.h"
+#include "workflow/BackgroundReading.h"
 #include "workflow/WindowControls.h"
 #include "workflow/WindowState.h"
 #include "workflow/WorkflowContext.h"
 
 #include <QHash>
 #include <QSet>
-#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 
-#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -61,9 +60,9 @@ public:
     // read while tracks are written; that waits for the work to end.
     void refreshLoudness();
     // Whether measurements are still under way (for tests).
-    bool measuringLoudness() const { return m_loudnessBatches > 0; }
+    bool measuringLoudness() const { return m_reading.measuring(); }
     // Whether listed songs' formats are still being read (for tests).
-    bool readingSongFormats() const { return !m_fitAsked.isEmpty(); }
+    bool readingSongFormats() const { return m_reading.readingFits(); }
 
     // The menu the focused list would open where it was clicked (for tests).
     QMenu* mp3Menu() const { return m_mp3Menu; }
@@ -95,21 +94,15 @@ private:
     std::unique_ptr<Ui::MainWindow> m_ui;
     WindowState m_state;
     WorkflowContext m_context;
+    // Declared after the state, whose loudness cache it measures into, so
+    // that it stops before the cache goes.
+    BackgroundReading m_reading{m_state.loudness};
     UsageGuideDialog* m_usageGuide = nullptr;
     QMenu* m_trackMenu = nullptr;
     QMenu* m_mp3Menu = nullptr;
     QAction* m_matchLoudness = nullptr;
     // The tracks' marks' tooltips, by track name.
     QHash<QString, QString> m_markTips;
-    // Loudness is measured on one thread of its own, a file at a time, each
-    // batch of files the window asks for in one task.
-    QThreadPool m_loudnessPool;
-    QSet<QString> m_loudnessAsked;  // in a batch under way
-    QSet<QString> m_loudnessFailed; // no music that can be measured
-    int m_loudnessBatches = 0;
-    std::shared_ptr<std::atomic<bool>> m_closing = std::make_shared<std::atomic<bool>>(false);
-    // Set while tracks are written: background reading stops meanwhile.
-    std::shared_ptr<std::atomic<bool>> m_readingPaused = std::make_shared<std::atomic<bool>>(false);
     QTimer m_loudnessRefresh;
     QAction* m_restoreTrack = nullptr;
     QAction* m_restoreAll = nullptr;
@@ -117,12 +110,6 @@ private:
     QAction* m_savePack = nullptr;
     QAction* m_applyPack = nullptr;
     QAction* m_reapply = nullptr;
-    // Each listed song's format, by path, once read; and those being read,
-    // on a thread of their own: a few kilobytes a song, not queued behind
-    // the loudness of a whole game.
-    QThreadPool m_fitPool;
-    QHash<QString, SongFit> m_fits;
-    QSet<QString> m_fitAsked;
     // The format of the track `m_targetTrack` names (its game's folder and its
     // name), while it is chosen.
     QString m_targetTrack;
