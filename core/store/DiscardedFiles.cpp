@@ -15,11 +15,7 @@
 DiscardedFiles::DiscardedFiles(QString folder) : m_folder(std::move(folder)) {}
 
 DiscardedFiles::~DiscardedFiles() {
-    {
-        const std::lock_guard<std::mutex> guard(m_mutex);
-        m_closing = true;
-    }
-    m_wake.notify_one();
+    m_waiting.close();
     if (m_thread.joinable())
         m_thread.join();
 }
@@ -50,26 +46,12 @@ void DiscardedFiles::sweep() {
 }
 
 void DiscardedFiles::removeLater(QString path) {
-    {
-        const std::lock_guard<std::mutex> guard(m_mutex);
-        m_waiting.push_back(std::move(path));
-        if (!m_thread.joinable())
-            m_thread = std::thread([this] { run(); });
-    }
-    m_wake.notify_one();
+    m_waiting.push(std::move(path));
+    std::call_once(m_started, [this] { m_thread = std::thread([this] { run(); }); });
 }
 
 void DiscardedFiles::run() {
-    std::unique_lock<std::mutex> guard(m_mutex);
-    for (;;) {
-        m_wake.wait(guard, [this] { return m_closing || !m_waiting.empty(); });
-        if (m_waiting.empty())
-            return;
-        const QString path = std::move(m_waiting.front());
-        m_waiting.pop_front();
-        guard.unlock();
-        // Another process's sweep may have taken it already.
-        QFile::remove(path);
-        guard.lock();
-    }
+    // Another process's sweep may have taken one already.
+    while (const std::optional<QString> path = m_waiting.pop())
+        QFile::remove(*path);
 }

@@ -3,10 +3,10 @@
 
 #pragma once
 
+#include "platform/BoundedQueue.h"
+
 #include <QString>
 
-#include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -37,9 +37,9 @@ private:
     void run();
 
     QString m_folder;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<QString> m_waiting; // guarded by m_mutex
-    bool m_closing = false;        // guarded by m_mutex
-    std::thread m_thread;          // started with the first file
+    // Not bounded: discarding is done under the store's lock, which waiting
+    // for the disk to free blocks would hold longer, and what waits is names.
+    BoundedQueue<QString> m_waiting{BoundedQueue<QString>::kUnbounded};
+    std::once_flag m_started;
+    std::thread m_thread; // started with the first file
 };
