@@ -383,6 +383,35 @@ struct Invocation {
     }
 };
 
+// The edit --trim, --fade-in and --fade-out ask for, or nothing and the
+// usage error of the first value that is none.
+std::optional<SongEdit> songEditOf(const Invocation& call, QString& misuse) {
+    SongEdit edit;
+    if (call.isSet(QStringLiteral("trim"))) {
+        const QString value = call.value(QStringLiteral("trim"));
+        const std::optional<std::pair<double, double>> span = ParseSongSpan(value);
+        if (!span) {
+            misuse = Texts::badEditValue(QStringLiteral("trim"), value);
+            return std::nullopt;
+        }
+        edit.trimStart = span->first;
+        edit.trimEnd = span->second;
+    }
+    for (const auto& [name, seconds] : {std::pair{QStringLiteral("fade-in"), &edit.fadeIn},
+                                        std::pair{QStringLiteral("fade-out"), &edit.fadeOut}}) {
+        if (!call.isSet(name))
+            continue;
+        const QString value = call.value(name);
+        const std::optional<double> fade = ParseSongTime(value);
+        if (!fade || *fade > SongEdit::kLongestFade) {
+            misuse = Texts::badEditValue(name, value);
+            return std::nullopt;
+        }
+        *seconds = *fade;
+    }
+    return edit;
+}
+
 // What an action needs besides its own options.
 enum class Needs { Nothing, Files, Game };
 
@@ -433,11 +462,16 @@ QList<OptionRow> commandLineRows() {
                [](const Invocation& call) { return listTracks(*call.game, *call.settled); }),
         action(valued(QStringLiteral("replace"), QStringLiteral("TRACK"), Texts::kReplaceOption),
                [](const Invocation& call) {
+                   QString misuse;
+                   const std::optional<SongEdit> edit = songEditOf(call, misuse);
+                   if (!edit)
+                       return usageError(misuse);
                    return replaceTrack(
                        *call.game, call.value(QStringLiteral("replace")),
                        call.value(QStringLiteral("with")),
                        {.matchLoudness = call.isSet(QStringLiteral("match-loudness")),
-                        .fitMismatched = call.isSet(QStringLiteral("convert"))},
+                        .fitMismatched = call.isSet(QStringLiteral("convert")),
+                        .edit = *edit},
                        call.loudnessFolder());
                }),
         goesWith(valued(QStringLiteral("with"), QStringLiteral("FILE"), Texts::kWithOption),
@@ -478,6 +512,13 @@ QList<OptionRow> commandLineRows() {
                  {QStringLiteral("replace")}, Texts::kMatchWithoutReplace),
         goesWith(flag(QStringLiteral("convert"), Texts::kConvertOption),
                  {QStringLiteral("replace")}, Texts::kConvertWithoutReplace),
+        goesWith(valued(QStringLiteral("trim"), QStringLiteral("START-END"), Texts::kTrimOption),
+                 {QStringLiteral("replace")}, Texts::kTrimWithoutReplace),
+        goesWith(valued(QStringLiteral("fade-in"), QStringLiteral("SECONDS"), Texts::kFadeInOption),
+                 {QStringLiteral("replace")}, Texts::kFadeInWithoutReplace),
+        goesWith(
+            valued(QStringLiteral("fade-out"), QStringLiteral("SECONDS"), Texts::kFadeOutOption),
+            {QStringLiteral("replace")}, Texts::kFadeOutWithoutReplace),
         action(
             flag(QStringLiteral("loudness"), Texts::kLoudnessOption),
             [](const Invocation& call) { return measureLoudness(call.files()); }, Needs::Files,

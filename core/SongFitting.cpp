@@ -3,6 +3,7 @@
 
 #include "core/SongFitting.h"
 
+#include "core/SongEdit.h"
 #include "platform/BoundedQueue.h"
 
 #include "platform/MpegFrames.h"
@@ -90,7 +91,7 @@ Result CheckSongFit(const QString& song, const Mp3Target& target, SongFit& fit) 
 }
 
 Result ConvertSong(const QString& song, const Mp3Target& target, double gain, QFileDevice& out,
-                   const SongDecoder::Progress& keepGoing) {
+                   const SongDecoder::Progress& keepGoing, const SongEdit& edit) {
     Mp3Encoder encoder;
     if (Result started = encoder.start(target, out); !started.ok())
         return started;
@@ -106,20 +107,31 @@ Result ConvertSong(const QString& song, const Mp3Target& target, double gain, QF
     Result decoded;
     std::thread decoder([&] {
         const size_t channels = size_t(target.channels);
+        const SongEditor::Sink push = [&](const float* samples, int frames) {
+            Block block;
+            block.samples.assign(samples, samples + size_t(frames) * channels);
+            block.frames = frames;
+            if (gain != 1.0) {
+                for (float& sample : block.samples)
+                    sample = float(sample * gain);
+            }
+            // Turned away once the encoder stopped.
+            return queue.push(std::move(block));
+        };
+        SongEditor editor(edit, target.sampleRate, target.channels);
         decoded = SongDecoder::decode(
             song, target.sampleRate, target.channels,
             [&](const float* samples, int frames) {
-                Block block;
-                block.samples.assign(samples, samples + size_t(frames) * channels);
-                block.frames = frames;
-                if (gain != 1.0) {
-                    for (float& sample : block.samples)
-                        sample = float(sample * gain);
-                }
-                // Turned away once the encoder stopped.
-                return queue.push(std::move(block));
+                if (edit.isNone())
+                    return push(samples, frames);
+                // Nothing after the trim's end is decoded.
+                return editor.add(samples, frames, push) && !editor.ended();
             },
             keepGoing);
+        if (decoded.failure == Failure::Cancelled && editor.ended())
+            decoded = {};
+        if (decoded.ok() && !edit.isNone())
+            editor.finish(push);
         queue.close();
     });
     Result written;

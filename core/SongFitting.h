@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "core/SongEdit.h"
 #include "platform/Failure.h"
 #include "platform/FileIdentity.h"
 #include "platform/Mp3Encoder.h"
@@ -62,9 +63,9 @@ struct SongForTrack {
     }
 };
 
-// Decodes `song` (any format the decoder reads), multiplies every sample by
-// `gain` (linear; 1 leaves it), and encodes it into `out` as `target`, with
-// LAME's Info tag. `keepGoing` gets the song's bytes read and its size, on the thread
-// that decodes (not the caller's).
+// Decodes `song` (any format the decoder reads), cuts and fades it as `edit`
+// says, multiplies every sample by `gain` (linear; 1 leaves it), and encodes
+// it into `out` as `target`, with LAME's Info tag. `keepGoing` gets the song's bytes read and its
+// size, on the thread that decodes (not the caller's).
 Result ConvertSong(const QString& song, const Mp3Target& target, double gain, QFileDevice& out,
-                   const SongDecoder::Progress& keepGoing = {});
+                   const SongDecoder::Progress& keepGoing = {}, const SongEdit& edit = {});

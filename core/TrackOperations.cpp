@@ -222,7 +222,7 @@ Result planGain(const QString& source, const Loudness& target, const Loudness& s
 }
 
 // The song encoded anew in the track's format, with the gain `said` holds.
-Result convertSong(const QString& source, const ReplaceReport& said,
+Result convertSong(const QString& source, const ReplaceReport& said, const SongEdit& edit,
                    const CopyProgressRoutine& progress, JobProgress& job,
                    ConvertedSong& converted) {
     if (Result opened = converted.open(); !opened.ok())
@@ -230,7 +230,8 @@ Result convertSong(const QString& source, const ReplaceReport& said,
     QFile& out = converted.file();
     Result encoded = ConvertSong(
         source, said.target, std::pow(10.0, said.gainDb / 20.0), out,
-        [&](qint64 done, qint64 total) { return progress(total, done) == Progress::Continue; });
+        [&](qint64 done, qint64 total) { return progress(total, done) == Progress::Continue; },
+        edit);
     out.close();
     if (encoded.ok() && out.error() != QFileDevice::NoError)
         encoded = {Failure::WriteFailed, out.errorString(), out.fileName()};
@@ -262,12 +263,17 @@ Result TrackOperations::checkReplacement(const GameTrack& track, const QString& 
     // A file that is not music would break the game's music, or the game.
     if (!song.convertible && !song.mpeg)
         return {Failure::NotMp3, {}, source};
+    // Cutting and fading go through the decoder and the encoder.
+    if (!song.convertible && !options.edit.isNone())
+        return {Failure::ConversionFailed, QStringLiteral("no decoder or encoder in this build"),
+                source};
     if (song.convertible && !song.checked.ok() && !song.mpeg)
         return song.checked;
     // A track whose format cannot be read gets MP3s as they are, and other
     // songs in the usual format of game music.
     convert = song.convertible &&
-              (!(song.mpeg || song.fit.isMp3) || (song.mismatchedMp3() && options.fitMismatched));
+              (!(song.mpeg || song.fit.isMp3) || (song.mismatchedMp3() && options.fitMismatched) ||
+               !options.edit.isNone());
     if (Result misplaced = checkTrackPlace(track); !misplaced.ok())
         return misplaced;
     // A track the running game holds open is refused before its original is
@@ -317,9 +323,11 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
     if (matching)
         said.gainDb = GainToMatch(targetLevel, songLevel);
     ConvertedSong converted;
-    if (Result made = convertSong(source, said, bar.converting(), job, converted); !made.ok())
+    if (Result made = convertSong(source, said, options.edit, bar.converting(), job, converted);
+        !made.ok())
         return made;
     said.converted = true;
+    said.edit = options.edit;
     return commit.write(converted.file().fileName(), {}, bar.writing(), &said.replacementKept);
 }
 

@@ -34,6 +34,9 @@ struct ReplaceOptions {
     // How the song stands against the track, worked out already (the window
     // asks with it before replacing): used while the song is still that file.
     const SongForTrack* fitted = nullptr;
+    // Cut and fade the song before it is written: rendered through the
+    // conversion, in the track's format, whatever the song was.
+    SongEdit edit = {};
 };
 
 // What a replacement did besides writing the track, for the user to be told.
@@ -42,6 +45,8 @@ struct ReplaceReport {
     Result replacementKept;
     // The song was encoded anew, in the format of `target`.
     bool converted = false;
+    // How it was cut and faded (none: as it was).
+    SongEdit edit = {};
     // An MP3 of another rate or channel count than the track, written as it is.
     bool mismatched = false;
     SongFormat song;  // what the song held

@@ -448,10 +448,30 @@ QString mismatchWarning(const SongFormat& song, const Mp3Target& target) {
            QStringLiteral("）。");
 }
 
+QString badEditValue(const QString& option, const QString& value) {
+    return QStringLiteral("--%1 的值不对：%2").arg(option, value);
+}
+
+QString songEditText(const SongEdit& edit) {
+    QStringList parts;
+    if (edit.trimStart > 0 || edit.trimEnd)
+        parts << QStringLiteral("剪辑 %1–%2")
+                     .arg(SongTimeText(edit.trimStart),
+                          edit.trimEnd ? SongTimeText(*edit.trimEnd) : QStringLiteral("结尾"));
+    const auto seconds = [](double value) { return QString::number(value, 'g', 4); };
+    if (edit.fadeIn > 0)
+        parts << QStringLiteral("淡入 %1 秒").arg(seconds(edit.fadeIn));
+    if (edit.fadeOut > 0)
+        parts << QStringLiteral("淡出 %1 秒").arg(seconds(edit.fadeOut));
+    return parts.join(QStringLiteral("，"));
+}
+
 QStringList replaceDetails(const ReplaceReport& report) {
     QStringList lines;
     if (report.converted)
         lines << QStringLiteral("已转换为MP3：") + targetText(report.target);
+    if (!report.edit.isNone())
+        lines << songEditText(report.edit);
     if (report.gainLimited())
         lines << QStringLiteral("只提高了 %1 dB，再高会削波").arg(report.gainDb, 0, 'f', 1);
     if (!report.replacementKept.ok())

@@ -146,6 +146,18 @@ inline const QString kConvertOption =
     QStringLiteral("采样率或声道数和游戏的这首音乐不同的MP3，先转换成游戏的格式再替换"
                    "（与 --replace 一起用；别的格式的音乐总是会转换）。");
 inline const QString kConvertWithoutReplace = QStringLiteral("--convert 要和 --replace 一起用。");
+inline const QString kTrimOption =
+    QStringLiteral("只写入歌曲从 START 到 END 的一段（与 --replace 一起用）；时间写成秒（83.5）"
+                   "或 分:秒（1:23.5），结束要比开始晚至少 1 秒。");
+inline const QString kFadeInOption =
+    QStringLiteral("歌曲开头淡入的秒数，最多 60 秒（与 --replace 一起用）。");
+inline const QString kFadeOutOption =
+    QStringLiteral("歌曲结尾淡出的秒数，最多 60 秒（与 --replace 一起用）。");
+inline const QString kTrimWithoutReplace = QStringLiteral("--trim 要和 --replace 一起用。");
+inline const QString kFadeInWithoutReplace = QStringLiteral("--fade-in 要和 --replace 一起用。");
+inline const QString kFadeOutWithoutReplace = QStringLiteral("--fade-out 要和 --replace 一起用。");
+// The value of --`option` that is not one: "--trim 的值不对：3-2".
+QString badEditValue(const QString& option, const QString& value);
 
 // A song's row as the MP3 list describes it: "时长：3:05", then what is
 // known of the rest, a line each. `format` ("FLAC") only for one not an MP3;
@@ -182,6 +194,9 @@ inline const QString kCancelAnswer = QStringLiteral("取消");
 QString mismatchWarning(const SongFormat& song, const Mp3Target& target);
 // What a replacement did besides writing the track, one line each, after
 // "替换成功": converted, the gain held back from clipping.
+// What an edit does to a song, as a row's tip or a replacement's detail says
+// it: "剪辑 0:12.300–3:45.000，淡入 2 秒，淡出 3 秒".
+QString songEditText(const SongEdit& edit);
 QStringList replaceDetails(const ReplaceReport& report);
 
 // Music packs.

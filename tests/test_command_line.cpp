@@ -299,6 +299,23 @@ void CommandLineTest::commands_data() {
         << QList<QStringList>{} << with({QStringLiteral("--replace"), QStringLiteral("battle.mp3")})
         << 2 << QString() << QStringLiteral("--replace 和 --with 要一起用。用 --help 查看用法。\n")
         << original;
+    // Times a user writes wrong are named, and nothing is written.
+    for (const auto& [option, value] :
+         {std::pair{QStringLiteral("trim"), QStringLiteral("4-3.5")},
+          std::pair{QStringLiteral("trim"), QStringLiteral("1:75-2:00")},
+          std::pair{QStringLiteral("trim"), QStringLiteral("0-0.5")},
+          std::pair{QStringLiteral("fade-in"), QStringLiteral("-1")},
+          std::pair{QStringLiteral("fade-out"), QStringLiteral("61")}})
+        QTest::addRow("--%s %s", qPrintable(option), qPrintable(value))
+            << QList<QStringList>{}
+            << (replaceBattle + QStringList{QStringLiteral("--") + option, value}) << 2 << QString()
+            << QStringLiteral("--%1 的值不对：%2。用 --help 查看用法。\n").arg(option, value)
+            << original;
+    QTest::newRow("--trim without --replace")
+        << QList<QStringList>{}
+        << with({QStringLiteral("--list"), QStringLiteral("--trim"), QStringLiteral("1-3")}) << 2
+        << QString() << QStringLiteral("--trim 要和 --replace 一起用。用 --help 查看用法。\n")
+        << original;
     QTest::newRow("restore-all with nothing kept")
         << QList<QStringList>{} << with({QStringLiteral("--restore-all")}) << 0
         << QStringLiteral("这个游戏没有需要还原的音乐。\n") << QString() << original;

@@ -5,6 +5,7 @@
 // read from its frames or its container, and the MP3 written from it.
 #include "core/BackgroundJob.h"
 #include "core/LoudnessCache.h"
+#include "core/SongEdit.h"
 #include "core/SongFitting.h"
 #include "core/TrackOperations.h"
 #include "core/store/OriginalsStore.h"
@@ -27,6 +28,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <numbers>
 #include <thread>
 #include <utility>
 
@@ -428,6 +430,118 @@ private slots:
         QVERIFY2(shownWhileMeasuring >= 2, qPrintable(QString::number(shownWhileMeasuring)));
         QVERIFY(!backwards);
         QCOMPARE(shown, 100);
+    }
+
+    // Times are read as users write them, seconds or minutes and seconds,
+    // and nothing else is a time.
+    void songTimesAreReadAsWritten_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("seconds"); // below zero: no time
+        const std::vector<std::pair<const char*, double>> rows{
+            {"83.5", 83.5}, {"1:23.5", 83.5}, {"0:05", 5},  {"12:00.250", 720.25},
+            {" 7 ", 7},     {"", -1},         {"-1", -1},   {"1:75", -1},
+            {"1.5:00", -1}, {"1e3", -1},      {"inf", -1},  {"1.2.3", -1},
+            {"90000", -1},  {"1:2:3", -1},    {"0x10", -1}, {"1,5", -1}};
+        for (const auto& [text, seconds] : rows)
+            QTest::addRow("\"%s\"", text) << QString::fromUtf8(text) << seconds;
+    }
+    void songTimesAreReadAsWritten() {
+        QFETCH(QString, text);
+        QFETCH(double, seconds);
+        const std::optional<double> read = ParseSongTime(text);
+        QCOMPARE(read.has_value(), seconds >= 0);
+        if (read)
+            QCOMPARE(*read, seconds);
+        // A span's end comes a second or more after its start.
+        QCOMPARE(ParseSongSpan(QStringLiteral("1:00-1:10.5")),
+                 std::optional(std::pair(60.0, 70.5)));
+        QCOMPARE(ParseSongSpan(QStringLiteral("10-10.5")), std::nullopt);
+        QCOMPARE(ParseSongSpan(QStringLiteral("20-10")), std::nullopt);
+        QCOMPARE(SongTimeText(83.5), QStringLiteral("1:23.500"));
+    }
+
+    // An edit keeps exactly the frames from its start to its end, and fades
+    // along the sine and the cosine from the first kept frame and to the
+    // last, however the decoder cuts the song into blocks. Each frame holds
+    // its own number, so a frame out of place shows.
+    void anEditCutsAndFadesToTheFrame() {
+        constexpr int kRate = 1000;
+        const SongEdit edit{.trimStart = 2, .trimEnd = 7, .fadeIn = 1, .fadeOut = 2};
+        SongEditor editor(edit, kRate, 2);
+        std::vector<float> out;
+        const SongEditor::Sink sink = [&](const float* samples, int frames) {
+            out.insert(out.end(), samples, samples + 2 * frames);
+            return true;
+        };
+        int fed = 0;
+        for (int block = 1; fed < 10 * kRate && !editor.ended(); block = block * 7 % 997 + 1) {
+            std::vector<float> samples;
+            for (int i = 0; i < block; ++i)
+                samples.insert(samples.end(), {float(fed + i), -float(fed + i)});
+            QVERIFY(editor.add(samples.data(), block, sink));
+            fed += block;
+        }
+        QVERIFY(editor.ended());
+        QVERIFY(fed < 10 * kRate); // nothing was asked for past the end
+        QVERIFY(editor.finish(sink));
+        QCOMPARE(out.size(), size_t(5 * kRate * 2));
+        for (int i = 0; i < 5 * kRate; ++i) {
+            double gain = 1;
+            if (i < kRate)
+                gain *= std::sin(std::numbers::pi / 2 * (i + 0.5) / kRate);
+            if (i >= 3 * kRate)
+                gain *= std::cos(std::numbers::pi / 2 * (i - 3 * kRate + 0.5) / (2 * kRate));
+            const double expected = (2 * kRate + i) * gain;
+            QVERIFY2(std::abs(out[size_t(2 * i)] - expected) < 1e-3 * (1 + std::abs(expected)) &&
+                         std::abs(out[size_t(2 * i + 1)] + expected) <
+                             1e-3 * (1 + std::abs(expected)),
+                     qPrintable(QStringLiteral("frame %1: %2, not %3")
+                                    .arg(i)
+                                    .arg(out[size_t(2 * i)])
+                                    .arg(expected)));
+        }
+    }
+
+    // A replacement with an edit writes that part of the song, rendered in
+    // the track's format, its length exact to the frame as a decoder that
+    // reads LAME's tag plays it; it fades from silence and into it.
+    void aReplacementWritesTheEditedPartOfTheSong() {
+        GameFixture fixture;
+        fixture.makeGame(QStringLiteral("orvendel"), {{QStringLiteral("battle.mp3"), mp3Bytes()}});
+        QCOMPARE(encode(Signal{.levelDbfs = -20, .seconds = 2}, fixture.track()), QString());
+        const QString song = fixture.path(QStringLiteral("songs/song.wav"));
+        QVERIFY(QDir().mkpath(fixture.path(QStringLiteral("songs"))));
+        QVERIFY(writeWav(Signal{.levelDbfs = -6, .seconds = 6}, song));
+
+        OriginalsStore store(fixture.path(QStringLiteral("data/originals")));
+        SafeFileCopier copier;
+        TagLibAudioInspector inspector;
+        TrackOperations operations(copier, inspector, store);
+        const SongEdit edit{.trimStart = 1, .trimEnd = 4.5, .fadeIn = 0.5, .fadeOut = 1};
+        JobProgress job;
+        ReplaceReport report;
+        const Result replaced =
+            operations.replace({fixture.game(), fixture.music(), QStringLiteral("battle.mp3")},
+                               song, job, {.edit = edit}, &report);
+        QVERIFY2(replaced.ok(), qPrintable(Texts::reason(replaced)));
+        QVERIFY(report.converted);
+        QVERIFY(report.edit == edit);
+        QCOMPARE(decodedFrames(fixture.track(), 44100, 2), qint64(3.5 * 44100));
+        // Quiet at both ends, as loud as the song between the fades.
+        std::vector<float> samples;
+        QVERIFY(SongDecoder::decode(fixture.track(), 44100, 1, [&](const float* s, int n) {
+                    samples.insert(samples.end(), s, s + n);
+                    return true;
+                }).ok());
+        const auto peak = [&](double from, double to) {
+            float most = 0;
+            for (size_t i = size_t(from * 44100); i < size_t(to * 44100); ++i)
+                most = std::max(most, std::abs(samples[i]));
+            return most;
+        };
+        QVERIFY2(peak(0, 0.01) < 0.05, qPrintable(QString::number(peak(0, 0.01))));
+        QVERIFY2(peak(3.49, 3.5) < 0.05, qPrintable(QString::number(peak(3.49, 3.5))));
+        QVERIFY2(peak(1, 2) > 0.4, qPrintable(QString::number(peak(1, 2))));
     }
 
     // What the window worked out before asking is what the replacement goes

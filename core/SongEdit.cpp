@@ -1,0 +1,116 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "core/SongEdit.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+constexpr double kLongestTime = 24 * 60 * 60;
+
+// Digits with at most one decimal point: no sign, exponent or "inf".
+std::optional<double> plainNumber(QStringView text) {
+    if (text.isEmpty() || text.count(u'.') > 1 ||
+        !std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() || c == u'.'; }))
+        return std::nullopt;
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    return ok ? std::optional(number) : std::nullopt;
+}
+
+qint64 framesOf(double seconds, int sampleRate) {
+    return std::llround(std::max(seconds, 0.0) * sampleRate);
+}
+} // namespace
+
+std::optional<double> ParseSongTime(const QString& text) {
+    const QStringList parts = text.trimmed().split(u':');
+    std::optional<double> seconds;
+    if (parts.size() == 1) {
+        seconds = plainNumber(parts[0]);
+    } else if (parts.size() == 2) {
+        const std::optional<double> minutes = plainNumber(parts[0]);
+        const std::optional<double> within = plainNumber(parts[1]);
+        if (minutes && within && !parts[0].contains(u'.') && *within < 60)
+            seconds = *minutes * 60 + *within;
+    }
+    if (!seconds || *seconds > kLongestTime)
+        return std::nullopt;
+    return seconds;
+}
+
+std::optional<std::pair<double, double>> ParseSongSpan(const QString& text) {
+    const QStringList ends = text.split(u'-');
+    if (ends.size() != 2)
+        return std::nullopt;
+    const std::optional<double> start = ParseSongTime(ends[0]);
+    const std::optional<double> end = ParseSongTime(ends[1]);
+    if (!start || !end || *end - *start < SongEdit::kShortestTrim)
+        return std::nullopt;
+    return std::pair(*start, *end);
+}
+
+QString SongTimeText(double seconds) {
+    const qint64 milliseconds = std::llround(std::max(seconds, 0.0) * 1000);
+    return QStringLiteral("%1:%2.%3")
+        .arg(milliseconds / 60000)
+        .arg(milliseconds / 1000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(milliseconds % 1000, 3, 10, QLatin1Char('0'));
+}
+
+SongEditor::SongEditor(const SongEdit& edit, int sampleRate, int channels)
+    : m_channels(std::max(channels, 1)), m_start(framesOf(edit.trimStart, sampleRate)),
+      m_end(edit.trimEnd ? framesOf(*edit.trimEnd, sampleRate) : -1),
+      m_fadeIn(framesOf(edit.fadeIn, sampleRate)), m_fadeOut(framesOf(edit.fadeOut, sampleRate)) {}
+
+bool SongEditor::add(const float* samples, int frames, const Sink& sink) {
+    const qint64 first = m_read;
+    m_read += frames;
+    // What of these frames lies between the start and the end.
+    const qint64 from = std::max(first, m_start);
+    const qint64 to = m_end < 0 ? m_read : std::min(m_read, m_end);
+    if (to <= from)
+        return true;
+    m_held.insert(m_held.end(), samples + (from - first) * m_channels,
+                  samples + (to - first) * m_channels);
+    // The last fadeOut seconds wait for the end; the rest goes on once as
+    // much again is held, so that what is held is moved along rarely.
+    const qsizetype held = qsizetype(m_held.size()) / m_channels;
+    if (held < 2 * m_fadeOut + 4096)
+        return true;
+    return handOn(held - m_fadeOut, sink);
+}
+
+bool SongEditor::finish(const Sink& sink) {
+    const qsizetype held = qsizetype(m_held.size()) / m_channels;
+    const qint64 fading = std::min<qint64>(held, m_fadeOut);
+    for (qint64 i = 0; i < fading; ++i) {
+        const double t = (double(i) + 0.5) / double(fading);
+        const auto gain = float(std::cos(std::numbers::pi / 2 * t));
+        float* frame = m_held.data() + (held - fading + i) * m_channels;
+        for (int c = 0; c < m_channels; ++c)
+            frame[c] *= gain;
+    }
+    return held == 0 || handOn(held, sink);
+}
+
+bool SongEditor::handOn(qsizetype frames, const Sink& sink) {
+    for (qsizetype i = 0; i < frames && m_emitted + i < m_fadeIn; ++i) {
+        const double t = (double(m_emitted + i) + 0.5) / double(m_fadeIn);
+        const auto gain = float(std::sin(std::numbers::pi / 2 * t));
+        for (int c = 0; c < m_channels; ++c)
+            m_held[size_t(i * m_channels + c)] *= gain;
+    }
+    // In pieces of a few thousand frames, as the decoder hands them on.
+    bool goOn = true;
+    for (qsizetype done = 0; goOn && done < frames; done += 8192)
+        goOn =
+            sink(m_held.data() + done * m_channels, int(std::min<qsizetype>(8192, frames - done)));
+    m_emitted += frames;
+    m_held.erase(m_held.begin(), m_held.begin() + frames * m_channels);
+    return goOn;
+}

@@ -1,0 +1,71 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// What to do to a song before it is written over a game's track: where it
+// starts and ends, and how long it fades in and out. Times are seconds of the
+// song as it is. A song with no edit is written as it is.
+struct SongEdit {
+    double trimStart = 0;          // where the written song starts
+    std::optional<double> trimEnd; // where it ends; none: at the song's end
+    double fadeIn = 0;             // seconds from the written song's start
+    double fadeOut = 0;            // seconds up to the written song's end
+
+    bool isNone() const { return trimStart <= 0 && !trimEnd && fadeIn <= 0 && fadeOut <= 0; }
+    bool operator==(const SongEdit&) const = default;
+
+    // The shortest song a trim may leave: anything shorter is no track.
+    static constexpr double kShortestTrim = 1.0;
+    // The longest fade: a fade-out is held back until the song ends, up to
+    // twice its length in samples (about 46 MB for a minute of 48 kHz stereo).
+    static constexpr double kLongestFade = 60.0;
+};
+
+// A time as a user writes it: seconds ("83.5") or minutes and seconds
+// ("1:23.5"), not negative, at most a day. Nothing for anything else.
+std::optional<double> ParseSongTime(const QString& text);
+// "START-END", each a time as above, the end after the start by at least
+// SongEdit::kShortestTrim. Nothing for anything else.
+std::optional<std::pair<double, double>> ParseSongSpan(const QString& text);
+// "1:23.500", as ParseSongTime reads it.
+QString SongTimeText(double seconds);
+
+// Applies an edit to a song's samples as they are decoded, in order, at the
+// rate and channel count they are decoded to: the frames before the start
+// and from the end on are dropped, the first `fadeIn` seconds of what is kept
+// rise and the last `fadeOut` seconds fall, along equal-power curves (sine
+// and cosine), so a fade sounds even. The song's end is not known before it
+// comes: the last `fadeOut` seconds are held back until finish().
+class SongEditor {
+public:
+    // Hands on frames that are ready; false stops the song.
+    using Sink = std::function<bool(const float* samples, int frames)>;
+
+    SongEditor(const SongEdit& edit, int sampleRate, int channels);
+
+    // Takes `frames` decoded frames. False when the sink asked to stop.
+    bool add(const float* samples, int frames, const Sink& sink);
+    // Whether the trim's end was reached: no later frame is wanted.
+    bool ended() const { return m_end >= 0 && m_read >= m_end; }
+    // Hands on what was held back, faded. False when the sink asked to stop.
+    bool finish(const Sink& sink);
+
+private:
+    bool handOn(qsizetype frames, const Sink& sink);
+
+    const int m_channels;
+    const qint64 m_start;      // the first frame kept
+    const qint64 m_end;        // the first frame dropped again, or -1
+    const qint64 m_fadeIn;     // frames
+    const qint64 m_fadeOut;    // frames
+    qint64 m_read = 0;         // frames taken so far
+    qint64 m_emitted = 0;      // frames handed on so far
+    std::vector<float> m_held; // kept frames not handed on yet
+};
