@@ -409,6 +409,34 @@ std::optional<SongEdit> songEditOf(const Invocation& call, QString& misuse) {
         }
         *seconds = *fade;
     }
+    if (call.isSet(QStringLiteral("loop"))) {
+        if (!edit.isNone()) {
+            misuse = Texts::kLoopWithTrim;
+            return std::nullopt;
+        }
+        const QString value = call.value(QStringLiteral("loop"));
+        edit.loop = ParseSongSpan(value);
+        if (!edit.loop) {
+            misuse = Texts::badEditValue(QStringLiteral("loop"), value);
+            return std::nullopt;
+        }
+    }
+    if (call.isSet(QStringLiteral("crossfade"))) {
+        const QString value = call.value(QStringLiteral("crossfade"));
+        const std::optional<double> milliseconds = ParseSongTime(value);
+        if (!milliseconds || *milliseconds / 1000 > SongEdit::kLongestCrossfade) {
+            misuse = Texts::badEditValue(QStringLiteral("crossfade"), value);
+            return std::nullopt;
+        }
+        edit.crossfade = *milliseconds / 1000;
+    }
+    if (call.isSet(QStringLiteral("fill-length"))) {
+        if (edit.fadeIn > 0 || edit.fadeOut > 0) {
+            misuse = Texts::kFillWithFades;
+            return std::nullopt;
+        }
+        edit.fill = true;
+    }
     return edit;
 }
 
@@ -519,6 +547,12 @@ QList<OptionRow> commandLineRows() {
         goesWith(
             valued(QStringLiteral("fade-out"), QStringLiteral("SECONDS"), Texts::kFadeOutOption),
             {QStringLiteral("replace")}, Texts::kFadeOutWithoutReplace),
+        goesWith(valued(QStringLiteral("loop"), QStringLiteral("START-END"), Texts::kLoopOption),
+                 {QStringLiteral("replace")}, Texts::kLoopWithoutReplace),
+        goesWith(valued(QStringLiteral("crossfade"), QStringLiteral("MS"), Texts::kCrossfadeOption),
+                 {QStringLiteral("loop")}, Texts::kCrossfadeWithoutLoop),
+        goesWith(flag(QStringLiteral("fill-length"), Texts::kFillLengthOption),
+                 {QStringLiteral("replace")}, Texts::kFillWithoutReplace),
         action(
             flag(QStringLiteral("loudness"), Texts::kLoudnessOption),
             [](const Invocation& call) { return measureLoudness(call.files()); }, Needs::Files,

@@ -62,9 +62,30 @@ QString SongTimeText(double seconds) {
         .arg(milliseconds % 1000, 3, 10, QLatin1Char('0'));
 }
 
+namespace {
+// The frames a loop's seam takes from before the loop: the cross-fade, as far
+// as the song and the loop have them.
+qint64 prerollOf(const SongEdit& edit, int sampleRate) {
+    if (!edit.loop)
+        return 0;
+    const qint64 start = framesOf(edit.loop->first, sampleRate);
+    const qint64 length = framesOf(edit.loop->second, sampleRate) - start;
+    return std::clamp<qint64>(framesOf(edit.crossfade, sampleRate), 0, std::min(start, length));
+}
+} // namespace
+
 SongEditor::SongEditor(const SongEdit& edit, int sampleRate, int channels)
-    : m_channels(std::max(channels, 1)), m_start(framesOf(edit.trimStart, sampleRate)),
-      m_end(edit.trimEnd ? framesOf(*edit.trimEnd, sampleRate) : -1),
+    : m_channels(std::max(channels, 1)), m_preroll(prerollOf(edit, sampleRate)),
+      m_loopFrames(edit.loop ? framesOf(edit.loop->second, sampleRate) -
+                                   framesOf(edit.loop->first, sampleRate)
+                             : -1),
+      m_fill(edit.fill), m_fillTo(framesOf(edit.fillTo, sampleRate)),
+      m_mostHeld(framesOf(SongEdit::kLongestRepeated, sampleRate) + m_preroll),
+      m_start(edit.loop ? framesOf(edit.loop->first, sampleRate) - m_preroll
+                        : framesOf(edit.trimStart, sampleRate)),
+      m_end(edit.loop      ? framesOf(edit.loop->second, sampleRate)
+            : edit.trimEnd ? framesOf(*edit.trimEnd, sampleRate)
+                           : -1),
       m_fadeIn(framesOf(edit.fadeIn, sampleRate)), m_fadeOut(framesOf(edit.fadeOut, sampleRate)) {}
 
 bool SongEditor::add(const float* samples, int frames, const Sink& sink) {
@@ -77,6 +98,10 @@ bool SongEditor::add(const float* samples, int frames, const Sink& sink) {
         return true;
     m_held.insert(m_held.end(), samples + (from - first) * m_channels,
                   samples + (to - first) * m_channels);
+    if (holdsWhole()) {
+        m_tooLong = qsizetype(m_held.size()) / m_channels > m_mostHeld;
+        return !m_tooLong;
+    }
     // The last fadeOut seconds wait for the end; the rest goes on once as
     // much again is held, so that what is held is moved along rarely.
     const qsizetype held = qsizetype(m_held.size()) / m_channels;
@@ -86,6 +111,8 @@ bool SongEditor::add(const float* samples, int frames, const Sink& sink) {
 }
 
 bool SongEditor::finish(const Sink& sink) {
+    if (m_loopFrames >= 0)
+        return handOnRepeated(sink);
     const qsizetype held = qsizetype(m_held.size()) / m_channels;
     const qint64 fading = std::min<qint64>(held, m_fadeOut);
     for (qint64 i = 0; i < fading; ++i) {
@@ -95,7 +122,55 @@ bool SongEditor::finish(const Sink& sink) {
         for (int c = 0; c < m_channels; ++c)
             frame[c] *= gain;
     }
+    if (m_fill)
+        return handOnRepeated(sink);
     return held == 0 || handOn(held, sink);
+}
+
+bool SongEditor::handOnRepeated(const Sink& sink) {
+    if (m_tooLong)
+        return false;
+    if (m_loopFrames >= 0) {
+        // The loop is what follows the frames before it, up to its end or
+        // the song's. Its last frames fade into those before its start, so
+        // its end leads into its start as the song led into it.
+        const qint64 held = qsizetype(m_held.size()) / m_channels;
+        const qint64 preroll = std::min(m_preroll, held);
+        const qint64 length = held - preroll;
+        const qint64 blend = std::min(preroll, length);
+        float* loop = m_held.data() + preroll * m_channels;
+        const float* before = m_held.data() + (preroll - blend) * m_channels;
+        for (qint64 i = 0; i < blend; ++i) {
+            const double t = (double(i) + 0.5) / double(blend);
+            const auto fading = float(std::cos(std::numbers::pi / 2 * t));
+            const auto rising = float(std::sin(std::numbers::pi / 2 * t));
+            float* frame = loop + (length - blend + i) * m_channels;
+            for (int c = 0; c < m_channels; ++c)
+                frame[c] = frame[c] * fading + before[i * m_channels + c] * rising;
+        }
+        m_held.erase(m_held.begin(), m_held.begin() + preroll * m_channels);
+    }
+    const qint64 length = qsizetype(m_held.size()) / m_channels;
+    if (length == 0)
+        return true;
+    // Fades, where there are any, belong to the first time through.
+    for (qint64 i = 0; i < std::min(length, m_fadeIn); ++i) {
+        const auto gain =
+            float(std::sin(std::numbers::pi / 2 * (double(i) + 0.5) / double(m_fadeIn)));
+        for (int c = 0; c < m_channels; ++c)
+            m_held[size_t(i * m_channels + c)] *= gain;
+    }
+    const qint64 repeats = m_fill ? std::max<qint64>(1, (m_fillTo + length - 1) / length) : 1;
+    for (qint64 r = 0; r < repeats; ++r) {
+        for (qint64 done = 0; done < length; done += 8192) {
+            if (!sink(m_held.data() + done * m_channels,
+                      int(std::min<qint64>(8192, length - done))))
+                return false;
+        }
+    }
+    m_emitted += repeats * length;
+    m_held.clear();
+    return true;
 }
 
 bool SongEditor::handOn(qsizetype frames, const Sink& sink) {

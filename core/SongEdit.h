@@ -17,8 +17,20 @@ struct SongEdit {
     std::optional<double> trimEnd; // where it ends; none: at the song's end
     double fadeIn = 0;             // seconds from the written song's start
     double fadeOut = 0;            // seconds up to the written song's end
+    // A loop of the song: the written song is the loop from its start to its
+    // end, its last `crossfade` seconds blended into the audio just before
+    // its start, so that the game's wrap from the file's end to its start
+    // continues the song as it went on from there.
+    std::optional<std::pair<double, double>> loop = std::nullopt;
+    double crossfade = 0.05;
+    // The loop, or the trimmed song, repeated whole until the written song
+    // is at least `fillTo` seconds long (the game's own track's length).
+    bool fill = false;
+    double fillTo = 0;
 
-    bool isNone() const { return trimStart <= 0 && !trimEnd && fadeIn <= 0 && fadeOut <= 0; }
+    bool isNone() const {
+        return trimStart <= 0 && !trimEnd && fadeIn <= 0 && fadeOut <= 0 && !loop && !fill;
+    }
     bool operator==(const SongEdit&) const = default;
 
     // The shortest song a trim may leave: anything shorter is no track.
@@ -26,6 +38,11 @@ struct SongEdit {
     // The longest fade: a fade-out is held back until the song ends, up to
     // twice its length in samples (about 46 MB for a minute of 48 kHz stereo).
     static constexpr double kLongestFade = 60.0;
+    // The longest loop, or trimmed song, that is repeated: it is held whole
+    // (about 115 MB for five minutes of 48 kHz stereo).
+    static constexpr double kLongestRepeated = 300.0;
+    // The longest cross-fade at a loop's seam.
+    static constexpr double kLongestCrossfade = 2.0;
 };
 
 // A time as a user writes it: seconds ("83.5") or minutes and seconds
@@ -42,13 +59,19 @@ QString SongTimeText(double seconds);
 // and from the end on are dropped, the first `fadeIn` seconds of what is kept
 // rise and the last `fadeOut` seconds fall, along equal-power curves (sine
 // and cosine), so a fade sounds even. The song's end is not known before it
-// comes: the last `fadeOut` seconds are held back until finish().
+// comes: the last `fadeOut` seconds are held back until finish(). A loop, or
+// a song to repeat, is held whole until finish(), then handed on as many
+// times as it takes.
 class SongEditor {
 public:
     // Hands on frames that are ready; false stops the song.
     using Sink = std::function<bool(const float* samples, int frames)>;
 
     SongEditor(const SongEdit& edit, int sampleRate, int channels);
+
+    // Whether a loop or a repetition held more than SongEdit::kLongestRepeated:
+    // nothing is handed on then.
+    bool tooLongToRepeat() const { return m_tooLong; }
 
     // Takes `frames` decoded frames. False when the sink asked to stop.
     bool add(const float* samples, int frames, const Sink& sink);
@@ -59,8 +82,17 @@ public:
 
 private:
     bool handOn(qsizetype frames, const Sink& sink);
+    // The held loop with its seam blended, or the held song, `repeats` times.
+    bool handOnRepeated(const Sink& sink);
+    bool holdsWhole() const { return m_loopFrames >= 0 || m_fill; }
 
     const int m_channels;
+    const qint64 m_preroll;    // frames before a loop's start, for its seam
+    const qint64 m_loopFrames; // a loop's length, or -1
+    const bool m_fill;
+    const qint64 m_fillTo; // frames
+    const qint64 m_mostHeld;
+    bool m_tooLong = false;
     const qint64 m_start;      // the first frame kept
     const qint64 m_end;        // the first frame dropped again, or -1
     const qint64 m_fadeIn;     // frames

@@ -128,7 +128,10 @@ Result ConvertSong(const QString& song, const Mp3Target& target, double gain, QF
                 return editor.add(samples, frames, push) && !editor.ended();
             },
             keepGoing);
-        if (decoded.failure == Failure::Cancelled && editor.ended())
+        if (editor.tooLongToRepeat())
+            decoded = {Failure::RepeatTooLong,
+                       QStringLiteral("more than %1 s").arg(SongEdit::kLongestRepeated), song};
+        else if (decoded.failure == Failure::Cancelled && editor.ended())
             decoded = {};
         if (decoded.ok() && !edit.isNone())
             editor.finish(push);

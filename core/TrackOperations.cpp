@@ -281,6 +281,17 @@ Result TrackOperations::checkReplacement(const GameTrack& track, const QString& 
     return m_copier.checkReplaceable(track.path());
 }
 
+Result TrackOperations::trackLength(const GameTrack& track, double& seconds) const {
+    QString reference;
+    if (Result found = gameLevelSource(track, reference); !found.ok())
+        return found;
+    SongFormat format;
+    if (Result probed = SongDecoder::probe(reference, format); !probed.ok())
+        return {Failure::TrackUnreadable, probed.detail, reference};
+    seconds = double(format.durationMs) / 1000;
+    return {};
+}
+
 Result TrackOperations::replace(const GameTrack& track, const QString& source, JobProgress& job,
                                 const ReplaceOptions& options, ReplaceReport* report) {
     ReplaceReport ignored;
@@ -322,12 +333,17 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
     }
     if (matching)
         said.gainDb = GainToMatch(targetLevel, songLevel);
+    SongEdit edit = options.edit;
+    if (edit.fill) {
+        // As long as the game's own version of the track plays.
+        if (Result length = trackLength(track, edit.fillTo); !length.ok())
+            return length;
+    }
     ConvertedSong converted;
-    if (Result made = convertSong(source, said, options.edit, bar.converting(), job, converted);
-        !made.ok())
+    if (Result made = convertSong(source, said, edit, bar.converting(), job, converted); !made.ok())
         return made;
     said.converted = true;
-    said.edit = options.edit;
+    said.edit = edit;
     return commit.write(converted.file().fileName(), {}, bar.writing(), &said.replacementKept);
 }
 

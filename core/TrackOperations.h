@@ -80,6 +80,9 @@ public:
     // for, and whether the two fit.
     SongForTrack fitSong(const GameTrack& track, const QString& source) const;
 
+    // How long the game's own version of the track plays, in seconds.
+    Result trackLength(const GameTrack& track, double& seconds) const;
+
     // The format the game's track asks a song for, from the game's own
     // version of it (the kept original while it holds a replacement).
     // NotMp3 when it is no MP3 whose frames say.

@@ -30,6 +30,7 @@ enum class Failure {
     ConversionFailed, // the encoder, or the file it writes the converted song into, failed
     NoSound,          // a song with no samples, or less than a second of them
     SongDamaged,      // a song that opened, with a stretch further on that cannot be decoded
+    RepeatTooLong,    // the loop or the song to repeat is longer than can be held
     // The game.
     GameFolderEmpty,   // no folder given, or not a folder
     NotGameFolder,     // a folder without the game's executable

@@ -145,6 +145,8 @@ QString reason(const Result& result) {
         return kWrongGameFolder;
     case Failure::NoSound:
         return QStringLiteral("所选的音乐没有声音，或者不到一秒。");
+    case Failure::RepeatTooLong:
+        return QStringLiteral("要重复的循环或歌曲太长了，最长 5 分钟。");
     case Failure::SongDamaged:
         return QStringLiteral("所选的音乐中间有一段已损坏，无法把它转换成MP3。");
     case Failure::FolderUnlistable:
@@ -463,6 +465,12 @@ QString songEditText(const SongEdit& edit) {
         parts << QStringLiteral("淡入 %1 秒").arg(seconds(edit.fadeIn));
     if (edit.fadeOut > 0)
         parts << QStringLiteral("淡出 %1 秒").arg(seconds(edit.fadeOut));
+    if (edit.loop)
+        parts << QStringLiteral("循环 %1–%2")
+                     .arg(SongTimeText(edit.loop->first), SongTimeText(edit.loop->second));
+    if (edit.fill)
+        parts << (edit.fillTo > 0 ? QStringLiteral("填满到 %1").arg(SongTimeText(edit.fillTo))
+                                  : QStringLiteral("填满原曲长度"));
     return parts.join(QStringLiteral("，"));
 }
 

@@ -156,6 +156,21 @@ inline const QString kFadeOutOption =
 inline const QString kTrimWithoutReplace = QStringLiteral("--trim 要和 --replace 一起用。");
 inline const QString kFadeInWithoutReplace = QStringLiteral("--fade-in 要和 --replace 一起用。");
 inline const QString kFadeOutWithoutReplace = QStringLiteral("--fade-out 要和 --replace 一起用。");
+inline const QString kLoopOption = QStringLiteral(
+    "只写入歌曲从 START 到 END 的循环（与 --replace 一起用）：结尾和开头前的一小段交叉淡化，"
+    "游戏从结尾跳回开头时听不出接缝。时间的写法和 --trim 一样。");
+inline const QString kCrossfadeOption =
+    QStringLiteral("循环接缝交叉淡化的毫秒数，默认 50，最多 2000（与 --loop 一起用）。");
+inline const QString kFillLengthOption =
+    QStringLiteral("把循环（或剪辑后的歌曲）整段重复，直到和游戏原来的音乐一样长"
+                   "（与 --replace 一起用）。");
+inline const QString kLoopWithoutReplace = QStringLiteral("--loop 要和 --replace 一起用。");
+inline const QString kCrossfadeWithoutLoop = QStringLiteral("--crossfade 要和 --loop 一起用。");
+inline const QString kFillWithoutReplace = QStringLiteral("--fill-length 要和 --replace 一起用。");
+inline const QString kLoopWithTrim =
+    QStringLiteral("--loop 不能和 --trim、--fade-in 或 --fade-out 一起用。");
+inline const QString kFillWithFades =
+    QStringLiteral("--fill-length 不能和 --fade-in 或 --fade-out 一起用。");
 // The value of --`option` that is not one: "--trim 的值不对：3-2".
 QString badEditValue(const QString& option, const QString& value);
 

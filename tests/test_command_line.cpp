@@ -305,12 +305,30 @@ void CommandLineTest::commands_data() {
           std::pair{QStringLiteral("trim"), QStringLiteral("1:75-2:00")},
           std::pair{QStringLiteral("trim"), QStringLiteral("0-0.5")},
           std::pair{QStringLiteral("fade-in"), QStringLiteral("-1")},
-          std::pair{QStringLiteral("fade-out"), QStringLiteral("61")}})
+          std::pair{QStringLiteral("fade-out"), QStringLiteral("61")},
+          std::pair{QStringLiteral("loop"), QStringLiteral("auto")},
+          std::pair{QStringLiteral("loop"), QStringLiteral("3-3.2")}})
         QTest::addRow("--%s %s", qPrintable(option), qPrintable(value))
             << QList<QStringList>{}
             << (replaceBattle + QStringList{QStringLiteral("--") + option, value}) << 2 << QString()
             << QStringLiteral("--%1 的值不对：%2。用 --help 查看用法。\n").arg(option, value)
             << original;
+    // What an edit cannot do at once is said before anything is written.
+    const std::vector<std::pair<QStringList, QString>> misused{
+        {{QStringLiteral("--loop"), QStringLiteral("2-6"), QStringLiteral("--trim"),
+          QStringLiteral("1-7")},
+         Texts::kLoopWithTrim},
+        {{QStringLiteral("--fill-length"), QStringLiteral("--fade-out"), QStringLiteral("2")},
+         Texts::kFillWithFades},
+        {{QStringLiteral("--crossfade"), QStringLiteral("20")}, Texts::kCrossfadeWithoutLoop},
+        {{QStringLiteral("--loop"), QStringLiteral("2-6"), QStringLiteral("--crossfade"),
+          QStringLiteral("2500")},
+         QStringLiteral("--crossfade 的值不对：2500。")},
+    };
+    for (const auto& [more, err] : misused)
+        QTest::addRow("%s", qPrintable(more.join(u' ')))
+            << QList<QStringList>{} << (replaceBattle + more) << 2 << QString()
+            << (err + Texts::kUsageHint + u'\n') << original;
     QTest::newRow("--trim without --replace")
         << QList<QStringList>{}
         << with({QStringLiteral("--list"), QStringLiteral("--trim"), QStringLiteral("1-3")}) << 2

@@ -502,6 +502,29 @@ private slots:
         }
     }
 
+    // What is repeated is held whole, so it has a bound: a song to repeat
+    // that runs past it stops being read and hands on nothing.
+    void aRepeatPastItsBoundIsRefused() {
+        constexpr int kRate = 10; // five minutes are 3,000 frames here
+        SongEdit edit;
+        edit.fill = true;
+        edit.fillTo = 1000;
+        SongEditor editor(edit, kRate, 1);
+        int handedOn = 0;
+        const SongEditor::Sink sink = [&](const float*, int frames) {
+            handedOn += frames;
+            return true;
+        };
+        const std::vector<float> second(kRate, 0.5f);
+        int fed = 0;
+        while (fed < 400 * kRate && editor.add(second.data(), kRate, sink))
+            fed += kRate;
+        QVERIFY(editor.tooLongToRepeat());
+        QCOMPARE(fed, int(SongEdit::kLongestRepeated) * kRate);
+        QVERIFY(!editor.finish(sink));
+        QCOMPARE(handedOn, 0);
+    }
+
     // A replacement with an edit writes that part of the song, rendered in
     // the track's format, its length exact to the frame as a decoder that
     // reads LAME's tag plays it; it fades from silence and into it.
@@ -542,6 +565,73 @@ private slots:
         QVERIFY2(peak(0, 0.01) < 0.05, qPrintable(QString::number(peak(0, 0.01))));
         QVERIFY2(peak(3.49, 3.5) < 0.05, qPrintable(QString::number(peak(3.49, 3.5))));
         QVERIFY2(peak(1, 2) > 0.4, qPrintable(QString::number(peak(1, 2))));
+    }
+
+    // A loop's end leads into its start as the song led into it: the written
+    // song, decoded and joined to itself, steps at the join no more than it
+    // steps anywhere else, and, filled, holds a whole number of loops, at
+    // least as long as the game's track. Without the blend the same loop
+    // jumps there: its start is a zero of the sine and its end a crest.
+    void aLoopWrapsWithoutASeamAndFillsTheTrack_data() {
+        QTest::addColumn<double>("crossfade");
+        QTest::addColumn<bool>("seamless");
+        QTest::newRow("blended over 50 ms") << 0.05 << true;
+        QTest::newRow("cut, for contrast") << 0.0 << false;
+    }
+    void aLoopWrapsWithoutASeamAndFillsTheTrack() {
+        QFETCH(double, crossfade);
+        QFETCH(bool, seamless);
+        GameFixture fixture;
+        fixture.makeGame(QStringLiteral("orvendel"), {{QStringLiteral("battle.mp3"), mp3Bytes()}});
+        QCOMPARE(encode(Signal{.levelDbfs = -20, .seconds = 7}, fixture.track()), QString());
+        const QString song = fixture.path(QStringLiteral("songs/song.wav"));
+        QVERIFY(QDir().mkpath(fixture.path(QStringLiteral("songs"))));
+        QVERIFY(writeWav(Signal{.frequency = 440, .levelDbfs = -6, .seconds = 9}, song));
+
+        OriginalsStore store(fixture.path(QStringLiteral("data/originals")));
+        SafeFileCopier copier;
+        TagLibAudioInspector inspector;
+        TrackOperations operations(copier, inspector, store);
+        const double crest = 1.0 / (4 * 440);
+        SongEdit edit;
+        edit.loop = std::pair(2.0, 5.5 + crest);
+        edit.crossfade = crossfade;
+        edit.fill = true;
+        JobProgress job;
+        ReplaceReport report;
+        const Result replaced =
+            operations.replace({fixture.game(), fixture.music(), QStringLiteral("battle.mp3")},
+                               song, job, {.edit = edit}, &report);
+        QVERIFY2(replaced.ok(), qPrintable(Texts::reason(replaced)));
+        QVERIFY(report.edit.fillTo >= 7);
+
+        std::vector<float> samples;
+        QVERIFY(SongDecoder::decode(fixture.track(), 44100, 1, [&](const float* s, int n) {
+                    samples.insert(samples.end(), s, s + n);
+                    return true;
+                }).ok());
+        const qint64 loopFrames = std::llround((5.5 + crest) * 44100) - 2 * 44100;
+        QCOMPARE(qint64(samples.size()) % loopFrames, 0);
+        QVERIFY(qint64(samples.size()) >= 7 * 44100);
+        // The song's own steps, away from any seam; and the steps at each
+        // seam: between the loops the file holds, and from its end to its
+        // start, where the game wraps it.
+        float typical = 0;
+        for (qint64 i = 1024; i < loopFrames - 1024; ++i)
+            typical = std::max(typical, std::abs(samples[size_t(i)] - samples[size_t(i - 1)]));
+        float atSeams = std::abs(samples.front() - samples.back());
+        for (qint64 seam = loopFrames; seam < qint64(samples.size()); seam += loopFrames) {
+            for (qint64 i = seam - 16; i < seam + 16; ++i)
+                atSeams = std::max(atSeams, std::abs(samples[size_t(i)] - samples[size_t(i - 1)]));
+        }
+        const QByteArray said = QStringLiteral("%1 at the seams against %2 elsewhere")
+                                    .arg(atSeams)
+                                    .arg(typical)
+                                    .toUtf8();
+        if (seamless)
+            QVERIFY2(atSeams <= 1.5f * typical, said.constData());
+        else
+            QVERIFY2(atSeams > 3 * typical, said.constData());
     }
 
     // What the window worked out before asking is what the replacement goes
