@@ -3,6 +3,8 @@
 
 #include "core/Loudness.h"
 
+#include "core/SongEdit.h"
+
 #include "platform/BoundedQueue.h"
 
 #include "platform/Mp3Decoder.h"
@@ -85,6 +87,48 @@ Result measureOtherFormat(const QString& path, Loudness& loudness,
     return finishMeasuring(state.get(), channels, path, loudness);
 }
 } // namespace
+
+Result MeasureEditedLoudness(const QString& path, const SongEdit& edit, Loudness& loudness,
+                             const std::function<bool()>& keepGoing,
+                             const MeasureProgress& progress) {
+    SongFormat format;
+    if (Result probed = SongDecoder::probe(path, format); !probed.ok())
+        return probed;
+    const int channels = format.channels == 1 ? 1 : 2;
+    std::unique_ptr<ebur128_state, StateDeleter> state(
+        ebur128_init(unsigned(channels), unsigned(format.sampleRate),
+                     EBUR128_MODE_I | EBUR128_MODE_SAMPLE_PEAK));
+    if (!state)
+        return {Failure::TrackUnreadable, QStringLiteral("ebur128_init"), path};
+    if (channels == 1)
+        ebur128_set_channel(state.get(), 0, EBUR128_DUAL_MONO);
+    // Repeating the loop changes neither its loudness nor its peak.
+    SongEdit once = edit;
+    once.fill = false;
+    SongEditor editor(once, format.sampleRate, channels);
+    const SongEditor::Sink meter = [&](const float* samples, int frames) {
+        ebur128_add_frames_float(state.get(), samples, size_t(frames));
+        return true;
+    };
+    Result decoded = SongDecoder::decode(
+        path, format.sampleRate, channels,
+        [&](const float* samples, int frames) {
+            return editor.add(samples, frames, meter) && !editor.ended();
+        },
+        [&](qint64 done, qint64 total) {
+            if (progress)
+                progress(done, total);
+            return !keepGoing || keepGoing();
+        });
+    if (editor.tooLongToRepeat())
+        return {Failure::RepeatTooLong, {}, path};
+    if (decoded.failure == Failure::Cancelled && editor.ended() && (!keepGoing || keepGoing()))
+        decoded = {};
+    if (!decoded.ok())
+        return decoded;
+    editor.finish(meter);
+    return finishMeasuring(state.get(), channels, path, loudness);
+}
 
 Result MeasureLoudness(const QString& path, Loudness& loudness,
                        const std::function<bool()>& keepGoing, const MeasureProgress& progress) {

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+struct SongEdit;
+
 // How loud a song or a track is: its integrated loudness (EBU R128 / ITU-R BS.1770) and
 // its highest decoded sample, both over the whole file.
 struct Loudness {
@@ -28,6 +30,13 @@ using MeasureProgress = std::function<void(qint64 done, qint64 total)>;
 Result MeasureLoudness(const QString& path, Loudness& loudness,
                        const std::function<bool()>& keepGoing = {},
                        const MeasureProgress& progress = {});
+
+// The loudness of `path` as `edit` cuts, fades and loops it (any format the
+// decoder reads, at the song's own rate): what the replacement will hold of
+// it. Not remembered: the same song is edited anew each time.
+Result MeasureEditedLoudness(const QString& path, const SongEdit& edit, Loudness& loudness,
+                             const std::function<bool()>& keepGoing = {},
+                             const MeasureProgress& progress = {});
 
 // Measures every file of `files`, as many at once as the machine has cores,
 // and hands each outcome to `report` on the calling thread in the files'

@@ -83,8 +83,9 @@ Result TrackOperations::trackTarget(const GameTrack& track, Mp3Target& target) c
     return {};
 }
 
-Result TrackOperations::measurePair(const GameTrack& track, const QString& source, JobProgress& job,
-                                    LoudnessCache& loudness, Loudness& target, Loudness& song,
+Result TrackOperations::measurePair(const GameTrack& track, const QString& source,
+                                    const SongEdit& edit, JobProgress& job, LoudnessCache& loudness,
+                                    Loudness& target, Loudness& song,
                                     const MeasureProgress& progress) {
     QString reference;
     if (Result found = gameLevelSource(track, reference); !found.ok())
@@ -93,7 +94,7 @@ Result TrackOperations::measurePair(const GameTrack& track, const QString& sourc
     // known to the cache is never read and counts as done.
     const qint64 songSize = std::max<qint64>(QFileInfo(source).size(), 0);
     const qint64 referenceSize = std::max<qint64>(QFileInfo(reference).size(), 0);
-    std::atomic<qint64> songDone = loudness.find(source) ? songSize : 0;
+    std::atomic<qint64> songDone = edit.isNone() && loudness.find(source) ? songSize : 0;
     std::atomic<qint64> referenceDone = loudness.find(reference) ? referenceSize : 0;
     const auto tell = [&] {
         if (progress)
@@ -106,7 +107,11 @@ Result TrackOperations::measurePair(const GameTrack& track, const QString& sourc
         };
     };
     // The game's track and the song at the same time, on two cores.
+    // An edited song is measured as it will be written.
     std::future<Result> songMeasured = std::async(std::launch::async, [&] {
+        if (!edit.isNone())
+            return MeasureEditedLoudness(source, edit, song, job.keepGoing(),
+                                         following(songDone, songSize));
         return loudness.measure(source, song, job.keepGoing(), following(songDone, songSize));
     });
     Result targetMeasured = loudness.measure(reference, target, job.keepGoing(),
@@ -313,9 +318,9 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
     Loudness songLevel;
     if (matching) {
         const CopyProgressRoutine measured = bar.measuring();
-        if (Result level =
-                measurePair(track, source, job, *options.loudness, targetLevel, songLevel,
-                            [&](qint64 done, qint64 total) { (void)measured(total, done); });
+        if (Result level = measurePair(
+                track, source, options.edit, job, *options.loudness, targetLevel, songLevel,
+                [&](qint64 done, qint64 total) { (void)measured(total, done); });
             !level.ok())
             return level;
         if (!targetLevel.silent() && !songLevel.silent())

@@ -129,11 +129,11 @@ private:
     Result restoreOne(const GameTrack& track, JobProgress& job, Restored& how, bool overwrite,
                       bool onlyReplaced);
 
-    // The loudness of the game's own version of the track and of `source`,
-    // measured at the same time; `progress` hears the bytes of both read so
+    // The loudness of the game's own version of the track and of `source` (as
+    // `edit` cuts it), measured at the same time; `progress` hears the bytes of both read so
     // far, of both together (from either thread).
-    Result measurePair(const GameTrack& track, const QString& source, JobProgress& job,
-                       LoudnessCache& loudness, Loudness& target, Loudness& song,
+    Result measurePair(const GameTrack& track, const QString& source, const SongEdit& edit,
+                       JobProgress& job, LoudnessCache& loudness, Loudness& target, Loudness& song,
                        const MeasureProgress& progress);
 
     // What is plain before anything is written: the song can be read and is

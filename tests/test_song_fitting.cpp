@@ -16,6 +16,7 @@
 #include "session/Texts.h"
 #include "support/EncodedSignal.h"
 #include "support/GameFixture.h"
+#include "support/SongMaker.h"
 #include "support/StoreQueries.h"
 
 #include <QDataStream>
@@ -500,6 +501,63 @@ private slots:
                                     .arg(out[size_t(2 * i)])
                                     .arg(expected)));
         }
+    }
+
+    // Matching loudness goes by the part of the song that is written: a song
+    // whose loud intro is cut away is raised as its quiet rest asks, not
+    // lowered as the whole would.
+    void anEditedSongIsMatchedAsItIsWritten() {
+        if (SongMaker::program().isEmpty())
+            QSKIP("no ffmpeg here to make songs with");
+        GameFixture fixture;
+        fixture.makeGame(QStringLiteral("orvendel"), {{QStringLiteral("battle.mp3"), mp3Bytes()}});
+        QCOMPARE(encode(Signal{.levelDbfs = -20, .seconds = 4}, fixture.track()), QString());
+        QVERIFY(QDir().mkpath(fixture.path(QStringLiteral("songs"))));
+        const auto tone = [&](const QString& name, const QString& level, int seconds) {
+            const QString path = fixture.path(QStringLiteral("songs/") + name);
+            const QString made = SongMaker::make(
+                {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                 QStringLiteral("aevalsrc=(%1)*sin(440*2*PI*t):s=44100:d=%2")
+                     .arg(level)
+                     .arg(seconds),
+                 QStringLiteral("-ac"), QStringLiteral("2")},
+                path);
+            return made.isEmpty() ? path : QString();
+        };
+        const QString song =
+            tone(QStringLiteral("intro.wav"), QStringLiteral("if(lt(t\\,2.5)\\,0.5\\,0.05)"), 6);
+        const QString rest = tone(QStringLiteral("rest.wav"), QStringLiteral("0.05"), 3);
+        QVERIFY(!song.isEmpty() && !rest.isEmpty());
+        Loudness track;
+        Loudness quiet;
+        Loudness whole;
+        QVERIFY(MeasureLoudness(fixture.track(), track).ok());
+        QVERIFY(MeasureLoudness(rest, quiet).ok());
+        QVERIFY(MeasureLoudness(song, whole).ok());
+        QVERIFY2(std::abs(whole.lufs - quiet.lufs) > 6, qPrintable(QString::number(whole.lufs)));
+
+        OriginalsStore store(fixture.path(QStringLiteral("data/originals")));
+        SafeFileCopier copier;
+        TagLibAudioInspector inspector;
+        TrackOperations operations(copier, inspector, store);
+        LoudnessCache loudness;
+        SongEdit edit;
+        edit.trimStart = 3;
+        edit.trimEnd = 6;
+        JobProgress job;
+        ReplaceReport report;
+        const Result replaced = operations.replace(
+            {fixture.game(), fixture.music(), QStringLiteral("battle.mp3")}, song, job,
+            {.matchLoudness = true, .loudness = &loudness, .edit = edit}, &report);
+        QVERIFY2(replaced.ok(), qPrintable(Texts::reason(replaced)));
+        QVERIFY2(std::abs(report.wantedGainDb - (track.lufs - quiet.lufs)) < 0.5,
+                 qPrintable(QStringLiteral("%1 dB asked, %2 dB expected")
+                                .arg(report.wantedGainDb)
+                                .arg(track.lufs - quiet.lufs)));
+        Loudness written;
+        QVERIFY(MeasureLoudness(fixture.track(), written).ok());
+        QVERIFY2(std::abs(written.lufs - track.lufs) < 0.5,
+                 qPrintable(QString::number(written.lufs)));
     }
 
     // What is repeated is held whole, so it has a bound: a song to repeat
