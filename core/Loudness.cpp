@@ -56,10 +56,11 @@ Result finishMeasuring(ebur128_state* state, int channels, const QString& path,
     return {};
 }
 
-// A song of another format, read with FFmpeg: mono stays mono, anything with
-// more channels is measured as the stereo it will be written as.
-Result measureOtherFormat(const QString& path, Loudness& loudness,
-                          const std::function<bool()>& keepGoing, const MeasureProgress& progress) {
+// A song read with FFmpeg: mono stays mono, anything with more channels is
+// measured as the stereo it will be written as; through `edit` as it cuts,
+// fades and loops it, when there is one.
+Result meterSong(const QString& path, const SongEdit* edit, Loudness& loudness,
+                 const std::function<bool()>& keepGoing, const MeasureProgress& progress) {
     SongFormat format;
     if (Result probed = SongDecoder::probe(path, format); !probed.ok())
         return probed;
@@ -71,48 +72,19 @@ Result measureOtherFormat(const QString& path, Loudness& loudness,
         return {Failure::TrackUnreadable, QStringLiteral("ebur128_init"), path};
     if (channels == 1)
         ebur128_set_channel(state.get(), 0, EBUR128_DUAL_MONO);
-    const Result decoded = SongDecoder::decode(
-        path, format.sampleRate, channels,
-        [&](const float* samples, int frames) {
-            ebur128_add_frames_float(state.get(), samples, size_t(frames));
-            return true;
-        },
-        [&](qint64 done, qint64 total) {
-            if (progress)
-                progress(done, total);
-            return !keepGoing || keepGoing();
-        });
-    if (!decoded.ok())
-        return decoded;
-    return finishMeasuring(state.get(), channels, path, loudness);
-}
-} // namespace
-
-Result MeasureEditedLoudness(const QString& path, const SongEdit& edit, Loudness& loudness,
-                             const std::function<bool()>& keepGoing,
-                             const MeasureProgress& progress) {
-    SongFormat format;
-    if (Result probed = SongDecoder::probe(path, format); !probed.ok())
-        return probed;
-    const int channels = format.channels == 1 ? 1 : 2;
-    std::unique_ptr<ebur128_state, StateDeleter> state(
-        ebur128_init(unsigned(channels), unsigned(format.sampleRate),
-                     EBUR128_MODE_I | EBUR128_MODE_SAMPLE_PEAK));
-    if (!state)
-        return {Failure::TrackUnreadable, QStringLiteral("ebur128_init"), path};
-    if (channels == 1)
-        ebur128_set_channel(state.get(), 0, EBUR128_DUAL_MONO);
-    // Repeating the loop changes neither its loudness nor its peak.
-    SongEdit once = edit;
-    once.fill = false;
-    SongEditor editor(once, format.sampleRate, channels);
     const SongEditor::Sink meter = [&](const float* samples, int frames) {
         ebur128_add_frames_float(state.get(), samples, size_t(frames));
         return true;
     };
+    // Repeating the loop changes neither its loudness nor its peak.
+    SongEdit once = edit ? *edit : SongEdit{};
+    once.fill = false;
+    SongEditor editor(once, format.sampleRate, channels);
     Result decoded = SongDecoder::decode(
         path, format.sampleRate, channels,
         [&](const float* samples, int frames) {
+            if (!edit)
+                return meter(samples, frames);
             return editor.add(samples, frames, meter) && !editor.ended();
         },
         [&](qint64 done, qint64 total) {
@@ -126,8 +98,16 @@ Result MeasureEditedLoudness(const QString& path, const SongEdit& edit, Loudness
         decoded = {};
     if (!decoded.ok())
         return decoded;
-    editor.finish(meter);
+    if (edit)
+        editor.finish(meter);
     return finishMeasuring(state.get(), channels, path, loudness);
+}
+} // namespace
+
+Result MeasureEditedLoudness(const QString& path, const SongEdit& edit, Loudness& loudness,
+                             const std::function<bool()>& keepGoing,
+                             const MeasureProgress& progress) {
+    return meterSong(path, &edit, loudness, keepGoing, progress);
 }
 
 Result MeasureLoudness(const QString& path, Loudness& loudness,
@@ -136,7 +116,7 @@ Result MeasureLoudness(const QString& path, Loudness& loudness,
         return {Failure::TrackUnreadable, {}, path};
     Mp3Decoder decoder;
     if (!decoder.open(path, Mp3Decoder::Samples::Float32))
-        return SongDecoder::available() ? measureOtherFormat(path, loudness, keepGoing, progress)
+        return SongDecoder::available() ? meterSong(path, nullptr, loudness, keepGoing, progress)
                                         : Result{Failure::NotMp3, {}, path};
     const int channels = decoder.channels();
     std::unique_ptr<ebur128_state, StateDeleter> state(

@@ -67,6 +67,45 @@ qint64 decodedFrames(const QString& path, int rate, int channels) {
     });
     return decoded.ok() ? frames : -1;
 }
+
+// The samples the decoder gives for `path` at 44.1 kHz in one channel; none
+// when it cannot be decoded.
+std::vector<float> decodedMono(const QString& path) {
+    std::vector<float> samples;
+    const Result decoded = SongDecoder::decode(path, 44100, 1, [&](const float* s, int n) {
+        samples.insert(samples.end(), s, s + n);
+        return true;
+    });
+    return decoded.ok() ? samples : std::vector<float>{};
+}
+// A game whose battle.mp3 holds a tone of `seconds` (as a game's track is
+// encoded), a folder for songs beside it, and the operations over a store of
+// its own: what the edit and fit suites replace tracks in.
+struct ReplacementScene {
+    GameFixture fixture;
+    OriginalsStore store{fixture.path(QStringLiteral("data/originals"))};
+    SafeFileCopier copier;
+    TagLibAudioInspector inspector;
+    TrackOperations operations{copier, inspector, store};
+
+    // Why the game could not be made; empty once it is.
+    QString makeGame(double seconds) {
+        fixture.makeGame(QStringLiteral("orvendel"), {{QStringLiteral("battle.mp3"), mp3Bytes()}});
+        if (!QDir().mkpath(fixture.path(QStringLiteral("songs"))))
+            return QStringLiteral("no songs folder");
+        return encode(Signal{.levelDbfs = -20, .seconds = seconds}, fixture.track());
+    }
+    GameTrack track() const {
+        return {fixture.game(), fixture.music(), QStringLiteral("battle.mp3")};
+    }
+    QString song(const QString& name) const {
+        return fixture.path(QStringLiteral("songs/") + name);
+    }
+    Result replace(const QString& song, const ReplaceOptions& options, ReplaceReport& report) {
+        JobProgress job;
+        return operations.replace(track(), song, job, options, &report);
+    }
+};
 } // namespace
 
 class SongFittingTest : public QObject {
@@ -509,12 +548,10 @@ private slots:
     void anEditedSongIsMatchedAsItIsWritten() {
         if (SongMaker::program().isEmpty())
             QSKIP("no ffmpeg here to make songs with");
-        GameFixture fixture;
-        fixture.makeGame(QStringLiteral("orvendel"), {{QStringLiteral("battle.mp3"), mp3Bytes()}});
-        QCOMPARE(encode(Signal{.levelDbfs = -20, .seconds = 4}, fixture.track()), QString());
-        QVERIFY(QDir().mkpath(fixture.path(QStringLiteral("songs"))));
+        ReplacementScene scene;
+        QCOMPARE(scene.makeGame(4), QString());
         const auto tone = [&](const QString& name, const QString& level, int seconds) {
-            const QString path = fixture.path(QStringLiteral("songs/") + name);
+            const QString path = scene.song(name);
             const QString made = SongMaker::make(
                 {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                  QStringLiteral("aevalsrc=(%1)*sin(440*2*PI*t):s=44100:d=%2")
@@ -531,31 +568,25 @@ private slots:
         Loudness track;
         Loudness quiet;
         Loudness whole;
-        QVERIFY(MeasureLoudness(fixture.track(), track).ok());
+        QVERIFY(MeasureLoudness(scene.fixture.track(), track).ok());
         QVERIFY(MeasureLoudness(rest, quiet).ok());
         QVERIFY(MeasureLoudness(song, whole).ok());
         QVERIFY2(std::abs(whole.lufs - quiet.lufs) > 6, qPrintable(QString::number(whole.lufs)));
 
-        OriginalsStore store(fixture.path(QStringLiteral("data/originals")));
-        SafeFileCopier copier;
-        TagLibAudioInspector inspector;
-        TrackOperations operations(copier, inspector, store);
         LoudnessCache loudness;
         SongEdit edit;
         edit.trimStart = 3;
         edit.trimEnd = 6;
-        JobProgress job;
         ReplaceReport report;
-        const Result replaced = operations.replace(
-            {fixture.game(), fixture.music(), QStringLiteral("battle.mp3")}, song, job,
-            {.matchLoudness = true, .loudness = &loudness, .edit = edit}, &report);
+        const Result replaced = scene.replace(
+            song, {.matchLoudness = true, .loudness = &loudness, .edit = edit}, report);
         QVERIFY2(replaced.ok(), qPrintable(Texts::reason(replaced)));
         QVERIFY2(std::abs(report.wantedGainDb - (track.lufs - quiet.lufs)) < 0.5,
                  qPrintable(QStringLiteral("%1 dB asked, %2 dB expected")
                                 .arg(report.wantedGainDb)
                                 .arg(track.lufs - quiet.lufs)));
         Loudness written;
-        QVERIFY(MeasureLoudness(fixture.track(), written).ok());
+        QVERIFY(MeasureLoudness(scene.fixture.track(), written).ok());
         QVERIFY2(std::abs(written.lufs - track.lufs) < 0.5,
                  qPrintable(QString::number(written.lufs)));
     }
@@ -587,33 +618,20 @@ private slots:
     // the track's format, its length exact to the frame as a decoder that
     // reads LAME's tag plays it; it fades from silence and into it.
     void aReplacementWritesTheEditedPartOfTheSong() {
-        GameFixture fixture;
-        fixture.makeGame(QStringLiteral("orvendel"), {{QStringLiteral("battle.mp3"), mp3Bytes()}});
-        QCOMPARE(encode(Signal{.levelDbfs = -20, .seconds = 2}, fixture.track()), QString());
-        const QString song = fixture.path(QStringLiteral("songs/song.wav"));
-        QVERIFY(QDir().mkpath(fixture.path(QStringLiteral("songs"))));
+        ReplacementScene scene;
+        QCOMPARE(scene.makeGame(2), QString());
+        const QString song = scene.song(QStringLiteral("song.wav"));
         QVERIFY(writeWav(Signal{.levelDbfs = -6, .seconds = 6}, song));
-
-        OriginalsStore store(fixture.path(QStringLiteral("data/originals")));
-        SafeFileCopier copier;
-        TagLibAudioInspector inspector;
-        TrackOperations operations(copier, inspector, store);
         const SongEdit edit{.trimStart = 1, .trimEnd = 4.5, .fadeIn = 0.5, .fadeOut = 1};
-        JobProgress job;
         ReplaceReport report;
-        const Result replaced =
-            operations.replace({fixture.game(), fixture.music(), QStringLiteral("battle.mp3")},
-                               song, job, {.edit = edit}, &report);
+        const Result replaced = scene.replace(song, {.edit = edit}, report);
         QVERIFY2(replaced.ok(), qPrintable(Texts::reason(replaced)));
         QVERIFY(report.converted);
         QVERIFY(report.edit == edit);
-        QCOMPARE(decodedFrames(fixture.track(), 44100, 2), qint64(3.5 * 44100));
+        QCOMPARE(decodedFrames(scene.fixture.track(), 44100, 2), qint64(3.5 * 44100));
         // Quiet at both ends, as loud as the song between the fades.
-        std::vector<float> samples;
-        QVERIFY(SongDecoder::decode(fixture.track(), 44100, 1, [&](const float* s, int n) {
-                    samples.insert(samples.end(), s, s + n);
-                    return true;
-                }).ok());
+        const std::vector<float> samples = decodedMono(scene.fixture.track());
+        QCOMPARE(samples.size(), size_t(3.5 * 44100));
         const auto peak = [&](double from, double to) {
             float most = 0;
             for (size_t i = size_t(from * 44100); i < size_t(to * 44100); ++i)
@@ -639,35 +657,22 @@ private slots:
     void aLoopWrapsWithoutASeamAndFillsTheTrack() {
         QFETCH(double, crossfade);
         QFETCH(bool, seamless);
-        GameFixture fixture;
-        fixture.makeGame(QStringLiteral("orvendel"), {{QStringLiteral("battle.mp3"), mp3Bytes()}});
-        QCOMPARE(encode(Signal{.levelDbfs = -20, .seconds = 7}, fixture.track()), QString());
-        const QString song = fixture.path(QStringLiteral("songs/song.wav"));
-        QVERIFY(QDir().mkpath(fixture.path(QStringLiteral("songs"))));
+        ReplacementScene scene;
+        QCOMPARE(scene.makeGame(7), QString());
+        const QString song = scene.song(QStringLiteral("song.wav"));
         QVERIFY(writeWav(Signal{.frequency = 440, .levelDbfs = -6, .seconds = 9}, song));
-
-        OriginalsStore store(fixture.path(QStringLiteral("data/originals")));
-        SafeFileCopier copier;
-        TagLibAudioInspector inspector;
-        TrackOperations operations(copier, inspector, store);
         const double crest = 1.0 / (4 * 440);
         SongEdit edit;
         edit.loop = std::pair(2.0, 5.5 + crest);
         edit.crossfade = crossfade;
         edit.fill = true;
-        JobProgress job;
         ReplaceReport report;
-        const Result replaced =
-            operations.replace({fixture.game(), fixture.music(), QStringLiteral("battle.mp3")},
-                               song, job, {.edit = edit}, &report);
+        const Result replaced = scene.replace(song, {.edit = edit}, report);
         QVERIFY2(replaced.ok(), qPrintable(Texts::reason(replaced)));
         QVERIFY(report.edit.fillTo >= 7);
 
-        std::vector<float> samples;
-        QVERIFY(SongDecoder::decode(fixture.track(), 44100, 1, [&](const float* s, int n) {
-                    samples.insert(samples.end(), s, s + n);
-                    return true;
-                }).ok());
+        const std::vector<float> samples = decodedMono(scene.fixture.track());
+        QVERIFY(!samples.empty());
         const qint64 loopFrames = std::llround((5.5 + crest) * 44100) - 2 * 44100;
         QCOMPARE(qint64(samples.size()) % loopFrames, 0);
         QVERIFY(qint64(samples.size()) >= 7 * 44100);
@@ -703,31 +708,22 @@ private slots:
     }
     void aFitWorkedOutBeforeHoldsWhileTheSongIsThatFile() {
         QFETCH(bool, songWrittenSince);
-        GameFixture fixture;
-        fixture.makeGame(QStringLiteral("orvendel"), {{QStringLiteral("battle.mp3"), mp3Bytes()}});
-        QCOMPARE(encode(Signal{.levelDbfs = -20, .seconds = 2}, fixture.track()), QString());
-        const QString song = fixture.path(QStringLiteral("songs/song.wav"));
-        QVERIFY(QDir().mkpath(fixture.path(QStringLiteral("songs"))));
+        ReplacementScene scene;
+        QCOMPARE(scene.makeGame(2), QString());
+        const QString song = scene.song(QStringLiteral("song.wav"));
         QVERIFY(writeWav(Signal{.levelDbfs = -12, .seconds = 2}, song));
-
-        OriginalsStore store(fixture.path(QStringLiteral("data/originals")));
-        SafeFileCopier copier;
-        TagLibAudioInspector inspector;
-        TrackOperations operations(copier, inspector, store);
-        const GameTrack track{fixture.game(), fixture.music(), QStringLiteral("battle.mp3")};
-        SongForTrack fitted = operations.fitSong(track, song);
+        SongForTrack fitted = scene.operations.fitSong(scene.track(), song);
         QVERIFY(fitted.identity.valid);
         QVERIFY(!fitted.mpeg && !fitted.fit.isMp3);
         fitted.mpeg = fitted.fit.isMp3 = fitted.fit.matches = true;
         if (songWrittenSince)
             QVERIFY(writeWav(Signal{.levelDbfs = -10, .seconds = 3}, song));
 
-        JobProgress job;
         ReplaceReport report;
-        const Result replaced = operations.replace(track, song, job, {.fitted = &fitted}, &report);
+        const Result replaced = scene.replace(song, {.fitted = &fitted}, report);
         QVERIFY2(replaced.ok(), qPrintable(Texts::reason(replaced)));
         QCOMPARE(report.converted, songWrittenSince);
-        QCOMPARE(readFile(fixture.track()) == readFile(song), !songWrittenSince);
+        QCOMPARE(readFile(scene.fixture.track()) == readFile(song), !songWrittenSince);
     }
 
     // A replacement stopped while the song is being converted leaves the
