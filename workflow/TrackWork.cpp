@@ -57,7 +57,7 @@ GameSession& CurrentGame(const WorkflowContext& context) {
         game.emplace(GameServices{context.services.files, context.services.copier,
                                   context.services.inspector, context.originals});
     // The folder is set by the folder's handler, which keeps its session; one
-    // set another way (on the command line of a test) is followed here.
+    // set another way (as a test sets it) is followed here.
     if (game->folder() != context.globals.GameFolder)
         game->resume(context.globals.GameFolder);
     return *game;
