@@ -54,12 +54,15 @@ std::optional<std::pair<double, double>> ParseSongSpan(const QString& text) {
     return std::pair(*start, *end);
 }
 
-QString SongTimeText(double seconds) {
-    const qint64 milliseconds = std::llround(std::max(seconds, 0.0) * 1000);
-    return QStringLiteral("%1:%2.%3")
-        .arg(milliseconds / 60000)
-        .arg(milliseconds / 1000 % 60, 2, 10, QLatin1Char('0'))
-        .arg(milliseconds % 1000, 3, 10, QLatin1Char('0'));
+QString SongTimeText(double seconds, int decimals) {
+    decimals = std::clamp(decimals, 0, 3);
+    const qint64 scale = qint64(std::pow(10, decimals));
+    const qint64 units = std::llround(std::max(seconds, 0.0) * double(scale));
+    const qint64 whole = units / scale;
+    QString text = QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
+    if (decimals > 0)
+        text += QStringLiteral(".%1").arg(units % scale, decimals, 10, QLatin1Char('0'));
+    return text;
 }
 
 namespace {

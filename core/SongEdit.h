@@ -51,8 +51,9 @@ std::optional<double> ParseSongTime(const QString& text);
 // "START-END", each a time as above, the end after the start by at least
 // SongEdit::kShortestTrim. Nothing for anything else.
 std::optional<std::pair<double, double>> ParseSongSpan(const QString& text);
-// "1:23.500", as ParseSongTime reads it.
-QString SongTimeText(double seconds);
+// "1:23.5" (with `decimals` digits after the point, to the nearest), as
+// ParseSongTime reads it.
+QString SongTimeText(double seconds, int decimals = 1);
 
 // Applies an edit to a song's samples as they are decoded, in order, at the
 // rate and channel count they are decoded to: the frames before the start

@@ -469,7 +469,7 @@ QString songEditText(const SongEdit& edit) {
         parts << QStringLiteral("循环 %1–%2")
                      .arg(SongTimeText(edit.loop->first), SongTimeText(edit.loop->second));
     if (edit.fill)
-        parts << (edit.fillTo > 0 ? QStringLiteral("填满到 %1").arg(SongTimeText(edit.fillTo))
+        parts << (edit.fillTo > 0 ? QStringLiteral("填满到 %1").arg(SongTimeText(edit.fillTo, 0))
                                   : QStringLiteral("填满原曲长度"));
     return parts.join(QStringLiteral("，"));
 }

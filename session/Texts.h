@@ -210,7 +210,7 @@ QString mismatchWarning(const SongFormat& song, const Mp3Target& target);
 // What a replacement did besides writing the track, one line each, after
 // "替换成功": converted, the gain held back from clipping.
 // What an edit does to a song, as a row's tip or a replacement's detail says
-// it: "剪辑 0:12.300–3:45.000，淡入 2 秒，淡出 3 秒".
+// it: "剪辑 0:12.3–3:45.0，淡出 3 秒，循环 1:02.5–2:48.1，填满到 4:30".
 QString songEditText(const SongEdit& edit);
 QStringList replaceDetails(const ReplaceReport& report);
 

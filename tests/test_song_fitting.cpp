@@ -497,7 +497,10 @@ private slots:
                  std::optional(std::pair(60.0, 70.5)));
         QCOMPARE(ParseSongSpan(QStringLiteral("10-10.5")), std::nullopt);
         QCOMPARE(ParseSongSpan(QStringLiteral("20-10")), std::nullopt);
-        QCOMPARE(SongTimeText(83.5), QStringLiteral("1:23.500"));
+        QCOMPARE(SongTimeText(83.5), QStringLiteral("1:23.5"));
+        QCOMPARE(SongTimeText(62.48), QStringLiteral("1:02.5"));
+        QCOMPARE(SongTimeText(269.6, 0), QStringLiteral("4:30"));
+        QCOMPARE(SongTimeText(59.96), QStringLiteral("1:00.0"));
     }
 
     // An edit keeps exactly the frames from its start to its end, and fades
@@ -628,6 +631,9 @@ private slots:
         QVERIFY2(replaced.ok(), qPrintable(Texts::reason(replaced)));
         QVERIFY(report.converted);
         QVERIFY(report.edit == edit);
+        QVERIFY2(Texts::replaceDetails(report).contains(
+                     QStringLiteral("剪辑 0:01.0–0:04.5，淡入 0.5 秒，淡出 1 秒")),
+                 qPrintable(Texts::replaceDetails(report).join(u'|')));
         QCOMPARE(decodedFrames(scene.fixture.track(), 44100, 2), qint64(3.5 * 44100));
         // Quiet at both ends, as loud as the song between the fades.
         const std::vector<float> samples = decodedMono(scene.fixture.track());
