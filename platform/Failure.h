@@ -31,6 +31,7 @@ enum class Failure {
     NoSound,          // a song with no samples, or less than a second of them
     SongDamaged,      // a song that opened, with a stretch further on that cannot be decoded
     RepeatTooLong,    // the loop or the song to repeat is longer than can be held
+    NoLoopFound,      // no stretch of the song repeats well enough to loop
     // The game.
     GameFolderEmpty,   // no folder given, or not a folder
     NotGameFolder,     // a folder without the game's executable

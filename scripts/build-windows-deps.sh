@@ -19,8 +19,8 @@ host_info=/usr/lib/x86_64-linux-gnu/cmake/Qt6HostInfo
 
 # The source packages, by their Debian names. Their versions go into the stamp.
 # FFmpeg reads songs of other formats and LAME encodes the game's MP3s (and
-# the tests' own signals, as on Linux).
-sources=(qt6-base qt6-shadertools qt6-multimedia taglib mpg123 libebur128 lame ffmpeg libzip)
+# the tests' own signals, as on Linux); aubio finds a song's beats and loop.
+sources=(qt6-base qt6-shadertools qt6-multimedia taglib mpg123 libebur128 lame ffmpeg libzip aubio)
 
 # A cache that was never finished starts from the prebuilt archive beside the
 # project when there is one (windows-deps-archive.sh checks it first); the
@@ -178,6 +178,24 @@ if ! built libzip; then
   cmake --build "$work/libzip" --parallel "$jobs"
   cmake --install "$work/libzip"
   mark libzip
+fi
+
+# aubio with its own FFT (Ooura's) and nothing else: no audio files, devices
+# or resampling of its own, which the program does with FFmpeg. Its build
+# tool, waf, comes in its source and opens files in a mode Python 3.11 no
+# longer knows ('rU'); the one word is mended before it runs. The program
+# links its static library, so no DLL of it travels with the program.
+if ! built aubio; then
+  sed -i "s/m='rU'/m='r'/; s/'rU'/'r'/g" "$src/aubio/waflib/Context.py" "$src/aubio/waflib/ConfigSet.py"
+  (
+    cd "$src/aubio"
+    CC=x86_64-w64-mingw32-gcc AR=x86_64-w64-mingw32-ar python3 ./waf configure --out="$work/aubio" \
+      --with-target-platform=win64 --prefix="$prefix" --disable-jack --disable-sndfile \
+      --disable-avcodec --disable-samplerate --disable-fftw3 --disable-fftw3f --disable-docs \
+      --disable-tests --disable-examples --disable-wavread --disable-wavwrite
+    python3 ./waf build install --notests -j "$jobs"
+  )
+  mark aubio
 fi
 
 new_stamp=$(

@@ -21,6 +21,9 @@ packages=(
   libssl-dev
   # Decoding MP3 for previews and loudness, and measuring loudness.
   libmpg123-dev libebur128-dev
+  # Beats and spectra, for finding where a song loops; Debian's static aubio
+  # calls FFTW.
+  libaubio-dev libfftw3-dev
   # Reading songs of any common format (FLAC, Ogg, Opus, WAV, AIFF, M4A) and
   # writing MP3 in the game track's format, with its LAME tag.
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libmp3lame-dev

@@ -147,6 +147,8 @@ QString reason(const Result& result) {
         return QStringLiteral("所选的音乐没有声音，或者不到一秒。");
     case Failure::RepeatTooLong:
         return QStringLiteral("要重复的循环或歌曲太长了，最长 5 分钟。");
+    case Failure::NoLoopFound:
+        return QStringLiteral("在所选的音乐里找不到能无缝循环的一段。");
     case Failure::SongDamaged:
         return QStringLiteral("所选的音乐中间有一段已损坏，无法把它转换成MP3。");
     case Failure::FolderUnlistable:
@@ -452,6 +454,11 @@ QString mismatchWarning(const SongFormat& song, const Mp3Target& target) {
 
 QString badEditValue(const QString& option, const QString& value) {
     return QStringLiteral("--%1 的值不对：%2").arg(option, value);
+}
+
+QString foundLoopText(double start, double end, double score) {
+    return QStringLiteral("找到的循环：%1–%2（得分 %3）")
+        .arg(SongTimeText(start), SongTimeText(end), QString::number(score, 'f', 2));
 }
 
 QString songEditText(const SongEdit& edit) {

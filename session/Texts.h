@@ -135,7 +135,15 @@ inline const QString kMatchLoudnessOption =
 inline const QString kMatchWithoutReplace =
     QStringLiteral("--match-loudness 要和 --replace 一起用。");
 inline const QString kLoudnessFiles =
-    QStringLiteral("用 --loudness 时要测量的音乐文件，用 --probe 时要查看的音乐文件。");
+    QStringLiteral("用 --loudness 时要测量的音乐文件，用 --probe 时要查看的音乐文件，"
+                   "用 --find-loop 时要找循环的音乐文件。");
+inline const QString kFindLoopOption =
+    QStringLiteral("找出音乐文件里能无缝循环的一段，每个文件一行："
+                   "“循环开始<TAB>循环结束<TAB>得分<TAB>文件”（秒，得分 0 到 1）。");
+inline const QString kFindLoopWithoutFiles =
+    QStringLiteral("请在 --find-loop 后面写出要找循环的音乐文件。");
+// What --loop auto found in the song: "找到的循环：1:02.5–2:48.1（得分 0.93）".
+QString foundLoopText(double start, double end, double score);
 inline const QString kLoudnessWithoutFiles =
     QStringLiteral("请在 --loudness 后面写出要测量的音乐文件。");
 inline const QString kProbeOption = QStringLiteral(
@@ -158,7 +166,7 @@ inline const QString kFadeInWithoutReplace = QStringLiteral("--fade-in 要和 --
 inline const QString kFadeOutWithoutReplace = QStringLiteral("--fade-out 要和 --replace 一起用。");
 inline const QString kLoopOption = QStringLiteral(
     "只写入歌曲从 START 到 END 的循环（与 --replace 一起用）：结尾和开头前的一小段交叉淡化，"
-    "游戏从结尾跳回开头时听不出接缝。时间的写法和 --trim 一样。");
+    "游戏从结尾跳回开头时听不出接缝。时间的写法和 --trim 一样；写 auto 就自动找循环。");
 inline const QString kCrossfadeOption =
     QStringLiteral("循环接缝交叉淡化的毫秒数，默认 50，最多 2000（与 --loop 一起用）。");
 inline const QString kFillLengthOption =
