@@ -4,6 +4,7 @@
 #include "cli/CommandLine.h"
 
 #include "core/BackgroundJob.h"
+#include "core/LoopFinder.h"
 #include "core/LoudnessCache.h"
 #include "core/SongFitting.h"
 #include "platform/Console.h"
@@ -255,6 +256,27 @@ int probeSongs(const QStringList& files) {
     return code;
 }
 
+// One line a file, "62.500<TAB>168.100<TAB>0.930<TAB>FILE": where its loop
+// starts and ends in seconds, and how well it loops. A file without a loop,
+// or that cannot be read, is reported on stderr and makes the exit code 1.
+int findLoops(const QStringList& files) {
+    int code = kSuccess;
+    for (const QString& file : files) {
+        FoundLoop loop;
+        if (const Result found = FindSongLoop(QFileInfo(file).absoluteFilePath(), loop);
+            !found.ok()) {
+            code = refuseFile(file, found);
+            continue;
+        }
+        printLine(stdout, QStringLiteral("%1\t%2\t%3\t%4")
+                              .arg(loop.start, 0, 'f', 3)
+                              .arg(loop.end, 0, 'f', 3)
+                              .arg(loop.score, 0, 'f', 3)
+                              .arg(file));
+    }
+    return code;
+}
+
 // A restore's refusal, with how to write over a track that changed since it
 // was replaced when that is why.
 QString restoreRefusal(const Result& outcome) {
@@ -384,8 +406,10 @@ struct Invocation {
 };
 
 // The edit --trim, --fade-in and --fade-out ask for, or nothing and the
-// usage error of the first value that is none.
-std::optional<SongEdit> songEditOf(const Invocation& call, QString& misuse) {
+// usage error of the first value that is none. `findLoop` says that --loop
+// asked for the loop to be found in the song.
+std::optional<SongEdit> songEditOf(const Invocation& call, QString& misuse, bool& findLoop) {
+    findLoop = false;
     SongEdit edit;
     if (call.isSet(QStringLiteral("trim"))) {
         const QString value = call.value(QStringLiteral("trim"));
@@ -415,8 +439,9 @@ std::optional<SongEdit> songEditOf(const Invocation& call, QString& misuse) {
             return std::nullopt;
         }
         const QString value = call.value(QStringLiteral("loop"));
+        findLoop = value.compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0;
         edit.loop = ParseSongSpan(value);
-        if (!edit.loop) {
+        if (!edit.loop && !findLoop) {
             misuse = Texts::badEditValue(QStringLiteral("loop"), value);
             return std::nullopt;
         }
@@ -488,20 +513,29 @@ QList<OptionRow> commandLineRows() {
     QList<OptionRow> rows{
         action(flag(QStringLiteral("list"), Texts::kListOption),
                [](const Invocation& call) { return listTracks(*call.game, *call.settled); }),
-        action(valued(QStringLiteral("replace"), QStringLiteral("TRACK"), Texts::kReplaceOption),
-               [](const Invocation& call) {
-                   QString misuse;
-                   const std::optional<SongEdit> edit = songEditOf(call, misuse);
-                   if (!edit)
-                       return usageError(misuse);
-                   return replaceTrack(
-                       *call.game, call.value(QStringLiteral("replace")),
-                       call.value(QStringLiteral("with")),
-                       {.matchLoudness = call.isSet(QStringLiteral("match-loudness")),
-                        .fitMismatched = call.isSet(QStringLiteral("convert")),
-                        .edit = *edit},
-                       call.loudnessFolder());
-               }),
+        action(
+            valued(QStringLiteral("replace"), QStringLiteral("TRACK"), Texts::kReplaceOption),
+            [](const Invocation& call) {
+                QString misuse;
+                bool findLoop = false;
+                std::optional<SongEdit> edit = songEditOf(call, misuse, findLoop);
+                if (!edit)
+                    return usageError(misuse);
+                const QString song = call.value(QStringLiteral("with"));
+                if (findLoop) {
+                    FoundLoop loop;
+                    if (const Result found = FindSongLoop(QFileInfo(song).absoluteFilePath(), loop);
+                        !found.ok())
+                        return refuseFile(song, found);
+                    printLine(stderr, Texts::foundLoopText(loop.start, loop.end, loop.score));
+                    edit->loop = std::pair{loop.start, loop.end};
+                }
+                return replaceTrack(*call.game, call.value(QStringLiteral("replace")), song,
+                                    {.matchLoudness = call.isSet(QStringLiteral("match-loudness")),
+                                     .fitMismatched = call.isSet(QStringLiteral("convert")),
+                                     .edit = *edit},
+                                    call.loudnessFolder());
+            }),
         goesWith(valued(QStringLiteral("with"), QStringLiteral("FILE"), Texts::kWithOption),
                  {QStringLiteral("replace")}, Texts::kReplaceWithoutWith, true),
         action(valued(QStringLiteral("restore"), QStringLiteral("TRACK"), Texts::kRestoreOption),
@@ -564,6 +598,10 @@ QList<OptionRow> commandLineRows() {
             flag(QStringLiteral("probe"), Texts::kProbeOption),
             [](const Invocation& call) { return probeSongs(call.files()); }, Needs::Files,
             Texts::kProbeWithoutFiles),
+        action(
+            flag(QStringLiteral("find-loop"), Texts::kFindLoopOption),
+            [](const Invocation& call) { return findLoops(call.files()); }, Needs::Files,
+            Texts::kFindLoopWithoutFiles),
     };
 #ifndef Q_OS_WIN
     // Windows has an installer for its menu: --help lists what works here.

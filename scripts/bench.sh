@@ -209,6 +209,19 @@ printf '%-10s %10s %10s %8s\n' "files" "ours ms" "floor ms" "ratio"
        END {printf "%-10s %30.2f   (target: at most 1.50) %s\n", "ratio", last, last <= 1.50 ? "met" : "NOT MET"}'
 
 echo
+echo "== Finding the loop of a 5-minute MP3 (an intro, a section played over and over, an"
+echo "   outro), against decoding it alone at its own rate (median of 5 in turn; target: at"
+echo "   most 3.00)"
+looping="$(pwd)/bench-loop"
+mkdir -p "$looping"
+"$build/bench/loop_finder_bench" --write "$looping/song.wav" 300
+lame --quiet -b 192 "$looping/song.wav" "$looping/song.mp3"
+"$build/bench/loop_finder_bench" "$looping/song.mp3" 5 |
+  awk '{printf "%-34s %10s\n%-34s %10s\n", "finding the loop (ms)", $1, "decoding alone (ms)", $2;
+        printf "%-34s %10.2f   (target: at most 3.00) %s\n", "ratio", $1 / $2, ($1 / $2 <= 3.00) ? "met" : "NOT MET"}'
+rm -rf "$looping"
+
+echo
 echo "== The MP3 check on large files, against reading their first megabyte (target: under 50 ms)"
 "$build/bench/mp3_check_bench" "$(pwd)/bench-check" "$tone"
 rm -rf "$(pwd)/bench-check"

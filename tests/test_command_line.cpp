@@ -13,6 +13,7 @@
 #include "session/Texts.h"
 #include "support/EncodedSignal.h"
 #include "support/GameFixture.h"
+#include "support/LoopingSong.h"
 #include "support/MountedVolume.h"
 
 #include <QProcess>
@@ -74,6 +75,7 @@ private slots:
     void unreadableSongIsNamedAsSuch();
     void reapplyAfterAGameUpdate();
     void loudnessIsMeasuredAndMatched();
+    void aSongsLoopIsFoundAndWritten();
     void probeSaysWhatEachFileHolds();
     void refusalsSpeakOneLanguage_data();
     void refusalsSpeakOneLanguage();
@@ -306,7 +308,6 @@ void CommandLineTest::commands_data() {
           std::pair{QStringLiteral("trim"), QStringLiteral("0-0.5")},
           std::pair{QStringLiteral("fade-in"), QStringLiteral("-1")},
           std::pair{QStringLiteral("fade-out"), QStringLiteral("61")},
-          std::pair{QStringLiteral("loop"), QStringLiteral("auto")},
           std::pair{QStringLiteral("loop"), QStringLiteral("3-3.2")}})
         QTest::addRow("--%s %s", qPrintable(option), qPrintable(value))
             << QList<QStringList>{}
@@ -464,7 +465,7 @@ void CommandLineTest::helpAndVersionNeedNoDisplay() {
     QVERIFY(!help.out.contains(QStringLiteral("--help-all")));
     QVERIFY2(!help.out.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}）],"))),
              qPrintable(help.out));
-    QVERIFY2(help.out.contains(QStringLiteral("[--loudness|--probe FILE...]")),
+    QVERIFY2(help.out.contains(QStringLiteral("[--loudness|--probe|--find-loop FILE...]")),
              qPrintable(help.out));
     const Run stray = run({QStringLiteral("--list"), QStringLiteral("stray")});
     QCOMPARE(stray.code, 2);
@@ -1370,6 +1371,58 @@ void CommandLineTest::loudnessIsMeasuredAndMatched() {
                               QStringLiteral("--restore"), QStringLiteral("battle.mp3")});
     QCOMPARE(restored.code, 0);
     QCOMPARE(readFile(battle()), original);
+}
+
+// A song of an intro, a section played five times and an outro: --find-loop
+// prints a loop of whole sections, --loop auto writes that loop over the
+// track, and a file of no music is named on stderr and makes the code 1.
+void CommandLineTest::aSongsLoopIsFoundAndWritten() {
+    LoopingSong looping;
+    const QString song = m_root->filePath(QStringLiteral("songs/looping.wav"));
+    QVERIFY(looping.writeWav(song));
+    QString error = encode(Signal{.levelDbfs = -20, .seconds = 20}, battle());
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    const Run found =
+        run({QStringLiteral("--find-loop"), song, QStringLiteral("{songs}/notes.mp3")});
+    QCOMPARE(found.code, 1);
+    QVERIFY2(found.err.contains(QStringLiteral("notes.mp3：")), qPrintable(found.err));
+    const QStringList fields = found.out.trimmed().split(u'\t');
+    QCOMPARE(fields.size(), 4);
+    QCOMPARE(fields[3], song);
+    for (const QString& number : fields.mid(0, 3))
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\.\\d{3}$")).match(number).hasMatch(),
+                 qPrintable(number));
+    const double start = fields[0].toDouble();
+    const double end = fields[1].toDouble();
+    const double sections = (end - start) / looping.sectionSeconds();
+    QVERIFY2(std::abs(sections - std::round(sections)) * looping.sectionSeconds() <= 0.010 &&
+                 std::round(sections) >= 1,
+             qPrintable(found.out));
+    QCOMPARE(run({QStringLiteral("--find-loop")}).code, 2);
+
+    const Run replaced =
+        run({QStringLiteral("--game"), QStringLiteral("{game}"), QStringLiteral("--replace"),
+             QStringLiteral("battle.mp3"), QStringLiteral("--with"), song, QStringLiteral("--loop"),
+             QStringLiteral("auto")});
+    QCOMPARE(replaced.code, 0);
+    QVERIFY2(replaced.err.contains(Texts::foundLoopText(start, end, fields[2].toDouble())),
+             qPrintable(replaced.err));
+    // The track holds the loop: as long as it, to within a frame of MP3.
+    qint64 frames = 0;
+    QVERIFY(SongDecoder::decode(battle(), 44100, 1, [&](const float*, int n) {
+                frames += n;
+                return true;
+            }).ok());
+    QVERIFY2(std::abs(double(frames) / 44100 - (end - start)) <= 1152.0 / 44100,
+             qPrintable(QStringLiteral("%1 s written, loop %2 s")
+                            .arg(double(frames) / 44100)
+                            .arg(end - start)));
+    const Run noLoop = run({QStringLiteral("--game"), QStringLiteral("{game}"),
+                            QStringLiteral("--replace"), QStringLiteral("battle.mp3"),
+                            QStringLiteral("--with"), QStringLiteral("{songs}/notes.mp3"),
+                            QStringLiteral("--loop"), QStringLiteral("auto")});
+    QCOMPARE(noLoop.code, 1);
 }
 
 // What other programs, sync tools and disk errors do to a game or to the
