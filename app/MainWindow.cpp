@@ -3,6 +3,7 @@
 
 #include "app/MainWindow.h"
 
+#include "app/SongEditDialog.h"
 #include "app/TrackListModel.h"
 #include "app/UsageGuideDialog.h"
 #include "core/store/OriginalsStore.h"
@@ -15,6 +16,7 @@
 #include "workflow/MusicPackHandling.h"
 #include "workflow/PreviewPlayback.h"
 #include "workflow/ProgramGlobals.h"
+#include "workflow/SongEditing.h"
 #include "workflow/SongFitNotes.h"
 #include "workflow/TrackReapplying.h"
 #include "workflow/TrackReplacement.h"
@@ -140,6 +142,9 @@ MainWindow::MainWindow(ProgramGlobals& globals, const Services& services, Origin
     m_trackMenu->addSeparator();
     m_trackMenu->addAction(m_matchLoudness);
     m_mp3Menu = new QMenu(this);
+    m_editSong = m_mp3Menu->addAction(Texts::kEditSongAction);
+    m_editSong->setObjectName(QStringLiteral("editSongAction"));
+    m_mp3Menu->addSeparator();
     m_mp3Menu->addAction(m_matchLoudness);
     m_ui->超级列表框1->setContextMenuPolicy(Qt::CustomContextMenu);
 
@@ -147,7 +152,9 @@ MainWindow::MainWindow(ProgramGlobals& globals, const Services& services, Origin
     m_loudnessRefresh.setSingleShot(true);
     m_loudnessRefresh.setInterval(0);
     m_ui->超级列表框1->setExtraTip([this](const QString& path) {
-        QStringList lines{songFitTip(path), Mp3LoudnessTip(m_context, path)};
+        const SongEdit edit = SongEditOf(m_context, path);
+        QStringList lines{songFitTip(path), Mp3LoudnessTip(m_context, path),
+                          edit.isNone() ? QString() : Texts::songEditText(edit)};
         lines.removeAll(QString());
         return lines.join(u'\n');
     });
@@ -247,6 +254,9 @@ void MainWindow::bindEvents() {
             [&context] { ReapplyOverwrittenTracks(context); });
     connect(m_savePack, &QAction::triggered, this, [&context] { SaveMusicPack(context); });
     connect(m_applyPack, &QAction::triggered, this, [&context] { ApplyMusicPack(context); });
+    connect(m_editSong, &QAction::triggered, this, &MainWindow::editChosenSong);
+    connect(m_mp3Menu, &QMenu::aboutToShow, this,
+            [this] { m_editSong->setEnabled(currentMp3Row() >= 0 && !m_state.busy); });
     connect(m_matchLoudness, &QAction::toggled, this,
             [&context](bool on) { context.services.preferences.rememberMatchLoudness(on); });
     connect(m_ui->超级列表框1, &QWidget::customContextMenuRequested, this,
@@ -272,6 +282,21 @@ void MainWindow::showUsageGuide() {
     m_usageGuide->show();
     m_usageGuide->raise();
     m_usageGuide->activateWindow();
+}
+
+void MainWindow::editChosenSong() {
+    const std::optional<SongEditStart> start = StartEditingSong(m_context);
+    if (!start)
+        return;
+    // The dialog plays what it renders; what the window played stops.
+    StopPreview(m_context);
+    auto* dialog =
+        new SongEditDialog(start->song, start->track, start->edit, m_context.services.audio, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this,
+            [this, dialog, song = start->song] { KeepSongEdit(m_context, song, dialog->edit()); });
+    m_songEditDialog = dialog;
+    dialog->open();
 }
 
 QMenu* MainWindow::trackMenu() {

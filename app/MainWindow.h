@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "app/SongEditDialog.h"
 #include "core/SongFitting.h"
 #include "workflow/BackgroundReading.h"
 #include "workflow/WindowControls.h"
@@ -10,6 +11,7 @@
 #include "workflow/WorkflowContext.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QTimer>
 #include <QWidget>
@@ -66,6 +68,8 @@ public:
 
     // The menu the focused list would open where it was clicked (for tests).
     QMenu* mp3Menu() const { return m_mp3Menu; }
+    // The edit dialog "剪辑与循环…" opened, while it is open (for tests).
+    SongEditDialog* songEditDialog() const { return m_songEditDialog; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -76,6 +80,9 @@ protected:
 private:
     void bindEvents();
     void showUsageGuide();
+    // "剪辑与循环…": the current row's song in its edit dialog, beside the
+    // window; the edit is kept when the dialog is confirmed.
+    void editChosenSong();
     void showTrackMenu(const QPoint& position);
     // The focused list's own menu, by the keyboard: where its current row is.
     bool openMenuOfFocusedList();
@@ -101,6 +108,8 @@ private:
     QMenu* m_trackMenu = nullptr;
     QMenu* m_mp3Menu = nullptr;
     QAction* m_matchLoudness = nullptr;
+    QAction* m_editSong = nullptr;
+    QPointer<SongEditDialog> m_songEditDialog;
     // The tracks' marks' tooltips, by track name.
     QHash<QString, QString> m_markTips;
     QTimer m_loudnessRefresh;

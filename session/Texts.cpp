@@ -456,6 +456,10 @@ QString badEditValue(const QString& option, const QString& value) {
     return QStringLiteral("--%1 的值不对：%2").arg(option, value);
 }
 
+QString badEditTime(const QString& what, const QString& value) {
+    return QStringLiteral("%1写得不对：%2").arg(what, value);
+}
+
 QString foundLoopText(double start, double end, double score) {
     return QStringLiteral("找到的循环：%1–%2（得分 %3）")
         .arg(SongTimeText(start), SongTimeText(end), QString::number(score, 'f', 2));

@@ -224,6 +224,33 @@ QStringList replaceDetails(const ReplaceReport& report);
 
 // Music packs.
 inline const QString kSavePackAction = QStringLiteral("保存为音乐包…");
+
+// The MP3 list's edit of a song: cut, fades, loop, fill.
+inline const QString kEditSongAction = QStringLiteral("剪辑与循环…");
+inline const QString kEditSongTitle = QStringLiteral("剪辑与循环");
+inline const QString kSongLane = QStringLiteral("歌曲");
+inline const QString kTrackLane = QStringLiteral("游戏原曲");
+inline const QString kTrimBox = QStringLiteral("剪辑");
+inline const QString kStartLabel = QStringLiteral("开始");
+inline const QString kEndLabel = QStringLiteral("结束");
+inline const QString kFadeInLabel = QStringLiteral("淡入（秒）");
+inline const QString kFadeOutLabel = QStringLiteral("淡出（秒）");
+inline const QString kLoopBox = QStringLiteral("循环");
+inline const QString kCrossfadeLabel = QStringLiteral("接缝交叉淡化（毫秒）");
+inline const QString kFindLoopButton = QStringLiteral("自动找循环");
+inline const QString kFindingLoop = QStringLiteral("正在找循环…");
+inline const QString kAuditionButton = QStringLiteral("试听");
+inline const QString kSeamAuditionButton = QStringLiteral("接缝试听");
+inline const QString kFillButton = QStringLiteral("填满原曲长度");
+inline const QString kNoEditButton = QStringLiteral("还原");
+inline const QString kReadingWaveform = QStringLiteral("正在读取波形…");
+inline const QString kNoTrackWaveform = QStringLiteral("没有选择游戏的音乐");
+inline const QString kSeamNeedsLoop = QStringLiteral("接缝试听要先设定循环。");
+// A time in the dialog that is not one, or out of place: "循环的结束写得不对：3:75".
+QString badEditTime(const QString& what, const QString& value);
+inline const QString kTrimTooShort = QStringLiteral("剪辑后的歌曲至少要有 1 秒。");
+inline const QString kLoopTooShort = QStringLiteral("循环至少要有 1 秒。");
+inline const QString kPastSongEnd = QStringLiteral("时间超出了歌曲的长度。");
 inline const QString kApplyPackAction = QStringLiteral("应用音乐包…");
 inline const QString kSavePackTitle = QStringLiteral("保存为音乐包");
 inline const QString kApplyPackTitle = QStringLiteral("应用音乐包");

@@ -8,6 +8,7 @@
 #include "platform/UserInterfaceService.h"
 #include "session/Texts.h"
 #include "workflow/ProgramGlobals.h"
+#include "workflow/SongEditing.h"
 #include "workflow/TrackWork.h"
 #include "workflow/WindowControls.h"
 #include "workflow/WindowState.h"
@@ -44,12 +45,14 @@ void ReplaceTrack(const WorkflowContext& context) {
     GameSession game = CurrentGame(context);
     const QString source = controls.mp3RowText(row);
     ReplaceOptions options{.matchLoudness = context.services.preferences.matchLoudness(),
-                           .loudness = &context.state.loudness};
+                           .loudness = &context.state.loudness,
+                           .edit = SongEditOf(context, source)};
     // An MP3 of another rate or channel count than the track would play too
     // fast or too slow in some games: the user decides before anything is
     // written. Other formats are always converted, without asking.
+    // An edited song is rendered in the track's format whatever it is: nothing to ask.
     const SongForTrack fit = game.fitSong(trackName, source);
-    if (fit.mismatchedMp3()) {
+    if (fit.mismatchedMp3() && options.edit.isNone()) {
         const int answer =
             ui.ask(Texts::convertQuestion(fit.fit.song, fit.target), Texts::kConvertTitle,
                    {Texts::kConvertAnswer, Texts::kWriteAsIsAnswer, Texts::kCancelAnswer});

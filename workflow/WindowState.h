@@ -4,8 +4,10 @@
 #pragma once
 
 #include "core/LoudnessCache.h"
+#include "core/SongEdit.h"
 #include "session/GameSession.h"
 
+#include <QHash>
 #include <QMap>
 #include <QStringList>
 
@@ -31,4 +33,7 @@ struct WindowState {
     QMap<QString, TrackMark> marks;
     // The loudness of the tracks and songs measured so far.
     LoudnessCache loudness;
+    // How each listed song is to be cut, faded, looped and filled, by its
+    // path, as its edit dialog left it.
+    QHash<QString, SongEdit> songEdits;
 };

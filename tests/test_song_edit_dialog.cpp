@@ -1,0 +1,252 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "app/Mp3ListView.h"
+#include "app/SongEditDialog.h"
+#include "core/SongAudition.h"
+#include "platform/SafeFileCopier.h"
+#include "platform/SongDecoder.h"
+#include "session/Texts.h"
+#include "support/EncodedSignal.h"
+#include "support/LoopingSong.h"
+#include "support/TestWindow.h"
+#include "workflow/SongEditing.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QMenu>
+#include <QSpinBox>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+using Marker = WaveformView::Marker;
+
+// A looping song (an intro, a section of 8 s five times, an outro: 52 s)
+// and a game's track of 20 s beside it.
+struct Songs {
+    QTemporaryDir dir;
+    LoopingSong looping;
+    QString song = dir.filePath(QStringLiteral("looping.wav"));
+    QString track = dir.filePath(QStringLiteral("battle.mp3"));
+
+    QString make() {
+        if (!looping.writeWav(song))
+            return QStringLiteral("cannot write ") + song;
+        return encode(Signal{.levelDbfs = -20, .seconds = 20}, track);
+    }
+};
+
+template <typename T> T* child(const QObject* parent, const char* name) {
+    return parent->findChild<T*>(QString::fromUtf8(name));
+}
+
+double seconds(const QLineEdit* field) {
+    return ParseSongTime(field->text()).value_or(-1);
+}
+
+// Presses the waveform at `from` seconds and lets go at `to`, as a hand
+// drags a marker.
+void drag(WaveformView* view, double from, double to) {
+    const int y = view->height() / 4;
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(view->xOf(from), y));
+    for (int step = 1; step <= 4; ++step) {
+        const int x = view->xOf(from + (to - from) * step / 4);
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, y), view->mapToGlobal(QPointF(x, y)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &move);
+    }
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(view->xOf(to), y));
+}
+
+// One pixel of the view in seconds: how exact a drag can be.
+double pixel(const WaveformView* view) {
+    return view->secondsAt(view->xOf(10) + 1) - 10;
+}
+} // namespace
+
+class SongEditDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Both waveforms are read on threads and drawn to one scale; 自动找循环
+    // finds the loop of whole sections, draws its markers and says its score;
+    // 确定 hands back that loop.
+    void theFoundLoopIsDrawnAndHandedBack() {
+        Songs songs;
+        const QString made = songs.make();
+        QVERIFY2(made.isEmpty(), qPrintable(made));
+        RecordingAudio audio;
+        SongEditDialog dialog(songs.song, songs.track, SongEdit{}, audio);
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.waveformsRead(), 10000);
+        const double songSeconds = double(songs.looping.samples().size()) / songs.looping.rate;
+        QVERIFY2(std::abs(dialog.waveforms()->span() - songSeconds) < 0.05,
+                 qPrintable(QString::number(dialog.waveforms()->span())));
+
+        QTest::mouseClick(child<QPushButton>(&dialog, "findLoopButton"), Qt::LeftButton);
+        QVERIFY(dialog.findingLoop());
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.findingLoop(), 20000);
+        QVERIFY(child<QCheckBox>(&dialog, "loopBox")->isChecked());
+        const double start = seconds(child<QLineEdit>(&dialog, "loopStart"));
+        const double end = seconds(child<QLineEdit>(&dialog, "loopEnd"));
+        const double sections = (end - start) / songs.looping.sectionSeconds();
+        QVERIFY2(std::lround(sections) >= 1 &&
+                     std::abs(sections - std::round(sections)) * songs.looping.sectionSeconds() <=
+                         0.010,
+                 qPrintable(QStringLiteral("%1–%2").arg(start).arg(end)));
+        QCOMPARE(dialog.waveforms()->marker(Marker::LoopStart).value_or(-1), start);
+        QCOMPARE(dialog.waveforms()->marker(Marker::LoopEnd).value_or(-1), end);
+        QVERIFY(!dialog.waveforms()->marker(Marker::TrimStart));
+        QVERIFY2(child<QLabel>(&dialog, "status")->text().contains(QStringLiteral("得分")),
+                 qPrintable(child<QLabel>(&dialog, "status")->text()));
+
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const SongEdit edit = dialog.edit();
+        QVERIFY(edit.loop);
+        QCOMPARE(edit.loop->first, start);
+        QCOMPARE(edit.loop->second, end);
+        QCOMPARE(edit.crossfade, 0.05);
+        QVERIFY(!edit.fill && !edit.trimEnd && edit.trimStart == 0);
+    }
+
+    // A marker dragged moves its time, a time typed moves its marker; the cut
+    // and the loop exclude each other, a fill the fades; 还原 is no edit.
+    void markersAndFieldsFollowEachOther() {
+        Songs songs;
+        const QString made = songs.make();
+        QVERIFY2(made.isEmpty(), qPrintable(made));
+        RecordingAudio audio;
+        SongEditDialog dialog(songs.song, songs.track, SongEdit{}, audio);
+        dialog.resize(900, 500);
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.waveformsRead(), 10000);
+        WaveformView* view = dialog.waveforms();
+        auto* trim = child<QCheckBox>(&dialog, "trimBox");
+        auto* trimStart = child<QLineEdit>(&dialog, "trimStart");
+        auto* trimEnd = child<QLineEdit>(&dialog, "trimEnd");
+        trim->setChecked(true);
+        QCOMPARE(seconds(trimStart), 0.0);
+        QVERIFY(std::abs(seconds(trimEnd) - view->span()) < 0.05);
+
+        drag(view, 0, 10);
+        QVERIFY2(std::abs(seconds(trimStart) - 10) <= pixel(view), qPrintable(trimStart->text()));
+        QCOMPARE(view->marker(Marker::TrimStart).value_or(-1), seconds(trimStart));
+        trimEnd->setText(QStringLiteral("0:40"));
+        QTest::keyClick(trimEnd, Qt::Key_Return);
+        QCOMPARE(view->marker(Marker::TrimEnd).value_or(-1), 40.0);
+        child<QDoubleSpinBox>(&dialog, "fadeOut")->setValue(3);
+        SongEdit edit = dialog.edit();
+        QCOMPARE(edit.trimStart, seconds(trimStart));
+        QCOMPARE(edit.trimEnd.value_or(-1), 40.0);
+        QCOMPARE(edit.fadeOut, 3.0);
+        QVERIFY(!edit.loop);
+
+        auto* fill = child<QPushButton>(&dialog, "fillButton");
+        fill->click();
+        QVERIFY(!child<QDoubleSpinBox>(&dialog, "fadeOut")->isEnabled());
+        QCOMPARE(dialog.edit().fadeOut, 0.0);
+        QVERIFY(dialog.edit().fill);
+
+        child<QCheckBox>(&dialog, "loopBox")->setChecked(true);
+        QVERIFY(!trim->isChecked());
+        QVERIFY(!view->marker(Marker::TrimStart));
+        QVERIFY(view->marker(Marker::LoopEnd));
+        edit = dialog.edit();
+        QVERIFY(edit.loop && edit.trimStart == 0 && !edit.trimEnd);
+
+        child<QPushButton>(&dialog, "noEditButton")->click();
+        QVERIFY(dialog.edit().isNone());
+        QVERIFY(!view->marker(Marker::LoopStart));
+    }
+
+    // 接缝试听 plays the loop's last 4 s and then its first 4 s as rendered:
+    // the file played is those 8 s, and the sample where they meet is the
+    // seam; 试听 plays the edited song from its start.
+    void theSeamIsPlayedAsRendered() {
+        Songs songs;
+        const QString made = songs.make();
+        QVERIFY2(made.isEmpty(), qPrintable(made));
+        RecordingAudio audio;
+        SongEdit loop;
+        loop.loop = std::pair{10.0, 34.0};
+        SongEditDialog dialog(songs.song, songs.track, loop, audio);
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.waveformsRead(), 10000);
+        child<QPushButton>(&dialog, "seamAuditionButton")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(audio.plays.size(), std::size_t(1), 10000);
+        const QString played = audio.plays.front().path;
+        qint64 frames = 0;
+        QVERIFY(SongDecoder::decode(played, 44100, 2, [&](const float*, int n) {
+                    frames += n;
+                    return true;
+                }).ok());
+        QCOMPARE(frames, qint64(2 * SongAudition::kSeamSide * 44100));
+
+        child<QPushButton>(&dialog, "auditionButton")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(audio.plays.size(), std::size_t(2), 10000);
+        QVERIFY(audio.plays.back().path != played);
+        QVERIFY(QFileInfo::exists(audio.plays.back().path));
+    }
+
+    // From the MP3 list's menu: the dialog of the chosen row, its edit kept
+    // for that song, said in the row's tip, and written by 更换: the track
+    // then holds the loop.
+    void theMenusEditIsShownAndWritten() {
+        GameFixture fixture;
+        fixture.makeGame();
+        QString made = encode(Signal{.levelDbfs = -20, .seconds = 20}, fixture.track());
+        QVERIFY2(made.isEmpty(), qPrintable(made));
+        LoopingSong looping;
+        const QString song = fixture.path(QStringLiteral("songs/looping.wav"));
+        QDir().mkpath(fixture.path(QStringLiteral("songs")));
+        QVERIFY(looping.writeWav(song));
+        SafeFileCopier copier;
+        TestWindow test(copier);
+        test.globals.GameFolder = fixture.game();
+        test.window.appendTrack(QStringLiteral("battle.mp3"));
+        test.window.setMp3RowText(test.window.appendMp3Row(), song);
+        test.chooseRow(0);
+        test.window.show();
+
+        auto* action = child<QAction>(&test.window, "editSongAction");
+        QVERIFY(action);
+        emit test.window.mp3Menu()->aboutToShow();
+        QVERIFY(action->isEnabled());
+        action->trigger();
+        SongEditDialog* dialog = test.window.songEditDialog();
+        QVERIFY(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->waveformsRead(), 10000);
+        child<QCheckBox>(dialog, "loopBox")->setChecked(true);
+        child<QLineEdit>(dialog, "loopStart")->setText(QStringLiteral("6"));
+        child<QLineEdit>(dialog, "loopEnd")->setText(QStringLiteral("0:30"));
+        dialog->accept();
+        QTRY_VERIFY(!test.window.songEditDialog());
+
+        SongEdit expected;
+        expected.loop = std::pair{6.0, 30.0};
+        const QString tip = test.control<Mp3ListView>("超级列表框1")->rowToolTip(0);
+        QVERIFY2(tip.contains(Texts::songEditText(expected)), qPrintable(tip));
+
+        test.button(4)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!test.ui.messages.empty(), 20000);
+        QVERIFY2(test.ui.messages.back().text.startsWith(Texts::kReplaced),
+                 qPrintable(test.ui.messages.back().text));
+        // Edited songs are converted without asking.
+        QVERIFY(test.ui.questions.empty());
+        qint64 frames = 0;
+        QVERIFY(SongDecoder::decode(fixture.track(), 44100, 1, [&](const float*, int n) {
+                    frames += n;
+                    return true;
+                }).ok());
+        QVERIFY2(std::abs(double(frames) / 44100 - 24) <= 1152.0 / 44100,
+                 qPrintable(QString::number(double(frames) / 44100)));
+    }
+};
+
+QTEST_MAIN(SongEditDialogTest)
+#include "test_song_edit_dialog.moc"
