@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -36,8 +37,10 @@ QLineEdit* timeField(const QString& name, QWidget* parent) {
     auto* field = new QLineEdit(parent);
     field->setObjectName(name);
     field->setPlaceholderText(QStringLiteral("0:00.000"));
-    field->setMaximumWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("00:00.0000")) +
-                           16);
+    // Room for "10:00.000" in any font, with the frame and the margins.
+    const int width = field->fontMetrics().horizontalAdvance(QStringLiteral("00:00.0000")) +
+                      2 * field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 12;
+    field->setFixedWidth(width);
     return field;
 }
 } // namespace
@@ -47,6 +50,10 @@ SongEditDialog::SongEditDialog(const QString& song, const QString& track, const 
     : QDialog(parent), m_song(song), m_track(track), m_audio(audio) {
     setWindowTitle(Texts::kEditSongTitle + QStringLiteral(" — ") + QFileInfo(song).fileName());
     buildLayout();
+    // Wide enough that a column of the waveform is a second or less of a
+    // four-minute song.
+    resize(sizeHint().expandedTo(
+        QSize(fontMetrics().horizontalAdvance(u'0') * 110, fontMetrics().height() * 26)));
     bindControls();
     showEdit(edit);
     readWaveform(m_song, true);
