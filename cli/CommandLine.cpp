@@ -8,6 +8,7 @@
 #include "core/LoudnessCache.h"
 #include "core/SongFitting.h"
 #include "platform/Console.h"
+#include "platform/SongDecoder.h"
 #include "platform/StopRequests.h"
 #include "session/DesktopEntry.h"
 #include "session/GameSession.h"
@@ -465,6 +466,24 @@ std::optional<SongEdit> songEditOf(const Invocation& call, QString& misuse, bool
     return edit;
 }
 
+// The usage error of an edit that asks for what `song` does not hold: a loop
+// that ends past the song's end, a cut that starts less than a second before
+// it. Empty when it fits, or when the song's length cannot be told (the
+// replacement then says what is wrong with the song).
+QString editPastSong(const Invocation& call, const QString& song, const SongEdit& edit) {
+    SongFormat format;
+    if (!SongDecoder::probe(QFileInfo(song).absoluteFilePath(), format).ok() ||
+        format.durationMs <= 0)
+        return {};
+    // A container's length may be off by a frame or so.
+    const double seconds = double(format.durationMs) / 1000 + 0.05;
+    if (edit.loop && edit.loop->second > seconds)
+        return Texts::badEditValue(QStringLiteral("loop"), call.value(QStringLiteral("loop")));
+    if (edit.trimStart + SongEdit::kShortestTrim > seconds)
+        return Texts::badEditValue(QStringLiteral("trim"), call.value(QStringLiteral("trim")));
+    return {};
+}
+
 // What an action needs besides its own options.
 enum class Needs { Nothing, Files, Game };
 
@@ -529,6 +548,8 @@ QList<OptionRow> commandLineRows() {
                         return refuseFile(song, found);
                     printLine(stderr, Texts::foundLoopText(loop.start, loop.end, loop.score));
                     edit->loop = std::pair{loop.start, loop.end};
+                } else if (const QString past = editPastSong(call, song, *edit); !past.isEmpty()) {
+                    return usageError(past);
                 }
                 return replaceTrack(*call.game, call.value(QStringLiteral("replace")), song,
                                     {.matchLoudness = call.isSet(QStringLiteral("match-loudness")),

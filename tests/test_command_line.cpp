@@ -1418,6 +1418,19 @@ void CommandLineTest::aSongsLoopIsFoundAndWritten() {
              qPrintable(QStringLiteral("%1 s written, loop %2 s")
                             .arg(double(frames) / 44100)
                             .arg(end - start)));
+    // Past the song's end (it is 52 s long) is a usage error naming the value.
+    const QByteArray written = readFile(battle());
+    for (const auto& [option, value] :
+         {std::pair{QStringLiteral("--loop"), QStringLiteral("10-200")},
+          std::pair{QStringLiteral("--trim"), QStringLiteral("51.5-60")}}) {
+        const Run past =
+            run({QStringLiteral("--game"), QStringLiteral("{game}"), QStringLiteral("--replace"),
+                 QStringLiteral("battle.mp3"), QStringLiteral("--with"), song, option, value});
+        QCOMPARE(past.code, 2);
+        QCOMPARE(past.err, QStringLiteral("%1 的值不对：%2。").arg(option, value) +
+                               Texts::kUsageHint + u'\n');
+        QVERIFY(readFile(battle()) == written);
+    }
     const Run noLoop = run({QStringLiteral("--game"), QStringLiteral("{game}"),
                             QStringLiteral("--replace"), QStringLiteral("battle.mp3"),
                             QStringLiteral("--with"), QStringLiteral("{songs}/notes.mp3"),
