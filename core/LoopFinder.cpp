@@ -45,6 +45,9 @@ constexpr double kJudgedBefore = 1;
 // the best, the longest wins.
 constexpr double kShortLoopCost = 0.15;
 constexpr double kNearBest = 0.01;
+// What the score owes to likeness alone; the rest grows with the waveform's
+// match at the seam.
+constexpr double kLikenessShare = 0.4;
 // Bounds on the work: beats looked at (ten minutes at 300 a minute) and how
 // far the waveform may be moved to meet.
 constexpr std::size_t kMostBeats = 3000;
@@ -223,6 +226,20 @@ float alike(const BeatFeatures& features, std::size_t one, std::size_t other) {
     for (std::size_t c = 0; c < 12; ++c)
         dot += features.harmony[one][c] * features.harmony[other][c];
     return dot * std::exp(-std::abs(features.loudness[one] - features.loudness[other]));
+}
+
+// How alike two beats of the song usually are: the mean over a sparse grid
+// of pairs at least two bars apart.
+double typicalLikeness(const BeatFeatures& features) {
+    const std::size_t count = features.harmony.size();
+    double sum = 0;
+    std::size_t pairs = 0;
+    for (std::size_t i = 0; i + 2 * kBeatsPerBar < count; i += 3)
+        for (std::size_t j = i + 2 * kBeatsPerBar; j < count; j += 5) {
+            sum += alike(features, i, j);
+            ++pairs;
+        }
+    return pairs > 0 ? sum / double(pairs) : 1;
 }
 
 struct Pair {
@@ -447,7 +464,16 @@ bool LoopFinder::find(const std::vector<float>& mono, FoundLoop& loop,
     const double beat = (beats[pair->end] - beats[pair->start]) / double(pair->end - pair->start);
     double matched = 0;
     const auto [start, end] = placeSeam(mono, beats[pair->start], beats[pair->end], beat, matched);
-    const double score = std::clamp(pair->score * std::max(0.0, matched), 0.0, 1.0);
+    // Music that sounds the same throughout (noise, a drone) is alike
+    // anywhere: what counts is how much more alike the loop's ends are than
+    // two moments of the song usually are. The waveform's match at the seam
+    // weighs in too, though not alone: music played again is seldom the same
+    // samples, and the seam's blend smooths what differs.
+    const double typical = typicalLikeness(features);
+    const double contrast =
+        typical < 1 ? std::clamp((pair->score - typical) / (1 - typical), 0.0, 1.0) : 0.0;
+    const double score =
+        contrast * (kLikenessShare + (1 - kLikenessShare) * std::clamp(matched, 0.0, 1.0));
     if (end - start < std::ptrdiff_t(kShortestLoop * kRate) || score < kLeastScore)
         return false;
     loop = {double(start) / kRate, double(end) / kRate, score};

@@ -15,9 +15,9 @@
 struct FoundLoop {
     double start = 0; // seconds into the song
     double end = 0;
-    // 0 to 1: how alike the music after the end is to the music after the
-    // start, in harmony and loudness over the following bars and in the
-    // waveform at the seam.
+    // 0 to 1: how much more alike the music around the end is to the music
+    // around the start, in harmony and loudness, than two moments of the
+    // song usually are, and how well the waveforms meet at the seam.
     double score = 0;
 };
 

@@ -1408,18 +1408,32 @@ void CommandLineTest::aSongsLoopIsFoundAndWritten() {
     QCOMPARE(replaced.code, 0);
     QVERIFY2(replaced.err.contains(Texts::foundLoopText(start, end, fields[2].toDouble())),
              qPrintable(replaced.err));
-    // The track holds the loop: as long as it, to within a frame of MP3.
-    qint64 frames = 0;
-    QVERIFY(SongDecoder::decode(battle(), 44100, 1, [&](const float*, int n) {
-                frames += n;
+    // The track holds the loop: as long as it, to within a frame of MP3, and
+    // where a player that honours its LAME tag wraps from its end to its
+    // start, the step between the two samples is no larger than the song's
+    // own steps (its 99.9th percentile).
+    std::vector<float> written;
+    QVERIFY(SongDecoder::decode(battle(), 44100, 1, [&](const float* samples, int n) {
+                written.insert(written.end(), samples, samples + n);
                 return true;
             }).ok());
-    QVERIFY2(std::abs(double(frames) / 44100 - (end - start)) <= 1152.0 / 44100,
+    QVERIFY(written.size() > 2);
+    QVERIFY2(std::abs(double(written.size()) / 44100 - (end - start)) <= 1152.0 / 44100,
              qPrintable(QStringLiteral("%1 s written, loop %2 s")
-                            .arg(double(frames) / 44100)
+                            .arg(double(written.size()) / 44100)
                             .arg(end - start)));
+    std::vector<float> steps;
+    for (std::size_t i = 1; i < written.size(); ++i)
+        steps.push_back(std::abs(written[i] - written[i - 1]));
+    std::nth_element(steps.begin(), steps.begin() + std::ptrdiff_t(steps.size() * 999 / 1000),
+                     steps.end());
+    const float usual = steps[steps.size() * 999 / 1000];
+    const float seam = std::abs(written.front() - written.back());
+    QVERIFY2(seam <= usual,
+             qPrintable(
+                 QStringLiteral("a step of %1 at the seam, %2 in the song").arg(seam).arg(usual)));
     // Past the song's end (it is 52 s long) is a usage error naming the value.
-    const QByteArray written = readFile(battle());
+    const QByteArray loopWritten = readFile(battle());
     for (const auto& [option, value] :
          {std::pair{QStringLiteral("--loop"), QStringLiteral("10-200")},
           std::pair{QStringLiteral("--trim"), QStringLiteral("51.5-60")}}) {
@@ -1429,7 +1443,7 @@ void CommandLineTest::aSongsLoopIsFoundAndWritten() {
         QCOMPARE(past.code, 2);
         QCOMPARE(past.err, QStringLiteral("%1 的值不对：%2。").arg(option, value) +
                                Texts::kUsageHint + u'\n');
-        QVERIFY(readFile(battle()) == written);
+        QVERIFY(readFile(battle()) == loopWritten);
     }
     const Run noLoop = run({QStringLiteral("--game"), QStringLiteral("{game}"),
                             QStringLiteral("--replace"), QStringLiteral("battle.mp3"),
