@@ -285,10 +285,13 @@ void SongEditDialog::readWaveform(const QString& path, bool song) {
                 Qt::QueuedConnection);
         };
         Waveform waveform;
-        const Result read = ReadWaveform(path, waveform, [&](const Waveform& soFar) {
-            show(soFar, false);
-            return !m_stop;
-        });
+        const Result read = ReadWaveform(
+            path, waveform,
+            [&](const Waveform& soFar) {
+                show(soFar, false);
+                return !m_stop;
+            },
+            [this] { return !m_stop; });
         if (m_stop)
             return;
         show(waveform, true);
@@ -347,14 +350,17 @@ void SongEditDialog::audition(bool seam) {
     m_audio.stop();
     const QString file =
         m_scratch.filePath(seam ? QStringLiteral("seam.wav") : QStringLiteral("beginning.wav"));
-    runBeside(m_renderer, [this, edit = *edit, seam, file] {
+    // A click while the last piece is still rendered stops that one: the
+    // wait for it is a block of decoding, not the piece.
+    const int asked = ++m_auditions;
+    runBeside(m_renderer, [this, edit = *edit, seam, file, asked] {
         std::vector<float> samples;
-        const auto keepGoing = [this] { return !m_stop; };
+        const auto keepGoing = [this, asked] { return !m_stop && m_auditions == asked; };
         // Half a minute from the start is enough to hear the cut and the fade.
         const Result rendered = seam
                                     ? SongAudition::seam(m_song, edit, samples, keepGoing)
                                     : SongAudition::beginning(m_song, edit, 30, samples, keepGoing);
-        if (m_stop)
+        if (!keepGoing())
             return;
         const bool written =
             rendered.ok() && m_scratch.isValid() &&

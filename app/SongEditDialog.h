@@ -88,6 +88,8 @@ private:
     bool m_finding = false;
     QTemporaryDir m_scratch;
     std::atomic<bool> m_stop{false};
+    // Which audition was asked for last; an older one stops.
+    std::atomic<int> m_auditions{0};
     std::thread m_songReader;
     std::thread m_trackReader;
     std::thread m_finder;

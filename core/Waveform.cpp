@@ -11,7 +11,8 @@
 #include <cmath>
 
 Result ReadWaveform(const QString& path, Waveform& waveform,
-                    const std::function<bool(const Waveform& soFar)>& grown) {
+                    const std::function<bool(const Waveform& soFar)>& grown,
+                    const std::function<bool()>& keepGoing) {
     waveform = {};
     if (!QFileInfo(path).isFile() || !QFileInfo(path).isReadable())
         return {Failure::SourceUnreadable, {}, path};
@@ -31,8 +32,9 @@ Result ReadWaveform(const QString& path, Waveform& waveform,
     const std::size_t reportEvery = std::max<std::size_t>(1, expected / 10);
     std::size_t nextReport = reportEvery;
     bool full = false;
-    Result decoded =
-        SongDecoder::decode(path, Waveform::kRate, 1, [&](const float* samples, int frames) {
+    Result decoded = SongDecoder::decode(
+        path, Waveform::kRate, 1,
+        [&](const float* samples, int frames) {
             for (int i = 0; i < frames; ++i) {
                 low = inPeak == 0 ? samples[i] : std::min(low, samples[i]);
                 high = inPeak == 0 ? samples[i] : std::max(high, samples[i]);
@@ -51,7 +53,8 @@ Result ReadWaveform(const QString& path, Waveform& waveform,
                 return grown(waveform);
             }
             return true;
-        });
+        },
+        [&](qint64, qint64) { return !keepGoing || keepGoing(); });
     if (decoded.failure == Failure::Cancelled && full)
         decoded = {};
     if (!decoded.ok())

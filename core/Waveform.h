@@ -29,7 +29,8 @@ struct Waveform {
 
 // Reads the waveform of `path` (any format the song decoder reads). Its length
 // is known before anything is decoded; `grown` hears the waveform read so far
-// about every tenth of it, and answers whether to go on; Cancelled when it
-// says stop.
+// about every tenth of it, and `keepGoing` is asked between blocks of the
+// decoding; Cancelled when either says stop.
 Result ReadWaveform(const QString& path, Waveform& waveform,
-                    const std::function<bool(const Waveform& soFar)>& grown = {});
+                    const std::function<bool(const Waveform& soFar)>& grown = {},
+                    const std::function<bool()>& keepGoing = {});

@@ -193,6 +193,47 @@ private slots:
         QVERIFY(QFileInfo::exists(audio.plays.back().path));
     }
 
+    // On a light and a dark desktop alike the waveforms are drawn in the
+    // palette's text colour on its base colour, and the cut's and the loop's
+    // markers in colours of their own.
+    void waveformsFollowTheDesktopsPalette_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("Breeze Dark") << true;
+    }
+    void waveformsFollowTheDesktopsPalette() {
+        QFETCH(bool, dark);
+        Songs songs;
+        const QString made = songs.make();
+        QVERIFY2(made.isEmpty(), qPrintable(made));
+        QPalette palette = QApplication::palette();
+        if (dark) {
+            palette.setColor(QPalette::Window, QColor(0x20, 0x23, 0x26));
+            palette.setColor(QPalette::Base, QColor(0x14, 0x16, 0x18));
+            palette.setColor(QPalette::Text, QColor(0xfc, 0xfc, 0xfc));
+            palette.setColor(QPalette::WindowText, QColor(0xfc, 0xfc, 0xfc));
+        }
+        const QPalette before = QApplication::palette();
+        QApplication::setPalette(palette);
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+        RecordingAudio audio;
+        SongEdit loop;
+        loop.loop = std::pair{10.0, 34.0};
+        SongEditDialog dialog(songs.song, songs.track, loop, audio);
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.waveformsRead(), 10000);
+        WaveformView* view = dialog.waveforms();
+        const QImage shot = view->grab().toImage();
+        const int ratio = int(shot.devicePixelRatio());
+        // Halfway down the song's lane (under the ruler, three fifths of the
+        // rest), inside the loop, the waveform passes.
+        const int laneMiddle = 20 + (view->height() - 20 - 6) * 3 / 10;
+        const QColor waveform = shot.pixelColor(view->xOf(20) * ratio, laneMiddle * ratio);
+        QCOMPARE(waveform.rgb(), palette.color(QPalette::Text).rgb());
+        const QColor loopMarker = shot.pixelColor(view->xOf(10) * ratio, 60 * ratio);
+        QVERIFY2(loopMarker.green() > loopMarker.red() + 60, qPrintable(loopMarker.name()));
+    }
+
     // From the MP3 list's menu: the dialog of the chosen row, its edit kept
     // for that song, said in the row's tip, and written by 更换: the track
     // then holds the loop.
