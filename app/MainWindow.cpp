@@ -293,8 +293,9 @@ void MainWindow::editChosenSong() {
     auto* dialog =
         new SongEditDialog(start->song, start->track, start->edit, m_context.services.audio, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this,
-            [this, dialog, song = start->song] { KeepSongEdit(m_context, song, dialog->edit()); });
+    connect(dialog, &QDialog::accepted, this, [this, dialog, song = start->song] {
+        KeepSongEdit(m_context, song, dialog->edit(), dialog->songDigest());
+    });
     m_songEditDialog = dialog;
     dialog->open();
 }

@@ -3,6 +3,7 @@
 
 #include "app/SongEditDialog.h"
 
+#include "core/FileDigest.h"
 #include "core/SongAudition.h"
 #include "platform/AudioService.h"
 #include "platform/WavFile.h"
@@ -295,6 +296,11 @@ void SongEditDialog::readWaveform(const QString& path, bool song) {
         if (m_stop)
             return;
         show(waveform, true);
+        // The song's digest, for keeping its edit by its bytes.
+        QString sha256;
+        if (song && read.ok() && Sha256OfFile(path, sha256, [this] { return !m_stop; }).ok())
+            QMetaObject::invokeMethod(
+                this, [this, sha256] { m_songDigest = sha256; }, Qt::QueuedConnection);
         if (!read.ok())
             QMetaObject::invokeMethod(
                 this, [this, read] { m_status->setText(Texts::reason(read)); },

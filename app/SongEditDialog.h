@@ -42,6 +42,8 @@ public:
     bool waveformsRead() const { return m_songRead && m_trackRead; }
     bool findingLoop() const { return m_finding; }
     WaveformView* waveforms() const { return m_view; }
+    // The SHA-256 of the song's bytes, once they were read; empty before.
+    QString songDigest() const { return m_songDigest; }
 
 public slots:
     void accept() override;
@@ -83,6 +85,7 @@ private:
     QPushButton* m_noEdit = nullptr;
     QLabel* m_status = nullptr;
     double m_songSeconds = 0;
+    QString m_songDigest;
     bool m_songRead = false;
     bool m_trackRead = false;
     bool m_finding = false;

@@ -94,6 +94,10 @@ Result LoudnessCache::measure(const QString& path, Loudness& loudness,
     return measured;
 }
 
+QString LoudnessCache::knownDigest(const QString& path) const {
+    return m_folder.isEmpty() ? QString() : digestOf(path, IdentityOf(path, true));
+}
+
 QString LoudnessCache::folderBeside(const QString& originalsRoot) {
     return QFileInfo(originalsRoot).absolutePath() + QStringLiteral("/loudness");
 }

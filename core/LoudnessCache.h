@@ -47,6 +47,10 @@ public:
     static QString folderBeside(const QString& originalsRoot);
 
     std::optional<Loudness> find(const QString& path) const;
+    // The SHA-256 `path` had when it was last hashed here, while it is still
+    // that file; empty when it was not hashed, or changed since. Hashes
+    // nothing.
+    QString knownDigest(const QString& path) const;
     // Measures `path` unless it is known; what a failed measurement found is
     // not kept (the file may be fixed).
     Result measure(const QString& path, Loudness& loudness,

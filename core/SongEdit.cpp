@@ -3,6 +3,9 @@
 
 #include "core/SongEdit.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QStringList>
 
 #include <algorithm>
@@ -52,6 +55,98 @@ std::optional<std::pair<double, double>> ParseSongSpan(const QString& text) {
     if (!start || !end || *end - *start < SongEdit::kShortestTrim)
         return std::nullopt;
     return std::pair(*start, *end);
+}
+
+namespace {
+const QString kTrimStart = QStringLiteral("trimStart");
+const QString kTrimEnd = QStringLiteral("trimEnd");
+const QString kFadeIn = QStringLiteral("fadeIn");
+const QString kFadeOut = QStringLiteral("fadeOut");
+const QString kLoopStart = QStringLiteral("loopStart");
+const QString kLoopEnd = QStringLiteral("loopEnd");
+const QString kCrossfade = QStringLiteral("crossfade");
+const QString kFill = QStringLiteral("fill");
+const QString kVersion = QStringLiteral("version");
+
+// A time of the object: none when it is absent; false when it is there and
+// no time (a string, a number out of bounds).
+bool timeIn(const QJsonObject& object, const QString& key, double most,
+            std::optional<double>& time) {
+    time.reset();
+    if (!object.contains(key))
+        return true;
+    const QJsonValue value = object.value(key);
+    if (!value.isDouble() || !std::isfinite(value.toDouble()) || value.toDouble() < 0 ||
+        value.toDouble() > most)
+        return false;
+    time = value.toDouble();
+    return true;
+}
+} // namespace
+
+QByteArray EncodeSongEdit(const SongEdit& edit) {
+    QJsonObject object{{kVersion, 1}};
+    if (edit.trimStart > 0)
+        object.insert(kTrimStart, edit.trimStart);
+    if (edit.trimEnd)
+        object.insert(kTrimEnd, *edit.trimEnd);
+    if (edit.fadeIn > 0)
+        object.insert(kFadeIn, edit.fadeIn);
+    if (edit.fadeOut > 0)
+        object.insert(kFadeOut, edit.fadeOut);
+    if (edit.loop) {
+        object.insert(kLoopStart, edit.loop->first);
+        object.insert(kLoopEnd, edit.loop->second);
+        object.insert(kCrossfade, edit.crossfade);
+    }
+    if (edit.fill)
+        object.insert(kFill, true);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+std::optional<SongEdit> DecodeSongEdit(const QByteArray& bytes) {
+    if (bytes.size() > kMostEncodedBytes)
+        return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    if (object.value(kVersion) != QJsonValue(1))
+        return std::nullopt;
+    std::optional<double> trimStart, trimEnd, fadeIn, fadeOut, loopStart, loopEnd, crossfade;
+    if (!timeIn(object, kTrimStart, kLongestTime, trimStart) ||
+        !timeIn(object, kTrimEnd, kLongestTime, trimEnd) ||
+        !timeIn(object, kFadeIn, SongEdit::kLongestFade, fadeIn) ||
+        !timeIn(object, kFadeOut, SongEdit::kLongestFade, fadeOut) ||
+        !timeIn(object, kLoopStart, kLongestTime, loopStart) ||
+        !timeIn(object, kLoopEnd, kLongestTime, loopEnd) ||
+        !timeIn(object, kCrossfade, SongEdit::kLongestCrossfade, crossfade))
+        return std::nullopt;
+    if (object.contains(kFill) && !object.value(kFill).isBool())
+        return std::nullopt;
+    SongEdit edit;
+    edit.trimStart = trimStart.value_or(0);
+    edit.trimEnd = trimEnd;
+    edit.fadeIn = fadeIn.value_or(0);
+    edit.fadeOut = fadeOut.value_or(0);
+    edit.fill = object.value(kFill).toBool(false);
+    const bool trimmed = edit.trimStart > 0 || edit.trimEnd || edit.fadeIn > 0 || edit.fadeOut > 0;
+    if (trimEnd && *trimEnd - edit.trimStart < SongEdit::kShortestTrim)
+        return std::nullopt;
+    if (bool(loopStart) != bool(loopEnd))
+        return std::nullopt;
+    if (loopStart) {
+        if (trimmed || *loopEnd - *loopStart < SongEdit::kShortestTrim)
+            return std::nullopt;
+        edit.loop = std::pair{*loopStart, *loopEnd};
+        edit.crossfade = crossfade.value_or(SongEdit{}.crossfade);
+    } else if (crossfade) {
+        return std::nullopt;
+    }
+    if (edit.fill && (edit.fadeIn > 0 || edit.fadeOut > 0))
+        return std::nullopt;
+    return edit;
 }
 
 QString SongTimeText(double seconds, int decimals) {

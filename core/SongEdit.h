@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -54,6 +55,16 @@ std::optional<std::pair<double, double>> ParseSongSpan(const QString& text);
 // "1:23.5" (with `decimals` digits after the point, to the nearest), as
 // ParseSongTime reads it.
 QString SongTimeText(double seconds, int decimals = 1);
+
+// The edit as the data folder keeps it: a small JSON object of its times,
+// in seconds, and whether it fills.
+QByteArray EncodeSongEdit(const SongEdit& edit);
+// The edit in `bytes`, read as the input it is: none for anything but such
+// an object (at most kMostEncodedBytes) whose every time is within the
+// bounds the command line sets, and that asks for nothing the command line
+// refuses (a loop with a cut or fades, a fill with fades).
+std::optional<SongEdit> DecodeSongEdit(const QByteArray& bytes);
+inline constexpr qsizetype kMostEncodedBytes = 4096;
 
 // Applies an edit to a song's samples as they are decoded, in order, at the
 // rate and channel count they are decoded to: the frames before the start

@@ -456,6 +456,10 @@ QString badEditValue(const QString& option, const QString& value) {
     return QStringLiteral("--%1 的值不对：%2").arg(option, value);
 }
 
+QString songEditNotKept(const Result& why) {
+    return QStringLiteral("剪辑没能保存到数据文件夹，只在这次打开的窗口里有效。\n") + reason(why);
+}
+
 QString badEditTime(const QString& what, const QString& value) {
     return QStringLiteral("%1写得不对：%2").arg(what, value);
 }

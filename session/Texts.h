@@ -251,6 +251,9 @@ QString badEditTime(const QString& what, const QString& value);
 inline const QString kTrimTooShort = QStringLiteral("剪辑后的歌曲至少要有 1 秒。");
 inline const QString kLoopTooShort = QStringLiteral("循环至少要有 1 秒。");
 inline const QString kPastSongEnd = QStringLiteral("时间超出了歌曲的长度。");
+// An edit that could not be kept in the data folder: it holds for this
+// window only.
+QString songEditNotKept(const Result& why);
 inline const QString kApplyPackAction = QStringLiteral("应用音乐包…");
 inline const QString kSavePackTitle = QStringLiteral("保存为音乐包");
 inline const QString kApplyPackTitle = QStringLiteral("应用音乐包");

@@ -3,6 +3,8 @@
 
 #include "app/Mp3ListView.h"
 #include "app/SongEditDialog.h"
+#include "core/FileDigest.h"
+#include "core/LoudnessCache.h"
 #include "core/SongAudition.h"
 #include "platform/SafeFileCopier.h"
 #include "platform/SongDecoder.h"
@@ -11,6 +13,7 @@
 #include "support/LoopingSong.h"
 #include "support/TestWindow.h"
 #include "workflow/SongEditing.h"
+#include "workflow/TrackReplacement.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -232,6 +235,66 @@ private slots:
         QCOMPARE(waveform.rgb(), palette.color(QPalette::Text).rgb());
         const QColor loopMarker = shot.pixelColor(view->xOf(10) * ratio, 60 * ratio);
         QVERIFY2(loopMarker.green() > loopMarker.red() + 60, qPrintable(loopMarker.name()));
+    }
+
+    // An edit kept in one window follows the song's bytes: another window
+    // finds it for a copy of the song at another path once the loudness
+    // measuring hashed it, and 更换 finds it even before, by hashing.
+    void anEditFollowsTheSongsBytes() {
+        GameFixture fixture;
+        fixture.makeGame();
+        const QString made = encode(Signal{.levelDbfs = -20, .seconds = 20}, fixture.track());
+        QVERIFY2(made.isEmpty(), qPrintable(made));
+        LoopingSong looping;
+        QDir().mkpath(fixture.path(QStringLiteral("songs")));
+        const QString song = fixture.path(QStringLiteral("songs/looping.wav"));
+        QVERIFY(looping.writeWav(song));
+        QString sha256;
+        QVERIFY(Sha256OfFile(song, sha256).ok());
+        SafeFileCopier copier;
+        TestWindow test(copier);
+        SongEdit loop;
+        loop.loop = std::pair{6.0, 30.0};
+        KeepSongEdit(test.context(), song, loop, sha256);
+        QCOMPARE(SongEditOf(test.context(), song), loop);
+
+        // Another run of the window: nothing of this one's memory.
+        const QString copy = fixture.path(QStringLiteral("songs/again.wav"));
+        QVERIFY(QFile::copy(song, copy));
+        WindowState later;
+        later.loudness.rememberIn(LoudnessCache::folderBeside(test.originals.root()));
+        WorkflowContext context{
+            test.globals, test.window,
+            Services{test.ui, test.files, test.audio, copier, test.inspector, test.preferences},
+            test.originals, later};
+        QVERIFY(!SongEditKnown(context, copy));
+        QCOMPARE(SongEditOf(context, copy), SongEdit{});
+        QCOMPARE(SongEditKeptFor(SongEditsFolder(context), copy), loop);
+        Loudness measured;
+        QVERIFY(later.loudness.measure(copy, measured).ok());
+        QCOMPARE(SongEditOf(context, copy), loop);
+
+        // And 更换 writes it for a song whose digest nobody took yet.
+        WindowState fresh;
+        WorkflowContext unhashed{
+            test.globals, test.window,
+            Services{test.ui, test.files, test.audio, copier, test.inspector, test.preferences},
+            test.originals, fresh};
+        test.globals.GameFolder = fixture.game();
+        test.window.appendTrack(QStringLiteral("battle.mp3"));
+        test.window.setMp3RowText(test.window.appendMp3Row(), copy);
+        test.chooseRow(0);
+        ReplaceTrack(unhashed);
+        QVERIFY(!test.ui.messages.empty());
+        QVERIFY2(test.ui.messages.back().text.startsWith(Texts::kReplaced),
+                 qPrintable(test.ui.messages.back().text));
+        qint64 frames = 0;
+        QVERIFY(SongDecoder::decode(fixture.track(), 44100, 1, [&](const float*, int n) {
+                    frames += n;
+                    return true;
+                }).ok());
+        QVERIFY2(std::abs(double(frames) / 44100 - 24) <= 1152.0 / 44100,
+                 qPrintable(QString::number(double(frames) / 44100)));
     }
 
     // From the MP3 list's menu: the dialog of the chosen row, its edit kept

@@ -6,6 +6,7 @@
 #include "core/BackgroundJob.h"
 #include "core/LoudnessCache.h"
 #include "core/SongEdit.h"
+#include "core/SongEditStore.h"
 #include "core/SongFitting.h"
 #include "core/TrackOperations.h"
 #include "core/store/OriginalsStore.h"
@@ -470,6 +471,93 @@ private slots:
         QVERIFY2(shownWhileMeasuring >= 2, qPrintable(QString::number(shownWhileMeasuring)));
         QVERIFY(!backwards);
         QCOMPARE(shown, 100);
+    }
+
+    // An edit kept in the data folder reads back as it was; what it reads
+    // otherwise is input, and anything but an edit within the command line's
+    // bounds is none.
+    void anEditIsKeptAsTheInputItIs_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("isEdit");
+        // JSON with its quotes written as ' for reading here.
+        const auto row = [](const char* name, const char* json, bool isEdit) {
+            QTest::newRow(name) << QByteArray(json).replace('\'', '"') << isEdit;
+        };
+        row("a cut with fades", "{'version':1,'trimStart':12.5,'trimEnd':225,'fadeOut':3}", true);
+        row("a loop, filled",
+            "{'version':1,'loopStart':62.5,'loopEnd':168.1,'crossfade':0.08,'fill':true}", true);
+        row("no edit", "{'version':1}", true);
+        row("not JSON", "trimStart=3", false);
+        row("an array", "[1,2]", false);
+        row("another version", "{'version':2,'trimStart':1}", false);
+        row("no version", "{'trimStart':1}", false);
+        row("a negative time", "{'version':1,'trimStart':-1}", false);
+        row("past a day", "{'version':1,'trimEnd':86401}", false);
+        row("a time as text", "{'version':1,'trimStart':'1'}", false);
+        row("a fade past a minute", "{'version':1,'fadeIn':61}", false);
+        row("a cut under a second", "{'version':1,'trimStart':10,'trimEnd':10.5}", false);
+        row("a loop's start alone", "{'version':1,'loopStart':10}", false);
+        row("a loop with a cut", "{'version':1,'trimStart':1,'loopStart':10,'loopEnd':20}", false);
+        row("a blend without a loop", "{'version':1,'crossfade':0.05}", false);
+        row("a blend past two seconds", "{'version':1,'loopStart':10,'loopEnd':20,'crossfade':2.5}",
+            false);
+        row("a fill with a fade", "{'version':1,'fadeIn':2,'fill':true}", false);
+        row("a fill as text", "{'version':1,'fill':'yes'}", false);
+        QTest::newRow("too large") << (QByteArray("{\"version\":1,\"x\":\"") +
+                                       QByteArray(kMostEncodedBytes, 'a') + QByteArray("\"}"))
+                                   << false;
+    }
+    void anEditIsKeptAsTheInputItIs() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, isEdit);
+        const std::optional<SongEdit> edit = DecodeSongEdit(bytes);
+        QCOMPARE(bool(edit), isEdit);
+        if (!edit)
+            return;
+        QCOMPARE(DecodeSongEdit(EncodeSongEdit(*edit)), edit);
+
+        // In the data folder, by the song's digest, and nowhere else.
+        QTemporaryDir data;
+        const SongEditStore store(data.filePath(QStringLiteral("edits")));
+        const QString sha256(64, u'a');
+        QVERIFY(store.keep(sha256, *edit).ok());
+        QCOMPARE(store.find(sha256).value_or(SongEdit{}), *edit);
+        QCOMPARE(QFileInfo::exists(
+                     data.filePath(QStringLiteral("edits/") + sha256 + QStringLiteral(".json"))),
+                 !edit->isNone());
+        QVERIFY(!store.find(QString(64, u'b')));
+        for (const QString& notDigest :
+             {QStringLiteral("../edits/x"), QString(64, u'A'), QString(63, u'a')}) {
+            QVERIFY(!store.find(notDigest));
+            QVERIFY(!store.keep(notDigest, *edit).ok());
+        }
+    }
+
+    // What the data folder holds in an edit's place is no edit: a folder, a
+    // link, a file too large; and an edit that is no longer one is gone.
+    void anEditsFileIsCheckedBeforeItIsRead() {
+        QTemporaryDir data;
+        const QString folder = data.filePath(QStringLiteral("edits"));
+        const SongEditStore store(folder);
+        QVERIFY(QDir().mkpath(folder));
+        SongEdit loop;
+        loop.loop = std::pair{10.0, 30.0};
+        const QString a(64, u'a');
+        const QString b(64, u'b');
+        const QString c(64, u'c');
+        QVERIFY(QDir().mkpath(folder + u'/' + a + QStringLiteral(".json")));
+        QVERIFY(!store.find(a));
+        QVERIFY(store.keep(b, loop).ok());
+        QVERIFY(QFile::link(folder + u'/' + b + QStringLiteral(".json"),
+                            folder + u'/' + c + QStringLiteral(".json")));
+        QVERIFY(!store.find(c));
+        QFile large(folder + u'/' + b + QStringLiteral(".json"));
+        QVERIFY(large.open(QIODevice::Append));
+        QVERIFY(large.write(QByteArray(kMostEncodedBytes, ' ')) > 0);
+        large.close();
+        QVERIFY(!store.find(b));
+        QVERIFY(store.keep(b, SongEdit{}).ok());
+        QVERIFY(!QFileInfo::exists(folder + u'/' + b + QStringLiteral(".json")));
     }
 
     // Times are read as users write them, seconds or minutes and seconds,

@@ -3,6 +3,9 @@
 
 #include "workflow/SongEditing.h"
 
+#include "core/FileDigest.h"
+#include "core/SongEditStore.h"
+#include "core/store/OriginalsStore.h"
 #include "platform/UserInterfaceService.h"
 #include "session/Texts.h"
 #include "workflow/ProgramGlobals.h"
@@ -28,13 +31,42 @@ std::optional<SongEditStart> StartEditingSong(const WorkflowContext& context) {
     return start;
 }
 
-void KeepSongEdit(const WorkflowContext& context, const QString& song, const SongEdit& edit) {
-    if (edit.isNone())
-        context.state.songEdits.remove(song);
-    else
-        context.state.songEdits.insert(song, edit);
+void KeepSongEdit(const WorkflowContext& context, const QString& song, const SongEdit& edit,
+                  const QString& sha256) {
+    context.state.songEdits.insert(song, edit);
+    const QString digest = sha256.isEmpty() ? context.state.loudness.knownDigest(song) : sha256;
+    if (digest.isEmpty())
+        return; // kept for this window only: its bytes were never read
+    if (const Result kept = SongEditStore(SongEditsFolder(context)).keep(digest, edit); !kept.ok())
+        context.services.ui.messageBox(Texts::songEditNotKept(kept), MessageKind::Error,
+                                       Texts::kRefusalTitle);
 }
 
 SongEdit SongEditOf(const WorkflowContext& context, const QString& song) {
-    return context.state.songEdits.value(song);
+    if (const auto known = context.state.songEdits.constFind(song);
+        known != context.state.songEdits.cend())
+        return *known;
+    const QString digest = context.state.loudness.knownDigest(song);
+    if (digest.isEmpty())
+        return {};
+    // Found or not, known for this path from now on.
+    const SongEdit kept = SongEditStore(SongEditsFolder(context)).find(digest).value_or(SongEdit{});
+    context.state.songEdits.insert(song, kept);
+    return kept;
+}
+
+bool SongEditKnown(const WorkflowContext& context, const QString& song) {
+    SongEditOf(context, song);
+    return context.state.songEdits.contains(song);
+}
+
+SongEdit SongEditKeptFor(const QString& editsFolder, const QString& song) {
+    QString sha256;
+    if (!Sha256OfFile(song, sha256).ok())
+        return {};
+    return SongEditStore(editsFolder).find(sha256).value_or(SongEdit{});
+}
+
+QString SongEditsFolder(const WorkflowContext& context) {
+    return SongEditStore::folderBeside(context.originals.root());
 }

@@ -63,7 +63,13 @@ void ReplaceTrack(const WorkflowContext& context) {
     // What was worked out for the question is not worked out again.
     options.fitted = &fit;
     ReplaceReport report;
+    // An edit the data folder keeps for the song's bytes, when they were not
+    // hashed yet, is looked up beside the window.
+    const bool editKnown = SongEditKnown(context, source);
+    const QString editsFolder = SongEditsFolder(context);
     const Result outcome = RunTrackWork(context, [&](JobProgress& job) {
+        if (!editKnown)
+            options.edit = SongEditKeptFor(editsFolder, source);
         return game.replace(trackName, source, job, options, &report);
     });
 

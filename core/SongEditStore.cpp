@@ -1,0 +1,53 @@
+// SPDX-FileCopyrightText: 2026 The Tessaroon developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "core/SongEditStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+QString SongEditStore::folderBeside(const QString& originalsRoot) {
+    return QFileInfo(originalsRoot).absolutePath() + QStringLiteral("/edits");
+}
+
+QString SongEditStore::fileOf(const QString& sha256) const {
+    static const QRegularExpression digest(QStringLiteral("^[0-9a-f]{64}$"));
+    if (m_folder.isEmpty() || !digest.match(sha256).hasMatch())
+        return {};
+    return m_folder + u'/' + sha256 + QStringLiteral(".json");
+}
+
+std::optional<SongEdit> SongEditStore::find(const QString& sha256) const {
+    const QString path = fileOf(sha256);
+    if (path.isEmpty())
+        return std::nullopt;
+    const QFileInfo info(path);
+    QFile file(path);
+    if (!info.isFile() || info.isSymLink() || info.size() > kMostEncodedBytes ||
+        !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return DecodeSongEdit(file.read(kMostEncodedBytes + 1));
+}
+
+Result SongEditStore::keep(const QString& sha256, const SongEdit& edit) const {
+    const QString path = fileOf(sha256);
+    if (path.isEmpty())
+        return {Failure::StoreUnwritable, QStringLiteral("no digest"), m_folder};
+    if (edit.isNone()) {
+        if (QFileInfo(path).exists() && !QFile::remove(path))
+            return {Failure::StoreUnwritable, QStringLiteral("cannot remove"), path};
+        return {};
+    }
+    if (!QDir().mkpath(m_folder))
+        return {Failure::StoreUnwritable, QStringLiteral("cannot make the folder"), m_folder};
+    // Put in place whole, by a rename: a file cut short is never this one.
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    const QByteArray bytes = EncodeSongEdit(edit);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return {Failure::StoreUnwritable, file.errorString(), path};
+    return {};
+}
