@@ -66,13 +66,18 @@ bool IsPlainEntryName(const QString& name) {
 
 QByteArray encode(const PackManifest& manifest) {
     QJsonArray songs;
-    for (const PackSong& song : manifest.songs)
-        songs.append(QJsonObject{{QStringLiteral("track"), song.track},
-                                 {QStringLiteral("file"), song.file},
-                                 {QStringLiteral("sha256"), song.sha256},
-                                 {QStringLiteral("size"), double(song.size)},
-                                 {QStringLiteral("matchLoudness"), song.matchLoudness},
-                                 {QStringLiteral("fitFormat"), song.fitFormat}});
+    for (const PackSong& song : manifest.songs) {
+        QJsonObject entry{{QStringLiteral("track"), song.track},
+                          {QStringLiteral("file"), song.file},
+                          {QStringLiteral("sha256"), song.sha256},
+                          {QStringLiteral("size"), double(song.size)},
+                          {QStringLiteral("matchLoudness"), song.matchLoudness},
+                          {QStringLiteral("fitFormat"), song.fitFormat}};
+        if (!song.edit.isNone())
+            entry.insert(QStringLiteral("edit"),
+                         QJsonDocument::fromJson(EncodeSongEdit(song.edit)).object());
+        songs.append(entry);
+    }
     const QJsonObject root{{QStringLiteral("format"), kVersion},
                            {QStringLiteral("title"), manifest.title},
                            {QStringLiteral("songs"), songs}};
@@ -112,6 +117,17 @@ Result decodeSong(const QJsonValue& value, PackSong& song) {
             Reason::PackSettingNotAFlag,
             QStringLiteral("song \"%1\" has a setting that is not true or false").arg(song.file),
             song.file);
+    if (const QJsonValue edit = object.value(QStringLiteral("edit")); !edit.isUndefined()) {
+        const std::optional<SongEdit> read =
+            edit.isObject()
+                ? DecodeSongEdit(QJsonDocument(edit.toObject()).toJson(QJsonDocument::Compact))
+                : std::nullopt;
+        if (!read)
+            return unusable(Reason::PackEditNotAnEdit,
+                            QStringLiteral("song \"%1\" has an edit that is none").arg(song.file),
+                            song.file);
+        song.edit = *read;
+    }
     return {};
 }
 

@@ -5,8 +5,10 @@
 
 #include "platform/Failure.h"
 
+#include "core/SongEdit.h"
 #include <QByteArray>
 #include <QList>
+
 #include <QString>
 
 // One song of a music pack and the game track it replaces.
@@ -20,6 +22,11 @@ struct PackSong {
     // count encoded in the track's format.
     bool matchLoudness = false;
     bool fitFormat = false;
+    // How the song in the pack was cut, faded, looped and filled from the
+    // one it was made of (none: as it was), so that it can be made again
+    // for another version of the game. Told, not applied: the song in the
+    // pack is already so.
+    SongEdit edit = {};
 };
 
 // What a pack holds besides its songs: its manifest, pack.json.

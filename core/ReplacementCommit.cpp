@@ -95,7 +95,7 @@ Result ReplacementCommit::record(const Result& written, const Result& songStored
     const bool songKept = songStored.ok() && !m_song.path().isEmpty();
     const Result finished = m_originals.finishReplacement(
         m_track.gameFolder, m_track.name, m_track.path(), written.ok(), before, replacementKept,
-        songKept ? &m_song : nullptr);
+        songKept ? &m_song : nullptr, m_edit);
     // A failed copy is what the user is told of: the record still names the
     // song as pending, which settling sorts out.
     if (!written.ok())

@@ -49,6 +49,8 @@ public:
     // not; the replacement succeeds all the same.
     Result write(const QString& song, const BytePatches& patches,
                  const CopyProgressRoutine& progress, Result* replacementKept);
+    // How the song written was made from the user's, for the record.
+    void recordEdit(const SongEdit& edit) { m_edit = edit; }
 
 private:
     bool goOn() const;
@@ -72,6 +74,7 @@ private:
     // other threads stop at their next chunk.
     std::atomic<bool> m_refused = false;
     IncomingSong m_song;
+    SongEdit m_edit;
     // What step 1 found of the song (its digest is then known), and what
     // step 2 decided, each waited for on the other side.
     std::promise<Result> m_songRead;

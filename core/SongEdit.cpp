@@ -66,6 +66,7 @@ const QString kLoopStart = QStringLiteral("loopStart");
 const QString kLoopEnd = QStringLiteral("loopEnd");
 const QString kCrossfade = QStringLiteral("crossfade");
 const QString kFill = QStringLiteral("fill");
+const QString kFillTo = QStringLiteral("fillTo");
 const QString kVersion = QStringLiteral("version");
 
 // A time of the object: none when it is absent; false when it is there and
@@ -101,6 +102,8 @@ QByteArray EncodeSongEdit(const SongEdit& edit) {
     }
     if (edit.fill)
         object.insert(kFill, true);
+    if (edit.fill && edit.fillTo > 0)
+        object.insert(kFillTo, edit.fillTo);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -114,14 +117,16 @@ std::optional<SongEdit> DecodeSongEdit(const QByteArray& bytes) {
     const QJsonObject object = document.object();
     if (object.value(kVersion) != QJsonValue(1))
         return std::nullopt;
-    std::optional<double> trimStart, trimEnd, fadeIn, fadeOut, loopStart, loopEnd, crossfade;
+    std::optional<double> trimStart, trimEnd, fadeIn, fadeOut, loopStart, loopEnd, crossfade,
+        fillTo;
     if (!timeIn(object, kTrimStart, kLongestTime, trimStart) ||
         !timeIn(object, kTrimEnd, kLongestTime, trimEnd) ||
         !timeIn(object, kFadeIn, SongEdit::kLongestFade, fadeIn) ||
         !timeIn(object, kFadeOut, SongEdit::kLongestFade, fadeOut) ||
         !timeIn(object, kLoopStart, kLongestTime, loopStart) ||
         !timeIn(object, kLoopEnd, kLongestTime, loopEnd) ||
-        !timeIn(object, kCrossfade, SongEdit::kLongestCrossfade, crossfade))
+        !timeIn(object, kCrossfade, SongEdit::kLongestCrossfade, crossfade) ||
+        !timeIn(object, kFillTo, kLongestTime, fillTo))
         return std::nullopt;
     if (object.contains(kFill) && !object.value(kFill).isBool())
         return std::nullopt;
@@ -144,8 +149,9 @@ std::optional<SongEdit> DecodeSongEdit(const QByteArray& bytes) {
     } else if (crossfade) {
         return std::nullopt;
     }
-    if (edit.fill && (edit.fadeIn > 0 || edit.fadeOut > 0))
+    if ((edit.fill && (edit.fadeIn > 0 || edit.fadeOut > 0)) || (fillTo && !edit.fill))
         return std::nullopt;
+    edit.fillTo = fillTo.value_or(0);
     return edit;
 }
 

@@ -14,10 +14,10 @@
 // starts and ends, and how long it fades in and out. Times are seconds of the
 // song as it is. A song with no edit is written as it is.
 struct SongEdit {
-    double trimStart = 0;          // where the written song starts
-    std::optional<double> trimEnd; // where it ends; none: at the song's end
-    double fadeIn = 0;             // seconds from the written song's start
-    double fadeOut = 0;            // seconds up to the written song's end
+    double trimStart = 0;                         // where the written song starts
+    std::optional<double> trimEnd = std::nullopt; // where it ends; none: at the song's end
+    double fadeIn = 0;                            // seconds from the written song's start
+    double fadeOut = 0;                           // seconds up to the written song's end
     // A loop of the song: the written song is the loop from its start to its
     // end, its last `crossfade` seconds blended into the audio just before
     // its start, so that the game's wrap from the file's end to its start
@@ -56,8 +56,9 @@ std::optional<std::pair<double, double>> ParseSongSpan(const QString& text);
 // ParseSongTime reads it.
 QString SongTimeText(double seconds, int decimals = 1);
 
-// The edit as the data folder keeps it: a small JSON object of its times,
-// in seconds, and whether it fills.
+// The edit as the data folder, the store's records and packs keep it: a small
+// JSON object of its times, in seconds, and whether it fills (and to what
+// length, once a replacement knew it).
 QByteArray EncodeSongEdit(const SongEdit& edit);
 // The edit in `bytes`, read as the input it is: none for anything but such
 // an object (at most kMostEncodedBytes) whose every time is within the

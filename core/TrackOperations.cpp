@@ -327,6 +327,7 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
             said.wantedGainDb = targetLevel.lufs - songLevel.lufs;
     }
     ReplacementCommit commit(m_copier, m_originals, track, job);
+    commit.recordEdit(options.madeWith);
     if (!convert) {
         BytePatches patches;
         if (matching) {
@@ -349,6 +350,8 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
         return made;
     said.converted = true;
     said.edit = edit;
+    if (!edit.isNone())
+        commit.recordEdit(edit);
     return commit.write(converted.file().fileName(), {}, bar.writing(), &said.replacementKept);
 }
 

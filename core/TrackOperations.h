@@ -37,6 +37,9 @@ struct ReplaceOptions {
     // Cut and fade the song before it is written: rendered through the
     // conversion, in the track's format, whatever the song was.
     SongEdit edit = {};
+    // How a song rendered before (a pack's) was made from its own: recorded
+    // with the replacement, not applied again. Not with `edit`.
+    SongEdit madeWith = {};
 };
 
 // What a replacement did besides writing the track, for the user to be told.

@@ -85,6 +85,7 @@ enum class Reason {
     PackNoDigest,          // subject: the song's name in the pack
     PackNoSize,            // subject: the song's name in the pack
     PackSettingNotAFlag,   // subject: the song's name in the pack
+    PackEditNotAnEdit,     // subject: the song's name in the pack
     PackTrackTwice,        // subject: the track's name
     PackSongTwoContents,   // subject: the song's name in the pack
     PackTooManyBytes,

@@ -135,6 +135,7 @@ Result save(GameSession& game, const QString& path, const QString& title, JobPro
         song.file = kSongFolder + track.trackName;
         song.sha256 = track.lastWrittenSha256;
         song.size = QFileInfo(source).size();
+        song.edit = track.writtenEdit;
         if (Result added = zip.addFile(song.file, source); !added.ok())
             return added;
         manifest.songs << song;
@@ -245,6 +246,7 @@ Result replaceStep(GameSession& game, const PackPlan::Step& step, int index, Son
         options.matchLoudness = step.song.matchLoudness;
         options.loudness = &loudness;
         options.fitMismatched = step.song.fitFormat;
+        options.madeWith = step.song.edit;
         replaced = game.replace(step.gameTrack, song, job, options);
     }
     unpacker.release(index);

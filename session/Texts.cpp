@@ -79,6 +79,8 @@ QString packProblem(const Result& result) {
             .arg(MusicPack::kMaxSongBytes);
     case Reason::PackSettingNotAFlag:
         return QStringLiteral("%1有一项设置不是 true 或 false").arg(subject);
+    case Reason::PackEditNotAnEdit:
+        return QStringLiteral("%1的剪辑不是能用的剪辑").arg(subject);
     case Reason::PackTrackTwice:
         return QStringLiteral("要替换的音乐%1出现了两次").arg(subject);
     case Reason::PackSongTwoContents:

@@ -324,6 +324,18 @@ void MusicPacksTest::hostilePackChangesNothing_data() {
                writePack(path, compact, {{QStringLiteral("songs/a.mp3"), song}});
            })
         << QStringLiteral("more than 4096 songs");
+    // An edit is only told, but it is input like the rest.
+    for (const auto& [name, edit] :
+         {std::pair{"an edit that is text", QByteArray("\"edit\": \"loop\"")},
+          std::pair{"an edit past its bounds", QByteArray("\"edit\": {\"version\": 1, "
+                                                          "\"fadeIn\": 600}")}}) {
+        QTest::newRow(name) << std::function<void(const QString&)>([good, song, edit = edit](
+                                                                       const QString& path) {
+            QByteArray manifest = manifestOf({good});
+            manifest.replace("\"fitFormat\"", edit + ", \"fitFormat\"");
+            writePack(path, manifest, {{QStringLiteral("songs/a.mp3"), song}});
+        }) << QStringLiteral("has an edit that is none");
+    }
     // Damaged songs: the checks pass, the bytes do not.
     QTest::newRow("other bytes than its digest")
         << packOf({with([](PackSong& s) { s.sha256 = QString(64, u'a'); })})
@@ -497,6 +509,11 @@ void MusicPacksTest::manifestRoundTripsAndRefusesBadNames() {
     QCOMPARE(back.songs[0].size, 1);
     QVERIFY(back.songs[0].matchLoudness);
     QVERIFY(!back.songs[0].fitFormat);
+    QVERIFY(back.songs[0].edit.isNone());
+    manifest.songs[0].edit.loop = std::pair{62.5, 168.125};
+    manifest.songs[0].edit.fill = true;
+    QVERIFY(MusicPack::decode(MusicPack::encode(manifest), back).ok());
+    QCOMPARE(back.songs[0].edit, manifest.songs[0].edit);
     for (const char* bad : {"", "a//b", "./a", "a/..", "a\\b", "c:x", "a\nb", "/a"})
         QVERIFY2(!MusicPack::IsPlainEntryName(QString::fromUtf8(bad)), bad);
     for (const char* good : {"a.mp3", "songs/a b.mp3", "曲/夜.mp3", "a..b"})

@@ -10,10 +10,13 @@
 #include "core/SongFitting.h"
 #include "core/TrackOperations.h"
 #include "core/store/OriginalsStore.h"
+#include "platform/QtFileService.h"
 #include "platform/SafeFileCopier.h"
 #include "platform/SongDecoder.h"
 #include "platform/SongReader.h"
 #include "platform/TagLibAudioInspector.h"
+#include "session/GameSession.h"
+#include "session/MusicPacks.h"
 #include "session/Texts.h"
 #include "support/EncodedSignal.h"
 #include "support/GameFixture.h"
@@ -487,6 +490,8 @@ private slots:
         row("a loop, filled",
             "{'version':1,'loopStart':62.5,'loopEnd':168.1,'crossfade':0.08,'fill':true}", true);
         row("no edit", "{'version':1}", true);
+        row("filled to a length", "{'version':1,'fill':true,'fillTo':270}", true);
+        row("a length without a fill", "{'version':1,'fillTo':270}", false);
         row("not JSON", "trimStart=3", false);
         row("an array", "[1,2]", false);
         row("another version", "{'version':2,'trimStart':1}", false);
@@ -735,6 +740,57 @@ private slots:
         QVERIFY2(peak(0, 0.01) < 0.05, qPrintable(QString::number(peak(0, 0.01))));
         QVERIFY2(peak(3.49, 3.5) < 0.05, qPrintable(QString::number(peak(3.49, 3.5))));
         QVERIFY2(peak(1, 2) > 0.4, qPrintable(QString::number(peak(1, 2))));
+    }
+
+    // The record says how the replacement was made from its song, a pack
+    // saved from it says so too, and a game the pack is applied to records
+    // the same; a restore forgets it with the replacement.
+    void theEditTravelsWithTheReplacement() {
+        ReplacementScene scene;
+        QCOMPARE(scene.makeGame(4), QString());
+        const QString song = scene.song(QStringLiteral("song.wav"));
+        QVERIFY(writeWav(Signal{.levelDbfs = -6, .seconds = 6}, song));
+        SongEdit edit;
+        edit.loop = std::pair{1.0, 3.0};
+        edit.fill = true;
+        ReplaceReport report;
+        const Result replaced = scene.replace(song, {.edit = edit}, report);
+        QVERIFY2(replaced.ok(), qPrintable(Texts::reason(replaced)));
+        QVERIFY(report.edit.fillTo > 3.9);
+        const auto recorded = [&](OriginalsStore& store, const QString& game) {
+            GameRecord record;
+            return store.read(game, record).ok() &&
+                           record.tracks.contains(QStringLiteral("battle.mp3"))
+                       ? record.tracks.value(QStringLiteral("battle.mp3")).writtenEdit
+                       : SongEdit{.trimStart = -1};
+        };
+        QCOMPARE(recorded(scene.store, scene.fixture.game()), report.edit);
+
+        QtFileService files;
+        GameSession game({files, scene.copier, scene.inspector, scene.store});
+        QVERIFY(game.open(scene.fixture.game()).ok());
+        const QString pack = scene.fixture.path(QStringLiteral("pack.zip"));
+        JobProgress job;
+        PackSaved saved;
+        QVERIFY(MusicPacks::save(game, pack, QStringLiteral("loops"), job, saved).ok());
+
+        GameFixture other;
+        other.makeGame(QStringLiteral("orvendel"), {{QStringLiteral("battle.mp3"), mp3Bytes()}});
+        QCOMPARE(encode(Signal{.levelDbfs = -20, .seconds = 4}, other.track()), QString());
+        OriginalsStore otherStore(other.path(QStringLiteral("data/originals")));
+        GameSession elsewhere({files, scene.copier, scene.inspector, otherStore});
+        QVERIFY(elsewhere.open(other.game()).ok());
+        PackPlan plan;
+        QVERIFY(MusicPacks::open(elsewhere, pack, plan).ok());
+        QCOMPARE(plan.manifest.songs.size(), 1);
+        QCOMPARE(plan.manifest.songs[0].edit, report.edit);
+        PackApplied applied;
+        QVERIFY(MusicPacks::apply(elsewhere, plan, job, nullptr, {}, applied).ok());
+        QCOMPARE(recorded(otherStore, other.game()), report.edit);
+
+        TrackOperations::Restored how{};
+        QVERIFY(scene.operations.restore(scene.track(), job, how).ok());
+        QCOMPARE(recorded(scene.store, scene.fixture.game()), SongEdit{.trimStart = -1});
     }
 
     // A loop's end leads into its start as the song led into it: the written

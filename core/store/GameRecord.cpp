@@ -113,6 +113,7 @@ const QString kLastWritten = QStringLiteral("lastWrittenSha256");
 const QString kPending = QStringLiteral("pendingSha256");
 const QString kReplacedAt = QStringLiteral("replacedAt");
 const QString kWritten = QStringLiteral("written");
+const QString kEdit = QStringLiteral("edit");
 const QString kDevice = QStringLiteral("device");
 const QString kFile = QStringLiteral("file");
 const QString kModified = QStringLiteral("modifiedNs");
@@ -212,6 +213,8 @@ QJsonObject encodeTrack(const KeptTrack& kept) {
     entry[kReplacedAt] = kept.replacedAt.toString(Qt::ISODate);
     if (kept.written.valid)
         entry[kWritten] = encodeIdentity(kept.written);
+    if (kept.hasReplacement() && !kept.writtenEdit.isNone())
+        entry[kEdit] = QJsonDocument::fromJson(EncodeSongEdit(kept.writtenEdit)).object();
     return entry;
 }
 
@@ -239,6 +242,12 @@ bool decodeTrack(const QString& name, const QJsonObject& entry, KeptTrack& kept)
     kept.pendingSha256 = entry[kPending].toString();
     kept.replacedAt = QDateTime::fromString(entry[kReplacedAt].toString(), Qt::ISODate);
     kept.written = decodeIdentity(entry[kWritten]);
+    // Only ever told, never acted on: one that is no edit is forgotten, not
+    // a damaged record.
+    if (entry[kEdit].isObject() && !kept.lastWrittenSha256.isEmpty())
+        kept.writtenEdit =
+            DecodeSongEdit(QJsonDocument(entry[kEdit].toObject()).toJson(QJsonDocument::Compact))
+                .value_or(SongEdit{});
     return !kept.originals.isEmpty() &&
            (kept.lastWrittenSha256.isEmpty() || IsDigest(kept.lastWrittenSha256)) &&
            (kept.pendingSha256.isEmpty() || IsDigest(kept.pendingSha256));
@@ -299,7 +308,8 @@ bool sameTimeEncoding(const QDateTime& a, const QDateTime& b) {
 bool sameTrackEncoding(const KeptTrack& a, const KeptTrack& b) {
     if (a.trackName != b.trackName || a.originals.size() != b.originals.size() ||
         a.lastWrittenSha256 != b.lastWrittenSha256 || a.pendingSha256 != b.pendingSha256 ||
-        !sameIdentityEncoding(a.written, b.written))
+        !sameIdentityEncoding(a.written, b.written) ||
+        (a.hasReplacement() && a.writtenEdit != b.writtenEdit))
         return false;
     for (qsizetype i = 0; i < a.originals.size(); ++i)
         if (!sameContentEncoding(a.originals[i], b.originals[i]))

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "core/SongEdit.h"
 #include "core/store/TrackState.h"
 #include "platform/Failure.h"
 #include "platform/FileIdentity.h"
@@ -25,7 +26,10 @@ struct KeptTrack {
     QList<TrackContent> originals;
     QString lastWrittenSha256; // what Tessaroon last wrote over the track; empty once restored
     QString pendingSha256;     // what a replacement under way is writing
-    QDateTime replacedAt;      // UTC
+    // How the song last written was cut, faded, looped and filled (none: as
+    // it was), for a pack to say so; known only while it is written there.
+    SongEdit writtenEdit;
+    QDateTime replacedAt; // UTC
     // What the system said identifies the track right after Tessaroon wrote
     // it: while it says the same, the track still holds what was written, and
     // nobody needs to read it to know.

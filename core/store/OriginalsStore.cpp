@@ -439,7 +439,8 @@ Result OriginalsStore::flushSong(IncomingSong& song) {
 Result OriginalsStore::finishReplacement(const QString& gameFolder, const QString& trackName,
                                          const QString& trackPath, bool written,
                                          const std::optional<KeptTrack>& before,
-                                         Result* replacementKept, IncomingSong* song) {
+                                         Result* replacementKept, IncomingSong* song,
+                                         const SongEdit& edit) {
     if (replacementKept)
         *replacementKept = {};
     return change(gameFolder, trackName, [&](GameRecord& record, QSet<QString>& mayDrop) -> Result {
@@ -455,6 +456,7 @@ Result OriginalsStore::finishReplacement(const QString& gameFolder, const QStrin
             mayDrop.insert(kept.lastWrittenSha256);
         kept.lastWrittenSha256 = kept.pendingSha256;
         kept.pendingSha256.clear();
+        kept.writtenEdit = edit;
         kept.replacedAt = QDateTime::currentDateTimeUtc();
         kept.written = IdentityOf(trackPath);
         const Result keptBytes = keepWritten(trackPath, kept, song);
@@ -535,6 +537,7 @@ Result OriginalsStore::finishRestore(const QString& gameFolder, const QString& t
             mayDrop.insert(kept.lastWrittenSha256);
         kept.lastWrittenSha256.clear();
         kept.pendingSha256.clear();
+        kept.writtenEdit = {};
         kept.written = {};
         if (kept.originals.isEmpty())
             record.tracks.remove(trackName);

@@ -103,10 +103,13 @@ public:
     // `before`. `replacementKept` says why the written bytes could not be
     // kept, if they could not. `song` is the song brought in for this
     // replacement: its bytes become the kept ones without any reading.
+    // `edit` is how the song written was made from the user's (see
+    // KeptTrack::writtenEdit).
     Result finishReplacement(const QString& gameFolder, const QString& trackName,
                              const QString& trackPath, bool written,
                              const std::optional<KeptTrack>& before,
-                             Result* replacementKept = nullptr, IncomingSong* song = nullptr);
+                             Result* replacementKept = nullptr, IncomingSong* song = nullptr,
+                             const SongEdit& edit = {});
 
     // Keeps the bytes the track at `trackPath` holds now as a version of the
     // track older than the newest, so that a restore told to write over them
