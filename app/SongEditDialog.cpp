@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <tuple>
 
 namespace {
 using Marker = WaveformView::Marker;
@@ -385,50 +386,50 @@ void SongEditDialog::audition(bool seam) {
     });
 }
 
-std::optional<SongEdit> SongEditDialog::checkedEdit(QString& why) const {
-    const auto timeOf = [&](const QLineEdit* field, const QString& what) -> std::optional<double> {
-        const std::optional<double> seconds = ParseSongTime(field->text());
-        if (!seconds)
-            why = Texts::badEditTime(what, field->text());
-        else if (m_songSeconds > 0 && *seconds > m_songSeconds + 0.001)
-            why = Texts::kPastSongEnd;
-        else
-            return seconds;
-        return std::nullopt;
-    };
-    SongEdit edit;
-    if (m_trim->isChecked()) {
-        const std::optional<double> start =
-            timeOf(m_trimStart, Texts::kTrimBox + Texts::kStartLabel);
-        if (!start)
-            return std::nullopt;
-        const std::optional<double> end = timeOf(m_trimEnd, Texts::kTrimBox + Texts::kEndLabel);
-        if (!end)
-            return std::nullopt;
-        if (*end - *start < SongEdit::kShortestTrim) {
-            why = Texts::kTrimTooShort;
+std::optional<std::pair<double, double>>
+SongEditDialog::checkedSpan(const QLineEdit* start, const QLineEdit* end, const QString& what,
+                            const QString& tooShort, QString& why) const {
+    std::pair<double, double> span;
+    for (const auto& [field, label, seconds] : {std::tuple{start, Texts::kStartLabel, &span.first},
+                                                std::tuple{end, Texts::kEndLabel, &span.second}}) {
+        const std::optional<double> read = ParseSongTime(field->text());
+        if (!read) {
+            why = Texts::badEditTime(what + label, field->text());
             return std::nullopt;
         }
-        edit.trimStart = *start;
+        if (m_songSeconds > 0 && *read > m_songSeconds + 0.001) {
+            why = Texts::kPastSongEnd;
+            return std::nullopt;
+        }
+        *seconds = *read;
+    }
+    if (span.second - span.first < SongEdit::kShortestTrim) {
+        why = tooShort;
+        return std::nullopt;
+    }
+    return span;
+}
+
+std::optional<SongEdit> SongEditDialog::checkedEdit(QString& why) const {
+    SongEdit edit;
+    if (m_trim->isChecked()) {
+        const auto span =
+            checkedSpan(m_trimStart, m_trimEnd, Texts::kTrimBox, Texts::kTrimTooShort, why);
+        if (!span)
+            return std::nullopt;
+        edit.trimStart = span->first;
         // To the song's end is no cut at its end.
-        if (m_songSeconds <= 0 || *end < m_songSeconds - 0.001)
-            edit.trimEnd = *end;
+        if (m_songSeconds <= 0 || span->second < m_songSeconds - 0.001)
+            edit.trimEnd = span->second;
         edit.fadeIn = m_fadeIn->value();
         edit.fadeOut = m_fadeOut->value();
     }
     if (m_loop->isChecked()) {
-        const std::optional<double> start =
-            timeOf(m_loopStart, Texts::kLoopBox + Texts::kStartLabel);
-        if (!start)
+        const auto span =
+            checkedSpan(m_loopStart, m_loopEnd, Texts::kLoopBox, Texts::kLoopTooShort, why);
+        if (!span)
             return std::nullopt;
-        const std::optional<double> end = timeOf(m_loopEnd, Texts::kLoopBox + Texts::kEndLabel);
-        if (!end)
-            return std::nullopt;
-        if (*end - *start < SongEdit::kShortestTrim) {
-            why = Texts::kLoopTooShort;
-            return std::nullopt;
-        }
-        edit.loop = std::pair{*start, *end};
+        edit.loop = span;
         edit.crossfade = m_crossfade->value() / 1000.0;
     }
     edit.fill = m_fill->isChecked();

@@ -62,6 +62,12 @@ private:
     void timeTyped(QLineEdit* field, WaveformView::Marker marker);
     // The edit the fields say, or why it is none.
     std::optional<SongEdit> checkedEdit(QString& why) const;
+    // The times of a start and an end field, each a time within the song
+    // and the end a second or more after the start; or why they are not.
+    std::optional<std::pair<double, double>> checkedSpan(const QLineEdit* start,
+                                                         const QLineEdit* end, const QString& what,
+                                                         const QString& tooShort,
+                                                         QString& why) const;
     // Starts `work` on a thread of the dialog's own, after the last one.
     void runBeside(std::thread& thread, std::function<void()> work);
 

@@ -20,6 +20,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSpinBox>
 #include <QtTest>
 
@@ -63,6 +64,16 @@ void drag(WaveformView* view, double from, double to) {
         QCoreApplication::sendEvent(view, &move);
     }
     QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(view->xOf(to), y));
+}
+
+// How long `path` plays, decoded; below zero when it cannot be decoded.
+double decodedSeconds(const QString& path) {
+    qint64 frames = 0;
+    const bool decoded = SongDecoder::decode(path, 44100, 1, [&](const float*, int n) {
+                             frames += n;
+                             return true;
+                         }).ok();
+    return decoded ? double(frames) / 44100 : -1;
 }
 
 // One pixel of the view in seconds: how exact a drag can be.
@@ -165,6 +176,47 @@ private slots:
         child<QPushButton>(&dialog, "noEditButton")->click();
         QVERIFY(dialog.edit().isNone());
         QVERIFY(!view->marker(Marker::LoopStart));
+    }
+
+    // 确定 with a time that is none, past the song, or a cut under a second
+    // says why in a message box and leaves the dialog open.
+    void aWrongTimeKeepsTheDialogOpen_data() {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("no time") << QStringLiteral("0:10") << QStringLiteral("1:75")
+                                 << Texts::badEditTime(Texts::kTrimBox + Texts::kEndLabel,
+                                                       QStringLiteral("1:75"));
+        QTest::newRow("past the song")
+            << QStringLiteral("0:10") << QStringLiteral("5:00") << Texts::kPastSongEnd;
+        QTest::newRow("under a second")
+            << QStringLiteral("0:10") << QStringLiteral("0:10.5") << Texts::kTrimTooShort;
+    }
+    void aWrongTimeKeepsTheDialogOpen() {
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(QString, said);
+        Songs songs;
+        const QString made = songs.make();
+        QVERIFY2(made.isEmpty(), qPrintable(made));
+        RecordingAudio audio;
+        SongEditDialog dialog(songs.song, songs.track, SongEdit{}, audio);
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.waveformsRead(), 10000);
+        child<QCheckBox>(&dialog, "trimBox")->setChecked(true);
+        child<QLineEdit>(&dialog, "trimStart")->setText(start);
+        child<QLineEdit>(&dialog, "trimEnd")->setText(end);
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown = box->text();
+                box->close();
+            }
+        });
+        dialog.accept();
+        QCOMPARE(shown, said);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), 0);
     }
 
     // 接缝试听 plays the loop's last 4 s and then its first 4 s as rendered:
@@ -288,13 +340,8 @@ private slots:
         QVERIFY(!test.ui.messages.empty());
         QVERIFY2(test.ui.messages.back().text.startsWith(Texts::kReplaced),
                  qPrintable(test.ui.messages.back().text));
-        qint64 frames = 0;
-        QVERIFY(SongDecoder::decode(fixture.track(), 44100, 1, [&](const float*, int n) {
-                    frames += n;
-                    return true;
-                }).ok());
-        QVERIFY2(std::abs(double(frames) / 44100 - 24) <= 1152.0 / 44100,
-                 qPrintable(QString::number(double(frames) / 44100)));
+        const double written = decodedSeconds(fixture.track());
+        QVERIFY2(std::abs(written - 24) <= 1152.0 / 44100, qPrintable(QString::number(written)));
     }
 
     // From the MP3 list's menu: the dialog of the chosen row, its edit kept
@@ -342,13 +389,8 @@ private slots:
                  qPrintable(test.ui.messages.back().text));
         // Edited songs are converted without asking.
         QVERIFY(test.ui.questions.empty());
-        qint64 frames = 0;
-        QVERIFY(SongDecoder::decode(fixture.track(), 44100, 1, [&](const float*, int n) {
-                    frames += n;
-                    return true;
-                }).ok());
-        QVERIFY2(std::abs(double(frames) / 44100 - 24) <= 1152.0 / 44100,
-                 qPrintable(QString::number(double(frames) / 44100)));
+        const double written = decodedSeconds(fixture.track());
+        QVERIFY2(std::abs(written - 24) <= 1152.0 / 44100, qPrintable(QString::number(written)));
     }
 };
 
