@@ -3,10 +3,11 @@
 
 #include "core/SongEditStore.h"
 
+#include "core/store/GameRecord.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 QString SongEditStore::folderBeside(const QString& originalsRoot) {
@@ -14,8 +15,10 @@ QString SongEditStore::folderBeside(const QString& originalsRoot) {
 }
 
 QString SongEditStore::fileOf(const QString& sha256) const {
-    static const QRegularExpression digest(QStringLiteral("^[0-9a-f]{64}$"));
-    if (m_folder.isEmpty() || !digest.match(sha256).hasMatch())
+    // Not a regular expression: this runs on work threads, and PCRE's
+    // per-thread stack is freed at a std::thread's end on Windows after
+    // what it needs is gone.
+    if (m_folder.isEmpty() || !IsDigest(sha256))
         return {};
     return m_folder + u'/' + sha256 + QStringLiteral(".json");
 }

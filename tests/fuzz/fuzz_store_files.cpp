@@ -3,9 +3,11 @@
 // The program's own files, read back as the input they are: a game's record
 // (a record it takes, written again, reads as the same record), a batch's
 // journal of intents, the index of which game each record is of and its
-// additions, and the
-// lines the loudness cache remembers.
+// additions, the
+// lines the loudness cache remembers, and a song's edit (an edit read,
+// written again, reads as the same edit, every time within its bounds).
 #include "core/LoudnessCache.h"
+#include "core/SongEdit.h"
 #include "core/store/GameRecord.h"
 #include "core/store/IntentJournal.h"
 #include "core/store/RecordIndex.h"
@@ -51,6 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         };
         if (!again || !same(again->folder, stamp->folder) || !same(again->index, stamp->index) ||
             !same(again->additions, stamp->additions))
+            std::abort();
+    }
+    if (const std::optional<SongEdit> edit = DecodeSongEdit(input)) {
+        if (DecodeSongEdit(EncodeSongEdit(*edit)) != edit || edit->trimStart < 0 ||
+            edit->fadeIn > SongEdit::kLongestFade || edit->fadeOut > SongEdit::kLongestFade ||
+            (edit->loop && (edit->loop->second - edit->loop->first < SongEdit::kShortestTrim ||
+                            edit->crossfade > SongEdit::kLongestCrossfade)))
             std::abort();
     }
     if (const std::optional<Loudness> loudness = LoudnessLines::readLoudness(input))
