@@ -134,9 +134,11 @@ void SongEditDialog::buildLayout() {
     m_seamAudition = button(Texts::kSeamAuditionButton, QStringLiteral("seamAuditionButton"));
     m_fill = button(Texts::kFillButton, QStringLiteral("fillButton"));
     m_fill->setCheckable(true);
+    m_cut = button(Texts::kCutButton, QStringLiteral("cutButton"));
+    m_cut->setCheckable(true);
     m_noEdit = button(Texts::kNoEditButton, QStringLiteral("noEditButton"));
     auto* actions = new QHBoxLayout;
-    for (QPushButton* made : {m_findLoop, m_audition, m_seamAudition, m_fill, m_noEdit})
+    for (QPushButton* made : {m_findLoop, m_audition, m_seamAudition, m_fill, m_cut, m_noEdit})
         actions->addWidget(made);
     actions->addStretch(1);
 
@@ -169,13 +171,27 @@ void SongEditDialog::bindControls() {
     connect(m_loop, &QCheckBox::toggled, this, [this](bool on) {
         if (on && m_trim->isChecked())
             m_trim->setChecked(false);
+        if (on)
+            m_cut->setChecked(false);
         if (on && m_loopStart->text().isEmpty()) {
             m_loopStart->setText(timeText(0));
             m_loopEnd->setText(timeText(m_songSeconds));
         }
         showModes();
     });
-    connect(m_fill, &QPushButton::toggled, this, [this] { showModes(); });
+    // Filled or cut to the track's length: one or the other.
+    connect(m_fill, &QPushButton::toggled, this, [this](bool on) {
+        if (on)
+            m_cut->setChecked(false);
+        showModes();
+    });
+    connect(m_cut, &QPushButton::toggled, this, [this](bool on) {
+        if (on) {
+            m_fill->setChecked(false);
+            m_loop->setChecked(false);
+        }
+        showModes();
+    });
     connect(m_view, &WaveformView::markerMoved, this, &SongEditDialog::markerMoved);
     for (const auto& [field, marker] :
          {std::pair{m_trimStart, Marker::TrimStart}, std::pair{m_trimEnd, Marker::TrimEnd},
@@ -229,6 +245,7 @@ void SongEditDialog::showEdit(const SongEdit& edit) {
     m_loopEnd->setText(edit.loop ? timeText(edit.loop->second) : QString());
     m_crossfade->setValue(int(std::lround(edit.crossfade * 1000)));
     m_fill->setChecked(edit.fill);
+    m_cut->setChecked(edit.cutToTrack);
     showModes();
 }
 
@@ -433,6 +450,7 @@ std::optional<SongEdit> SongEditDialog::checkedEdit(QString& why) const {
         edit.crossfade = m_crossfade->value() / 1000.0;
     }
     edit.fill = m_fill->isChecked();
+    edit.cutToTrack = m_cut->isChecked();
     return edit;
 }
 

@@ -85,6 +85,7 @@ private:
     QLineEdit* m_loopEnd = nullptr;
     QSpinBox* m_crossfade = nullptr;
     QPushButton* m_fill = nullptr;
+    QPushButton* m_cut = nullptr;
     QPushButton* m_findLoop = nullptr;
     QPushButton* m_audition = nullptr;
     QPushButton* m_seamAudition = nullptr;

@@ -456,6 +456,14 @@ std::optional<SongEdit> songEditOf(const Invocation& call, QString& misuse, bool
         }
         edit.crossfade = *milliseconds / 1000;
     }
+    if (call.isSet(QStringLiteral("cut-to-length"))) {
+        if (edit.loop || call.isSet(QStringLiteral("fill-length")) ||
+            call.isSet(QStringLiteral("loop"))) {
+            misuse = Texts::kCutWithFillOrLoop;
+            return std::nullopt;
+        }
+        edit.cutToTrack = true;
+    }
     if (call.isSet(QStringLiteral("fill-length"))) {
         if (edit.fadeIn > 0 || edit.fadeOut > 0) {
             misuse = Texts::kFillWithFades;
@@ -608,6 +616,8 @@ QList<OptionRow> commandLineRows() {
                  {QStringLiteral("loop")}, Texts::kCrossfadeWithoutLoop),
         goesWith(flag(QStringLiteral("fill-length"), Texts::kFillLengthOption),
                  {QStringLiteral("replace")}, Texts::kFillWithoutReplace),
+        goesWith(flag(QStringLiteral("cut-to-length"), Texts::kCutLengthOption),
+                 {QStringLiteral("replace")}, Texts::kCutWithoutReplace),
         action(
             flag(QStringLiteral("loudness"), Texts::kLoudnessOption),
             [](const Invocation& call) { return measureLoudness(call.files()); }, Needs::Files,

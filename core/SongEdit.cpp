@@ -67,6 +67,7 @@ const QString kLoopEnd = QStringLiteral("loopEnd");
 const QString kCrossfade = QStringLiteral("crossfade");
 const QString kFill = QStringLiteral("fill");
 const QString kFillTo = QStringLiteral("fillTo");
+const QString kCutToTrack = QStringLiteral("cutToTrack");
 const QString kVersion = QStringLiteral("version");
 
 // A time of the object: none when it is absent; false when it is there and
@@ -104,6 +105,8 @@ QByteArray EncodeSongEdit(const SongEdit& edit) {
         object.insert(kFill, true);
     if (edit.fill && edit.fillTo > 0)
         object.insert(kFillTo, edit.fillTo);
+    if (edit.cutToTrack)
+        object.insert(kCutToTrack, true);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -128,14 +131,16 @@ std::optional<SongEdit> DecodeSongEdit(const QByteArray& bytes) {
         !timeIn(object, kCrossfade, SongEdit::kLongestCrossfade, crossfade) ||
         !timeIn(object, kFillTo, kLongestTime, fillTo))
         return std::nullopt;
-    if (object.contains(kFill) && !object.value(kFill).isBool())
-        return std::nullopt;
+    for (const QString& flag : {kFill, kCutToTrack})
+        if (object.contains(flag) && !object.value(flag).isBool())
+            return std::nullopt;
     SongEdit edit;
     edit.trimStart = trimStart.value_or(0);
     edit.trimEnd = trimEnd;
     edit.fadeIn = fadeIn.value_or(0);
     edit.fadeOut = fadeOut.value_or(0);
     edit.fill = object.value(kFill).toBool(false);
+    edit.cutToTrack = object.value(kCutToTrack).toBool(false);
     const bool trimmed = edit.trimStart > 0 || edit.trimEnd || edit.fadeIn > 0 || edit.fadeOut > 0;
     if (trimEnd && *trimEnd - edit.trimStart < SongEdit::kShortestTrim)
         return std::nullopt;
@@ -149,9 +154,25 @@ std::optional<SongEdit> DecodeSongEdit(const QByteArray& bytes) {
     } else if (crossfade) {
         return std::nullopt;
     }
-    if ((edit.fill && (edit.fadeIn > 0 || edit.fadeOut > 0)) || (fillTo && !edit.fill))
+    if ((edit.fill && (edit.fadeIn > 0 || edit.fadeOut > 0)) || (fillTo && !edit.fill) ||
+        (edit.cutToTrack && (edit.fill || edit.loop)))
         return std::nullopt;
     edit.fillTo = fillTo.value_or(0);
+    return edit;
+}
+
+SongEdit SongEdit::forTrack(double trackSeconds) const {
+    SongEdit edit = *this;
+    if (edit.fill)
+        edit.fillTo = trackSeconds;
+    if (edit.cutToTrack && trackSeconds > 0) {
+        const double end = edit.trimStart + trackSeconds;
+        if (!edit.trimEnd || *edit.trimEnd > end)
+            edit.trimEnd = end;
+        if (edit.fadeOut <= 0)
+            edit.fadeOut = std::min(kCutFade, trackSeconds / 2);
+        edit.fillTo = trackSeconds;
+    }
     return edit;
 }
 

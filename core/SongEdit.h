@@ -28,10 +28,18 @@ struct SongEdit {
     // is at least `fillTo` seconds long (the game's own track's length).
     bool fill = false;
     double fillTo = 0;
+    // Instead of a fill, a song longer than the game's own track cut at the
+    // track's length (`fillTo` once known) from where it starts, fading out
+    // over `fadeOut` seconds, kCutFade unless said.
+    bool cutToTrack = false;
 
     bool isNone() const {
-        return trimStart <= 0 && !trimEnd && fadeIn <= 0 && fadeOut <= 0 && !loop && !fill;
+        return trimStart <= 0 && !trimEnd && fadeIn <= 0 && fadeOut <= 0 && !loop && !fill &&
+               !cutToTrack;
     }
+    // The edit with the track's length, `trackSeconds`, worked in: what a
+    // fill fills to, and where a cut to the track's length ends and fades.
+    SongEdit forTrack(double trackSeconds) const;
     bool operator==(const SongEdit&) const = default;
 
     // The shortest song a trim may leave: anything shorter is no track.
@@ -44,6 +52,8 @@ struct SongEdit {
     static constexpr double kLongestRepeated = 300.0;
     // The longest cross-fade at a loop's seam.
     static constexpr double kLongestCrossfade = 2.0;
+    // A cut to the track's length fades out over this much unless told.
+    static constexpr double kCutFade = 3.0;
 };
 
 // A time as a user writes it: seconds ("83.5") or minutes and seconds

@@ -314,13 +314,21 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
     const ReplacementBar bar(job, QFileInfo(source).size(), matching, convert);
     if (!bar.start())
         return cancelled();
+    // A fill, or a cut, to as long as the game's own version of the track plays.
+    SongEdit edit = options.edit;
+    if (edit.fill || edit.cutToTrack) {
+        double seconds = 0;
+        if (Result length = trackLength(track, seconds); !length.ok())
+            return length;
+        edit = edit.forTrack(seconds);
+    }
     Loudness targetLevel;
     Loudness songLevel;
     if (matching) {
         const CopyProgressRoutine measured = bar.measuring();
-        if (Result level = measurePair(
-                track, source, options.edit, job, *options.loudness, targetLevel, songLevel,
-                [&](qint64 done, qint64 total) { (void)measured(total, done); });
+        if (Result level =
+                measurePair(track, source, edit, job, *options.loudness, targetLevel, songLevel,
+                            [&](qint64 done, qint64 total) { (void)measured(total, done); });
             !level.ok())
             return level;
         if (!targetLevel.silent() && !songLevel.silent())
@@ -339,12 +347,6 @@ Result TrackOperations::replace(const GameTrack& track, const QString& source, J
     }
     if (matching)
         said.gainDb = GainToMatch(targetLevel, songLevel);
-    SongEdit edit = options.edit;
-    if (edit.fill) {
-        // As long as the game's own version of the track plays.
-        if (Result length = trackLength(track, edit.fillTo); !length.ok())
-            return length;
-    }
     ConvertedSong converted;
     if (Result made = convertSong(source, said, edit, bar.converting(), job, converted); !made.ok())
         return made;

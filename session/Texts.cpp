@@ -488,6 +488,9 @@ QString songEditText(const SongEdit& edit) {
     if (edit.fill)
         parts << (edit.fillTo > 0 ? QStringLiteral("填满到 %1").arg(SongTimeText(edit.fillTo, 0))
                                   : QStringLiteral("填满原曲长度"));
+    if (edit.cutToTrack)
+        parts << (edit.fillTo > 0 ? QStringLiteral("截到 %1").arg(SongTimeText(edit.fillTo, 0))
+                                  : kCutButton);
     return parts.join(QStringLiteral("，"));
 }
 

@@ -175,6 +175,12 @@ inline const QString kFillLengthOption =
 inline const QString kLoopWithoutReplace = QStringLiteral("--loop 要和 --replace 一起用。");
 inline const QString kCrossfadeWithoutLoop = QStringLiteral("--crossfade 要和 --loop 一起用。");
 inline const QString kFillWithoutReplace = QStringLiteral("--fill-length 要和 --replace 一起用。");
+inline const QString kCutLengthOption = QStringLiteral(
+    "比游戏原来的音乐长的歌，在原曲的长度处截断并淡出（淡出默认 3 秒，可用 --fade-out "
+    "指定；与 --replace 一起用）。");
+inline const QString kCutWithoutReplace = QStringLiteral("--cut-to-length 要和 --replace 一起用。");
+inline const QString kCutWithFillOrLoop =
+    QStringLiteral("--cut-to-length 不能和 --fill-length 或 --loop 一起用。");
 inline const QString kLoopWithTrim =
     QStringLiteral("--loop 不能和 --trim、--fade-in 或 --fade-out 一起用。");
 inline const QString kFillWithFades =
@@ -242,6 +248,7 @@ inline const QString kFindingLoop = QStringLiteral("正在找循环…");
 inline const QString kAuditionButton = QStringLiteral("试听");
 inline const QString kSeamAuditionButton = QStringLiteral("接缝试听");
 inline const QString kFillButton = QStringLiteral("填满原曲长度");
+inline const QString kCutButton = QStringLiteral("截到原曲长度");
 inline const QString kNoEditButton = QStringLiteral("还原");
 inline const QString kReadingWaveform = QStringLiteral("正在读取波形…");
 inline const QString kNoTrackWaveform = QStringLiteral("没有选择游戏的音乐");

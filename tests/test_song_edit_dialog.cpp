@@ -165,6 +165,14 @@ private slots:
         QVERIFY(!child<QDoubleSpinBox>(&dialog, "fadeOut")->isEnabled());
         QCOMPARE(dialog.edit().fadeOut, 0.0);
         QVERIFY(dialog.edit().fill);
+        // Cut to the track's length instead of filled: one or the other.
+        auto* cut = child<QPushButton>(&dialog, "cutButton");
+        cut->click();
+        QVERIFY(!fill->isChecked());
+        QVERIFY(dialog.edit().cutToTrack && !dialog.edit().fill);
+        QVERIFY(child<QDoubleSpinBox>(&dialog, "fadeOut")->isEnabled());
+        fill->click();
+        QVERIFY(!cut->isChecked());
 
         child<QCheckBox>(&dialog, "loopBox")->setChecked(true);
         QVERIFY(!trim->isChecked());

@@ -492,6 +492,10 @@ private slots:
         row("no edit", "{'version':1}", true);
         row("filled to a length", "{'version':1,'fill':true,'fillTo':270}", true);
         row("a length without a fill", "{'version':1,'fillTo':270}", false);
+        row("cut to the track, faded", "{'version':1,'cutToTrack':true,'fadeOut':5}", true);
+        row("cut to the track and looped",
+            "{'version':1,'cutToTrack':true,'loopStart':10,'loopEnd':20}", false);
+        row("cut to the track and filled", "{'version':1,'cutToTrack':true,'fill':true}", false);
         row("not JSON", "trimStart=3", false);
         row("an array", "[1,2]", false);
         row("another version", "{'version':2,'trimStart':1}", false);
@@ -740,6 +744,36 @@ private slots:
         QVERIFY2(peak(0, 0.01) < 0.05, qPrintable(QString::number(peak(0, 0.01))));
         QVERIFY2(peak(3.49, 3.5) < 0.05, qPrintable(QString::number(peak(3.49, 3.5))));
         QVERIFY2(peak(1, 2) > 0.4, qPrintable(QString::number(peak(1, 2))));
+    }
+
+    // A song longer than the game's track, cut to the track's length: it
+    // ends where the track does, fading out over 3 s, or half the track
+    // where that is shorter.
+    void aSongIsCutToTheTracksLength() {
+        ReplacementScene scene;
+        QCOMPARE(scene.makeGame(2), QString());
+        const QString song = scene.song(QStringLiteral("song.wav"));
+        QVERIFY(writeWav(Signal{.levelDbfs = -6, .seconds = 6}, song));
+        ReplaceReport report;
+        const Result replaced = scene.replace(song, {.edit = {.cutToTrack = true}}, report);
+        QVERIFY2(replaced.ok(), qPrintable(Texts::reason(replaced)));
+        // The track's length as its container says it: with the encoder's
+        // delay and padding, within two frames of MP3.
+        const double cut = report.edit.trimEnd.value_or(-1);
+        QVERIFY2(std::abs(cut - 2) <= 2 * 1152.0 / 44100, qPrintable(QString::number(cut)));
+        QCOMPARE(report.edit.fadeOut, cut / 2);
+        QVERIFY2(Texts::replaceDetails(report).join(u'|').contains(QStringLiteral("截到 0:02")),
+                 qPrintable(Texts::replaceDetails(report).join(u'|')));
+        const std::vector<float> samples = decodedMono(scene.fixture.track());
+        QCOMPARE(samples.size(), size_t(std::lround(cut * 44100)));
+        const auto peak = [&](double from, double to) {
+            float most = 0;
+            for (size_t i = size_t(from * 44100); i < size_t(to * 44100); ++i)
+                most = std::max(most, std::abs(samples[i]));
+            return most;
+        };
+        QVERIFY2(peak(0.2, 0.8) > 0.4, qPrintable(QString::number(peak(0.2, 0.8))));
+        QVERIFY2(peak(cut - 0.01, cut) < 0.05, qPrintable(QString::number(peak(cut - 0.01, cut))));
     }
 
     // The record says how the replacement was made from its song, a pack
