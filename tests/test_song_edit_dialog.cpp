@@ -44,6 +44,24 @@ struct Songs {
     }
 };
 
+// A dialog open on the songs, its waveforms read.
+struct OpenedDialog {
+    Songs songs;
+    RecordingAudio audio;
+    std::unique_ptr<SongEditDialog> dialog;
+
+    // Why it could not be opened; empty once it is.
+    QString open(const SongEdit& edit = {}) {
+        if (const QString made = songs.make(); !made.isEmpty())
+            return made;
+        dialog = std::make_unique<SongEditDialog>(songs.song, songs.track, edit, audio);
+        dialog->show();
+        if (!QTest::qWaitFor([&] { return dialog->waveformsRead(); }, 10000))
+            return QStringLiteral("the waveforms were not read");
+        return {};
+    }
+};
+
 template <typename T> T* child(const QObject* parent, const char* name) {
     return parent->findChild<T*>(QString::fromUtf8(name));
 }
@@ -90,13 +108,10 @@ private slots:
     // finds the loop of whole sections, draws its markers and says its score;
     // 确定 hands back that loop.
     void theFoundLoopIsDrawnAndHandedBack() {
-        Songs songs;
-        const QString made = songs.make();
-        QVERIFY2(made.isEmpty(), qPrintable(made));
-        RecordingAudio audio;
-        SongEditDialog dialog(songs.song, songs.track, SongEdit{}, audio);
-        dialog.show();
-        QTRY_VERIFY_WITH_TIMEOUT(dialog.waveformsRead(), 10000);
+        OpenedDialog opened;
+        QCOMPARE(opened.open(), QString());
+        SongEditDialog& dialog = *opened.dialog;
+        Songs& songs = opened.songs;
         const double songSeconds = double(songs.looping.samples().size()) / songs.looping.rate;
         QVERIFY2(std::abs(dialog.waveforms()->span() - songSeconds) < 0.05,
                  qPrintable(QString::number(dialog.waveforms()->span())));
@@ -131,14 +146,10 @@ private slots:
     // A marker dragged moves its time, a time typed moves its marker; the cut
     // and the loop exclude each other, a fill the fades; 还原 is no edit.
     void markersAndFieldsFollowEachOther() {
-        Songs songs;
-        const QString made = songs.make();
-        QVERIFY2(made.isEmpty(), qPrintable(made));
-        RecordingAudio audio;
-        SongEditDialog dialog(songs.song, songs.track, SongEdit{}, audio);
+        OpenedDialog opened;
+        QCOMPARE(opened.open(), QString());
+        SongEditDialog& dialog = *opened.dialog;
         dialog.resize(900, 500);
-        dialog.show();
-        QTRY_VERIFY_WITH_TIMEOUT(dialog.waveformsRead(), 10000);
         WaveformView* view = dialog.waveforms();
         auto* trim = child<QCheckBox>(&dialog, "trimBox");
         auto* trimStart = child<QLineEdit>(&dialog, "trimStart");
@@ -204,13 +215,9 @@ private slots:
         QFETCH(QString, start);
         QFETCH(QString, end);
         QFETCH(QString, said);
-        Songs songs;
-        const QString made = songs.make();
-        QVERIFY2(made.isEmpty(), qPrintable(made));
-        RecordingAudio audio;
-        SongEditDialog dialog(songs.song, songs.track, SongEdit{}, audio);
-        dialog.show();
-        QTRY_VERIFY_WITH_TIMEOUT(dialog.waveformsRead(), 10000);
+        OpenedDialog opened;
+        QCOMPARE(opened.open(), QString());
+        SongEditDialog& dialog = *opened.dialog;
         child<QCheckBox>(&dialog, "trimBox")->setChecked(true);
         child<QLineEdit>(&dialog, "trimStart")->setText(start);
         child<QLineEdit>(&dialog, "trimEnd")->setText(end);
@@ -231,15 +238,12 @@ private slots:
     // the file played is those 8 s, and the sample where they meet is the
     // seam; 试听 plays the edited song from its start.
     void theSeamIsPlayedAsRendered() {
-        Songs songs;
-        const QString made = songs.make();
-        QVERIFY2(made.isEmpty(), qPrintable(made));
-        RecordingAudio audio;
         SongEdit loop;
         loop.loop = std::pair{10.0, 34.0};
-        SongEditDialog dialog(songs.song, songs.track, loop, audio);
-        dialog.show();
-        QTRY_VERIFY_WITH_TIMEOUT(dialog.waveformsRead(), 10000);
+        OpenedDialog opened;
+        QCOMPARE(opened.open(loop), QString());
+        SongEditDialog& dialog = *opened.dialog;
+        RecordingAudio& audio = opened.audio;
         child<QPushButton>(&dialog, "seamAuditionButton")->click();
         QTRY_COMPARE_WITH_TIMEOUT(audio.plays.size(), std::size_t(1), 10000);
         const QString played = audio.plays.front().path;
