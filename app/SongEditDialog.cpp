@@ -3,6 +3,8 @@
 
 #include "app/SongEditDialog.h"
 
+#include "app/ScreenFit.h"
+
 #include "core/FileDigest.h"
 #include "core/SongAudition.h"
 #include "platform/AudioService.h"
@@ -19,6 +21,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -54,8 +57,13 @@ SongEditDialog::SongEditDialog(const QString& song, const QString& track, const 
     buildLayout();
     // Wide enough that a column of the waveform is a second or less of a
     // four-minute song.
-    resize(sizeHint().expandedTo(
-        QSize(fontMetrics().horizontalAdvance(u'0') * 110, fontMetrics().height() * 26)));
+    // And never wider or taller than the screen it opens on, with its frame:
+    // a Steam Deck's 1280x800 at 2x has 640x400 to give.
+    QSize wanted = sizeHint().expandedTo(
+        QSize(fontMetrics().horizontalAdvance(u'0') * 110, fontMetrics().height() * 26));
+    if (const QScreen* shown = parent ? parent->screen() : screen())
+        wanted = wanted.boundedTo(shown->availableGeometry().size() - ScreenFit::kFrame);
+    resize(wanted.expandedTo(minimumSizeHint()));
     bindControls();
     showEdit(edit);
     readWaveform(m_song, true);

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "app/Mp3ListView.h"
+#include "app/ScreenFit.h"
 #include "app/SongEditDialog.h"
 #include "core/FileDigest.h"
 #include "core/LoudnessCache.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSpinBox>
 #include <QtTest>
 
@@ -232,6 +234,29 @@ private slots:
         QCOMPARE(shown, said);
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.result(), 0);
+    }
+
+    // However large the font, the dialog opens no larger than the screen
+    // leaves it (with a frame), down to what its controls need.
+    void theDialogFitsTheScreen() {
+        const QFont before = QApplication::font();
+        QFont large = before;
+        large.setPointSize(16);
+        QApplication::setFont(large);
+        const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+        Songs songs;
+        QCOMPARE(songs.make(), QString());
+        RecordingAudio audio;
+        SongEditDialog dialog(songs.song, songs.track, SongEdit{}, audio);
+        const QSize room = dialog.screen()->availableGeometry().size() - ScreenFit::kFrame;
+        const QSize least = dialog.minimumSizeHint();
+        QVERIFY2(dialog.sizeHint().width() > room.width() || large.pointSize() * 110 > room.width(),
+                 "the font is not large enough to matter here");
+        QVERIFY2(
+            dialog.width() <= std::max(room.width(), least.width()),
+            qPrintable(
+                QStringLiteral("%1 wide on a screen of %2").arg(dialog.width()).arg(room.width())));
+        QVERIFY(dialog.height() <= std::max(room.height(), least.height()));
     }
 
     // 接缝试听 plays the loop's last 4 s and then its first 4 s as rendered:
