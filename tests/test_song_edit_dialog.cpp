@@ -250,8 +250,8 @@ private slots:
         SongEditDialog dialog(songs.song, songs.track, SongEdit{}, audio);
         const QSize room = dialog.screen()->availableGeometry().size() - ScreenFit::kFrame;
         const QSize least = dialog.minimumSizeHint();
-        QVERIFY2(dialog.sizeHint().width() > room.width() || large.pointSize() * 110 > room.width(),
-                 "the font is not large enough to matter here");
+        // At this font the dialog would like more than the screen has.
+        QVERIFY(dialog.fontMetrics().horizontalAdvance(u'0') * 110 > room.width());
         QVERIFY2(
             dialog.width() <= std::max(room.width(), least.width()),
             qPrintable(
