@@ -9,7 +9,8 @@
 // store that reads every game's record for each command shows as a ratio
 // growing with K. Prints for each K "K new|known with_ms without_ms ratio",
 // the ratio the median of each round's own (the disk's writeback comes and
-// goes over seconds, and a round's two are made a moment apart).
+// goes over seconds, and a round's two are made a moment apart). The
+// other games are made, then left alone for a few seconds before the rounds.
 //   many_games_bench FOLDER TONE.mp3 K...
 //     (FOLDER on the disk to measure; files are removed after)
 #include "GameServices.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +76,11 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
+        // Installed before, as a player's library is: a folder changed in
+        // the last two seconds is looked through again for a moved game
+        // each time, as its clock may not show a change made in the same
+        // tick (see MovedGameSearch).
+        QThread::msleep(2500);
         std::vector<double> with[2];
         std::vector<double> without[2];
         // In turn, so that the rest of the machine weighs on both alike; a

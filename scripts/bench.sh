@@ -191,14 +191,33 @@ echo
 echo "== One replacement with K other games in the store, against the same with none (15"
 echo "   rounds of both in turn; the ratio is the median of each round's): of a game new to"
 echo "   the store, and of a game it knows, replaced again (target at 1,000: at most 1.10 for both)"
+# On a fresh ext4 with a journal, as players' disks are, when root and
+# mkfs.ext4 are at hand: on one without a journal (this kind of virtual
+# machine's own disk) every file made looks past each one removed in the
+# minutes before, and the thousands the sections before and the store's own
+# making removed weigh on both stores unevenly.
+games_image=$(mktemp /tmp/tessaroon-bench-ext4-XXXXXX.img)
+games_mount=$(mktemp -d /tmp/tessaroon-bench-ext4-XXXXXX)
+games_folder="$(pwd)/bench-games"
+if [ "$(id -u)" = 0 ] && command -v mkfs.ext4 >/dev/null && truncate -s 2G "$games_image" &&
+  mkfs.ext4 -q -F "$games_image" && mount -o loop "$games_image" "$games_mount" 2>/dev/null; then
+  games_folder="$games_mount/games"
+  echo "   (on a fresh ext4 with a journal in a loop file)"
+else
+  echo "   (on the working folder's disk: no loop device or not root)"
+fi
 printf '%-8s %-6s %12s %12s %8s\n' "games" "game" "with ms" "without ms" "ratio"
 # What the sections before wrote is on its way to the disk first.
 sync
-"$build/bench/many_games_bench" "$(pwd)/bench-games" "$tone" 10 100 1000 |
+"$build/bench/many_games_bench" "$games_folder" "$tone" 10 100 1000 |
   awk '{ratio = $5; printf "%-8s %-6s %12.2f %12.2f %8.2f\n", $1, $2, $3, $4, ratio;
         if ($1 == 1000) { worst = (ratio > worst ? ratio : worst) }}
        END {printf "%-15s %33.2f   (target: at most 1.10) %s\n", "worse ratio", worst,
                    worst <= 1.10 ? "met" : "NOT MET"}'
+if mountpoint -q "$games_mount"; then
+  umount "$games_mount"
+fi
+rm -rf "$games_image" "$games_mount"
 
 echo
 echo "== A music folder of N tracks listed in file-manager order, against readdir with the same"

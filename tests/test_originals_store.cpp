@@ -9,10 +9,12 @@
 #include "core/TrackOperations.h"
 #include "core/store/IntentJournal.h"
 #include "core/store/KeptFileCollector.h"
+#include "core/store/MovedGame.h"
 #include "core/store/OriginalsStore.h"
 #include "core/store/RecordFile.h"
 #include "core/store/RecordIndex.h"
 #include "platform/AudioFileInspector.h"
+#include "platform/FileIdentity.h"
 #include "platform/FileSpelling.h"
 #include "platform/SafeFileCopier.h"
 #include "support/GameFixture.h"
@@ -130,11 +132,12 @@ public:
     OriginalsStore store{fixture.path(QStringLiteral("data/originals"))};
     SafeFileCopier copier;
 
-    // "g1/battle" names a game and one of its tracks.
-    QString gameOf(const QString& where) const { return fixture.game(where.section(u'/', 0, 0)); }
-    QString nameOf(const QString& where) const { return where.section(u'/', 1, 1) + ".mp3"; }
+    // "g1/battle" names a game and one of its tracks ("outside/g1/battle",
+    // a game in another folder).
+    QString gameOf(const QString& where) const { return fixture.game(where.section(u'/', 0, -2)); }
+    QString nameOf(const QString& where) const { return where.section(u'/', -1) + ".mp3"; }
     QString trackOf(const QString& where) const {
-        return fixture.track(nameOf(where), where.section(u'/', 0, 0));
+        return fixture.track(nameOf(where), where.section(u'/', 0, -2));
     }
 
     // One step: "WHERE VERB CONTENT".
@@ -370,6 +373,11 @@ private slots:
     void aLargeStoreLetsGoOnceThereIsEnough();
     void aMovedGameIsFoundAmongManyBesideIt_data();
     void aMovedGameIsFoundAmongManyBesideIt();
+    void aSearchForAMovedGameLooksAgainOnlyWhereSomethingChanged_data();
+    void aSearchForAMovedGameLooksAgainOnlyWhereSomethingChanged();
+    void aSpellingKeyIsOneForFoldersAlikeButForCase_data();
+    void aSpellingKeyIsOneForFoldersAlikeButForCase();
+    void aGlanceAtTheIndexCountsItsSpellings();
 };
 
 // The index of which game each record is of is input too: whatever state it
@@ -378,10 +386,11 @@ private slots:
 void OriginalsStoreTest::theRecordIndexIsCheckedAgainstTheRecords_data() {
     QTest::addColumn<QString>("change");
     for (const char* change :
-         {"as saved", "missing", "damaged", "of a newer format", "a link in its place",
-          "a record it does not know", "a record gone", "an unreadable record", "a record added",
-          "an addition cut short", "a link in the additions' place", "a record renamed",
-          "a damaged stamp", "a link in the stamp's place"})
+         {"as saved", "missing", "damaged", "of a newer format", "of the first format",
+          "a link in its place", "a record it does not know", "a record gone",
+          "an unreadable record", "a record added", "an addition cut short",
+          "a link in the additions' place", "a record renamed", "a damaged stamp",
+          "a link in the stamp's place"})
         QTest::newRow(change) << QString::fromLatin1(change);
 }
 
@@ -415,7 +424,10 @@ void OriginalsStoreTest::theRecordIndexIsCheckedAgainstTheRecords() {
     } else if (change == u"damaged") {
         QVERIFY(writeFile(indexPath, "\xa2\x67version\x01garbage"));
     } else if (change == u"of a newer format") {
-        QVERIFY(writeFile(indexPath, wrongIndex(2)));
+        QVERIFY(writeFile(indexPath, wrongIndex(3)));
+    } else if (change == u"of the first format") {
+        // Without the spelling keys a glance reads: made again.
+        QVERIFY(writeFile(indexPath, wrongIndex(1)));
     } else if (change == u"a link in its place") {
         // To an index that would be wrong if it were followed.
         const QString elsewhere = root.filePath(QStringLiteral("elsewhere"));
@@ -728,6 +740,155 @@ void OriginalsStoreTest::aMovedGameIsFoundAmongManyBesideIt() {
     QCOMPARE(tracks.size(), adopted ? 1 : 0);
     if (adopted)
         QCOMPARE(tracks[0].holds, TrackHolds::Written);
+}
+
+// A search that found no moved game notes where it looked: the folder
+// holding many games, as it was, is not read again until it changes; a game
+// added since in such a folder is not looked up; one elsewhere is. The note
+// is believed only as it was written.
+void OriginalsStoreTest::aSearchForAMovedGameLooksAgainOnlyWhereSomethingChanged_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("adopted");
+    QTest::newRow("moved out of the folder of many") << QStringLiteral("out") << true;
+    QTest::newRow("added since elsewhere, then moved") << QStringLiteral("added") << true;
+    QTest::newRow("a note saying the folder is as it was") << QStringLiteral("believed") << false;
+    QTest::newRow("that note cut short") << QStringLiteral("cut") << true;
+}
+
+void OriginalsStoreTest::aSearchForAMovedGameLooksAgainOnlyWhereSomethingChanged() {
+    QFETCH(QString, how);
+    QFETCH(bool, adopted);
+    StoreScene scene;
+    for (int i = 3; i <= 10; ++i)
+        scene.fixture.makeGame(QStringLiteral("g%1").arg(i),
+                               {{QStringLiteral("battle.mp3"), bytesOf(QStringLiteral("O"))}});
+    for (const char* game : {"outside/fresh", "outside/lone"})
+        scene.fixture.makeGame(QString::fromLatin1(game),
+                               {{QStringLiteral("battle.mp3"), bytesOf(QStringLiteral("O"))}});
+    for (int i = 1; i <= 10; ++i)
+        QVERIFY(scene.run(QStringLiteral("g%1/battle replace A").arg(i)).ok());
+    const QString library = QFileInfo(scene.fixture.path(QStringLiteral("g1"))).path();
+    if (!IdentityOfFolder(library).valid)
+        QSKIP("here a folder's identity does not say that nothing in it changed");
+    // The folder of many games is noted only once its clock has surely
+    // moved on from its last change.
+    QThread::msleep(2100);
+    const auto settle = [&](const QString& game, bool& found) {
+        const QString folder = scene.fixture.path(game) + u'/';
+        QList<OriginalsStore::KeptTrackNow> tracks;
+        return scene.store.settle(folder, folder + QStringLiteral("music/"), tracks, found);
+    };
+    bool found = false;
+    QVERIFY(settle(QStringLiteral("outside/fresh"), found).ok());
+    QVERIFY(!found);
+    const QString notePath = scene.store.root() + QStringLiteral("/index-games-there");
+    const std::optional<MovedGameSearch::Note> note =
+        MovedGameSearch::decodeNote(readFile(notePath));
+    QVERIFY(note);
+    QCOMPARE(note->listed.size(), 1);
+    QCOMPARE(note->listed[0].path, FinalFolderPath(library));
+    QVERIFY(note->lone.isEmpty()); // every game is in the folder of many
+
+    QString moved = QStringLiteral("outside/g5");
+    if (how == u"added") {
+        QVERIFY(scene.run(QStringLiteral("outside/lone/battle replace A")).ok());
+        moved = QStringLiteral("outside/lone-moved");
+        QVERIFY(QDir().rename(scene.fixture.path(QStringLiteral("outside/lone")),
+                              scene.fixture.path(moved)));
+    } else {
+        QVERIFY(QDir().rename(scene.fixture.path(QStringLiteral("g5")), scene.fixture.path(moved)));
+    }
+    if (how == u"believed" || how == u"cut") {
+        MovedGameSearch::Note forged = *note;
+        forged.listed[0].identity = IdentityOfFolder(forged.listed[0].path);
+        QByteArray bytes = MovedGameSearch::encodeNote(forged);
+        if (how == u"cut")
+            bytes.chop(3);
+        QVERIFY(writeFile(notePath, bytes));
+    }
+    QVERIFY(settle(moved, found).ok());
+    QCOMPARE(found, adopted);
+}
+
+// Folders alike but for letter case, as the store compares them, share a
+// key; the index finds a game's other spellings by it without reading every
+// game's folder.
+void OriginalsStoreTest::aSpellingKeyIsOneForFoldersAlikeButForCase_data() {
+    QTest::addColumn<QString>("one");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<bool>("alike");
+    QTest::newRow("Latin") << QStringLiteral("/games/Orvendel/")
+                           << QStringLiteral("/GAMES/orvendel/") << true;
+    QTest::newRow("Cyrillic") << QStringLiteral("/Игры/Орвендел/")
+                              << QStringLiteral("/игры/ОРВЕНДЕЛ/") << true;
+    QTest::newRow("Greek final sigma")
+        << QStringLiteral("/games/ΟΔΥΣΣΕΥΣ/") << QStringLiteral("/games/οδυσσευς/") << true;
+    QTest::newRow("beyond 16 bits (Deseret)")
+        << QStringLiteral("/games/\U00010400/") << QStringLiteral("/games/\U00010428/") << true;
+    QTest::newRow("Chinese, as it is")
+        << QStringLiteral("/游戏/奥尔文德尔/") << QStringLiteral("/游戏/奥尔文德尔/") << true;
+    QTest::newRow("sharp s is not ss")
+        << QStringLiteral("/games/Straße/") << QStringLiteral("/games/STRASSE/") << false;
+    QTest::newRow("another game") << QStringLiteral("/games/Orvendel/")
+                                  << QStringLiteral("/games/Orvendel2/") << false;
+    QTest::newRow("an accent") << QStringLiteral("/games/Café/") << QStringLiteral("/games/Cafe/")
+                               << false;
+}
+
+void OriginalsStoreTest::aSpellingKeyIsOneForFoldersAlikeButForCase() {
+    QFETCH(QString, one);
+    QFETCH(QString, other);
+    QFETCH(bool, alike);
+    // The comparison the store merges records by.
+    QCOMPARE(one.size() == other.size() && one.compare(other, Qt::CaseInsensitive) == 0, alike);
+    QCOMPARE(RecordIndex::spellingKey(one) == RecordIndex::spellingKey(other), alike);
+}
+
+// While the index names every record there, a glance at it (its keys, and
+// the records added since) tells how many records there are and how many
+// are of one folder's spellings; an index another program wrote is not
+// glanced at.
+void OriginalsStoreTest::aGlanceAtTheIndexCountsItsSpellings() {
+    QTemporaryDir root;
+    const QString games = root.filePath(QStringLiteral("games"));
+    const QString indexPath = root.filePath(QStringLiteral("index"));
+    const auto addRecord = [&](const QString& name, const QString& folder) {
+        QVERIFY(RecordFile::write(games + u'/' + name, recordOfOneTrack(folder)).ok());
+    };
+    addRecord(QStringLiteral("aaaa.json"), QStringLiteral("/games/Orvendel/"));
+    addRecord(QStringLiteral("bbbb.json"), QStringLiteral("/games/orvendel/"));
+    addRecord(QStringLiteral("cccc.json"), QStringLiteral("/games/Iron Lanterns/"));
+    const RecordIndex index(games, indexPath);
+    QVERIFY(!index.glance()); // never looked through
+    QCOMPARE(index.folders().size(), 3);
+    if (!index.isCurrent())
+        QSKIP("here a folder's time cannot be set to the nanosecond");
+    const auto keyOf = [](const char* folder) {
+        return RecordIndex::spellingKey(QString::fromUtf8(folder));
+    };
+    std::optional<RecordIndex::Glance> glance = index.glance();
+    QVERIFY(glance);
+    QCOMPARE(glance->count(), 3);
+    QCOMPARE(glance->savedWithKey(keyOf("/GAMES/ORVENDEL/")), 2);
+    QCOMPARE(glance->savedWithKey(keyOf("/games/iron lanterns/")), 1);
+    QCOMPARE(glance->savedWithKey(keyOf("/games/third/")), 0);
+
+    // Made while the index was current, as the store makes one: added.
+    const bool current = index.isCurrent();
+    addRecord(QStringLiteral("dddd.json"), QStringLiteral("/games/third/"));
+    index.add(QStringLiteral("dddd.json"), QStringLiteral("/games/third/"), current);
+    glance = index.glance();
+    QVERIFY(glance);
+    QCOMPARE(glance->count(), 4);
+    QCOMPARE(glance->additions.value(QStringLiteral("dddd.json")), QStringLiteral("/games/third/"));
+    QCOMPARE(RecordIndex(games, indexPath).folders().size(), 4);
+
+    // Written by another program, even as it was: not glanced at until the
+    // records were read again.
+    QVERIFY(writeFile(indexPath, readFile(indexPath)));
+    QVERIFY(!index.glance());
+    QCOMPARE(index.folders().size(), 4);
+    QVERIFY(index.glance());
 }
 
 // The index only says which records to read: one that names the wrong game
@@ -1564,7 +1725,18 @@ void OriginalsStoreTest::oneGameUnderEverySpelling() {
 // any spelling: the versions of the game's own from both, never a song one
 // spelling wrote, the newer replacement; the other record goes.
 void OriginalsStoreTest::recordsOfAnotherSpellingAreMerged_data() {
-    addCaseIgnoringVolumes();
+    QTest::addColumn<QString>("volume");
+    QTest::addColumn<bool>("indexed"); // the index already names both records
+#ifdef Q_OS_WIN
+    const QStringList volumes{QStringLiteral("here")};
+#else
+    const QStringList volumes{MountedVolume::nameOf(MountedVolume::Kind::ExFat),
+                              MountedVolume::nameOf(MountedVolume::Kind::NtfsIgnoringCase)};
+#endif
+    for (const QString& volume : volumes)
+        for (const bool indexed : {false, true})
+            QTest::addRow("%s%s", qPrintable(volume), indexed ? ", indexed" : "")
+                << volume << indexed;
 }
 
 void OriginalsStoreTest::recordsOfAnotherSpellingAreMerged() {
@@ -1607,6 +1779,16 @@ void OriginalsStoreTest::recordsOfAnotherSpellingAreMerged() {
             QFileInfo(game.folder(second)).canonicalFilePath());
 #endif
     QCOMPARE(game.records().size(), 2);
+    QFETCH(bool, indexed);
+    if (indexed) {
+        // As a later version leaves them: a glance at the index then tells
+        // that another spelling is there.
+        QCOMPARE(RecordIndex(game.store.root() + QStringLiteral("/games"),
+                             game.store.root() + QStringLiteral("/index"))
+                     .folders()
+                     .size(),
+                 2);
+    }
 
     QList<OriginalsStore::KeptTrackNow> tracks;
     QVERIFY(game.settle(QStringLiteral("GAMES/ORVENDEL"), tracks).ok());

@@ -137,9 +137,7 @@ Result KeptFileCollector::dropIfUnreferenced(QSet<QString> digests, const GameRe
     // replaced again and again, most of every replacement. There what is let
     // go is noted, and the sweep looks at all of it at once when enough has
     // been let go to be worth reading every record for (or a day has passed).
-    qsizetype gameCount = m_index.knownCount();
-    if (gameCount < 0)
-        gameCount = m_index.folders().size();
+    const qsizetype gameCount = m_index.count();
     if (gameCount > kRecordsReadAtOnce)
         return noteReleased(digests, gameCount) ? sweep() : Result{};
     const std::optional<QSet<QString>> named = namedDigests();

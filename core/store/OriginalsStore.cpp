@@ -32,6 +32,7 @@ const QString kLockName = QStringLiteral("lock");
 const QString kWorking = QStringLiteral("working");
 const QString kIntents = QStringLiteral("intents");
 const QString kIndex = QStringLiteral("index");
+const QString kGamesThere = QStringLiteral("index-games-there");
 // A second replacement of one track waits this long for the first: a copy of
 // a very large track to a slow disk.
 constexpr std::chrono::milliseconds kWorkPatience{10 * 60 * 1000};
@@ -570,6 +571,8 @@ Result OriginalsStore::settle(const QString& gameFolder, const QString& musicFol
     // before its record was written.)
     if (!QFileInfo(m_root + u'/' + kGames).isDir() && !QFileInfo(m_root + u'/' + kIntents).isDir())
         return {};
+    if (nothingToSettle(gameFolder, musicFolder))
+        return {};
     // A window settles when a folder is accepted, on its own thread: while
     // another program holds the lock for long (keeping a large original by
     // copying it), or the lock cannot be checked, the record is only read,
@@ -629,9 +632,18 @@ Result OriginalsStore::takeInWhatIsLeft(const QString& gameFolder, const QString
                                         GameRecord& record, QSet<QString>& mayDrop, bool& tookIn,
                                         bool& adopted) {
     // Which game each record is of, for what follows: only the records that
-    // may be this game's are read.
-    const QMap<QString, QString> folders = m_index->folders();
-    const QStringList absorbed = mergeOtherSpellings(gameFolder, folders, record, mayDrop);
+    // may be this game's are read, and the index whole only when a glance
+    // at it does not tell that none is.
+    std::optional<QMap<QString, QString>> folders;
+    const auto allFolders = [&] {
+        if (!folders)
+            folders = m_index->folders();
+        return *folders;
+    };
+    const QStringList absorbed =
+        mayHaveOtherSpellings(gameFolder)
+            ? mergeOtherSpellings(gameFolder, allFolders(), record, mayDrop)
+            : QStringList();
     const QStringList served = carryOutIntents(gameFolder, record);
     tookIn = !absorbed.isEmpty() || !served.isEmpty();
     if (tookIn) {
@@ -643,7 +655,7 @@ Result OriginalsStore::takeInWhatIsLeft(const QString& gameFolder, const QString
             QFile::remove(path);
     }
     if (record.tracks.isEmpty()) {
-        adopted = adoptMovedRecord(gameFolder, musicFolder, folders);
+        adopted = adoptMovedRecord(gameFolder, musicFolder, allFolders);
         if (adopted)
             return read(gameFolder, record);
     }
@@ -882,8 +894,45 @@ Result OriginalsStore::keepWritten(const QString& trackPath, const KeptTrack& ke
 
 // Another folder's record this folder may take as its own: see FindMovedRecord.
 bool OriginalsStore::adoptMovedRecord(const QString& gameFolder, const QString& musicFolder,
-                                      const QMap<QString, QString>& folders) {
-    const std::optional<GameRecord> moved = FindMovedRecord(
-        m_root + u'/' + kGames, QFileInfo(recordPath(gameFolder)).fileName(), musicFolder, folders);
+                                      const std::function<QMap<QString, QString>()>& folders) {
+    const MovedGameSearch search(m_root + u'/' + kGames, m_root + u'/' + kGamesThere, *m_index);
+    const std::optional<GameRecord> moved =
+        search.find(QFileInfo(recordPath(gameFolder)).fileName(), musicFolder, folders);
     return moved && write(gameFolder, *moved).ok();
+}
+
+bool OriginalsStore::nothingToSettle(const QString& gameFolder, const QString& musicFolder) {
+    // A game new to the store, with no record under another spelling, no
+    // intent and no record of it before a move: found so without the lock,
+    // whose making and removing is most of what opening such a game costs.
+    // Anything found is settled under it, which looks again.
+    const QFileInfo own(recordPath(gameFolder));
+    if (own.exists() || own.isSymLink() || !intents().isEmpty() || m_collector->sweepIsDue() ||
+        mayHaveOtherSpellings(gameFolder))
+        return false;
+    const MovedGameSearch search(m_root + u'/' + kGames, m_root + u'/' + kGamesThere, *m_index);
+    return !search.find(own.fileName(), musicFolder, [this] { return m_index->folders(); });
+}
+
+bool OriginalsStore::mayHaveOtherSpellings(const QString& gameFolder) const {
+#ifdef Q_OS_WIN
+    // Any record may be of another spelling here (see maySpellTheSameFolder).
+    Q_UNUSED(gameFolder);
+    return true;
+#else
+    const std::optional<RecordIndex::Glance> glance = m_index->glance();
+    if (!glance)
+        return true;
+    const QString path = recordPath(gameFolder);
+    const QString ownName = QFileInfo(path).fileName();
+    const quint64 key = RecordIndex::spellingKey(canonicalGameFolder(gameFolder));
+    for (auto it = glance->additions.cbegin(); it != glance->additions.cend(); ++it)
+        if (it.key() != ownName && RecordIndex::spellingKey(it.value()) == key)
+            return true;
+    // The index names every record there: this game's own, when there is
+    // one and it was not added since, is among those saved whole.
+    const QFileInfo own(path);
+    const bool ownSaved = !glance->additions.contains(ownName) && (own.exists() || own.isSymLink());
+    return glance->savedWithKey(key) > (ownSaved ? 1 : 0);
+#endif
 }

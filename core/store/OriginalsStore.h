@@ -35,6 +35,7 @@ class StoreLock;
 //   ROOT/swept                   when kept files nobody names were last looked for
 //   ROOT/index                   which game each record is of (RecordIndex)
 //   ROOT/index-added             records made since the index was saved whole
+//   ROOT/index-games-there       where a search for a moved game last looked
 //   ROOT/released                kept files let go of, for the next sweep
 //
 // What it holds on to: a track's first original is whatever the track held
@@ -214,9 +215,16 @@ private:
     QString workLockPath(const QString& gameFolder, const QString& trackName) const;
     bool isBeingWorkedOn(const QString& gameFolder, const QString& trackName) const;
     Result write(const QString& gameFolder, const GameRecord& record);
-    // `folders`: the game folder of each record, by its file (RecordIndex).
+    // `folders` gives the game folder of each record, by its file
+    // (RecordIndex), asked for only when the search needs it.
     bool adoptMovedRecord(const QString& gameFolder, const QString& musicFolder,
-                          const QMap<QString, QString>& folders);
+                          const std::function<QMap<QString, QString>()>& folders);
+    // Whether settling this game, new to the store, would find nothing to
+    // take in: no record, no intent, nothing of another spelling or place.
+    bool nothingToSettle(const QString& gameFolder, const QString& musicFolder);
+    // Whether a record of another spelling of this game's folder may be
+    // there; false only when a glance at the index tells that none is.
+    bool mayHaveOtherSpellings(const QString& gameFolder) const;
     // The first part of a settle: takes into `record` what other spellings
     // and stopped changes left for this game (`tookIn` says whether there
     // was any), written at once, or else the record of the game as it was

@@ -9,19 +9,25 @@
 
 #include <QCborStreamReader>
 #include <QCborStreamWriter>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <utility>
 
 namespace {
 const QString kVersionKey = QStringLiteral("version");
+const QString kKeysKey = QStringLiteral("keys");
 const QString kFoldersKey = QStringLiteral("folders");
-constexpr int kVersion = 1;
+// 2: the spelling keys before the folders.
+constexpr int kVersion = 2;
+constexpr qsizetype kKeyBytes = 8;
 // Deeper than any index nests: whatever is skipped in one is bounded too.
 constexpr int kSkipDepth = 16;
 
@@ -38,6 +44,23 @@ bool readText(QCborStreamReader& reader, QString& text) {
         if (chunk.status == QCborStreamReader::EndOfString)
             return true;
         text += chunk.data;
+    }
+}
+
+// The byte string the reader is at, whole, of at most `most` bytes.
+bool readByteString(QCborStreamReader& reader, qsizetype most, QByteArray& bytes) {
+    bytes.clear();
+    if (!reader.isByteArray())
+        return false;
+    for (;;) {
+        const QCborStreamReader::StringResult<QByteArray> chunk = reader.readByteArray();
+        if (chunk.status == QCborStreamReader::Error)
+            return false;
+        if (chunk.status == QCborStreamReader::EndOfString)
+            return true;
+        if (chunk.data.size() > most - bytes.size())
+            return false;
+        bytes += chunk.data;
     }
 }
 
@@ -68,6 +91,20 @@ bool sameFile(const FileIdentity& one, const FileIdentity& other) {
     return one.valid == other.valid && (!one.valid || one == other);
 }
 
+// The spelling keys of the folders in `known`, sorted, each as big-endian
+// bytes, so that bytes compare as the numbers do.
+QByteArray sortedKeys(const QMap<QString, QString>& known) {
+    std::vector<quint64> keys;
+    keys.reserve(std::size_t(known.size()));
+    for (const QString& folder : known)
+        keys.push_back(RecordIndex::spellingKey(folder));
+    std::sort(keys.begin(), keys.end());
+    QByteArray bytes(qsizetype(keys.size()) * kKeyBytes, Qt::Uninitialized);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        qToBigEndian(keys[i], bytes.data() + qsizetype(i) * kKeyBytes);
+    return bytes;
+}
+
 void save(const QString& path, const QMap<QString, QString>& known);
 void save(const QString& path, const QMap<QString, QString>& known) {
     if (known.isEmpty()) {
@@ -79,9 +116,12 @@ void save(const QString& path, const QMap<QString, QString>& known) {
     // made first.
     QByteArray bytes;
     QCborStreamWriter writer(&bytes);
-    writer.startMap(2);
+    writer.startMap(3);
     writer.append(kVersionKey);
     writer.append(kVersion);
+    // Before the folders, so that a glance reads them without the rest.
+    writer.append(kKeysKey);
+    writer.append(sortedKeys(known));
     writer.append(kFoldersKey);
     writer.startArray(quint64(known.size()) * 2);
     for (auto it = known.cbegin(); it != known.cend(); ++it) {
@@ -248,12 +288,25 @@ void RecordIndex::writeStamp(const FileIdentity& stamped) const {
         QFile::remove(m_stampPath);
 }
 
-qsizetype RecordIndex::knownCount() const {
-    const std::lock_guard<std::mutex> guard(m_guard);
-    return m_cached ? m_known.size() : -1;
+qsizetype RecordIndex::count() const {
+    {
+        const std::lock_guard<std::mutex> guard(m_guard);
+        if (m_cached)
+            return m_known.size();
+    }
+    if (const std::optional<Glance> seen = glance())
+        return seen->count();
+    return folders().size();
 }
 
 void RecordIndex::add(const QString& fileName, const QString& gameFolder, bool wasCurrent) const {
+    // The index named every record before this one was made, so not this
+    // one: appended without the index being read whole, which in a store of
+    // a thousand games was most of what a game new to it cost.
+    if (wasCurrent && appendAddition(fileName, gameFolder)) {
+        rewritten(wasCurrent);
+        return;
+    }
     bool found = false;
     QMap<QString, QString> known = saved(&found);
     if (!found) {
@@ -287,6 +340,31 @@ void RecordIndex::add(const QString& fileName, const QString& gameFolder, bool w
         ++m_additions;
     }
     rewritten(wasCurrent);
+}
+
+bool RecordIndex::appendAddition(const QString& fileName, const QString& gameFolder) const {
+    QByteArray bytes;
+    bool read = false;
+    if (!RecordFile::readBytes(m_additionsPath, kMaxBytes, bytes, read).ok())
+        return false;
+    QMap<QString, QString> added;
+    if (read && decodeAdditions(bytes, added) >= kAdditionsBeforeFolding)
+        return false; // folded into the index
+    const FileIdentity saved = IdentityOf(m_path);
+    const FileIdentity before = IdentityOf(m_additionsPath);
+    if (!saved.valid || !RecordFile::append(m_additionsPath, encodedAddition(fileName, gameFolder)))
+        return false;
+    const FileIdentity after = IdentityOf(m_additionsPath);
+    const std::lock_guard<std::mutex> guard(m_guard);
+    // What was read here before stays what the files hold, with this one.
+    if (m_cached && sameFile(saved, m_seen) && sameFile(before, m_seenAdditions)) {
+        m_known.insert(fileName, gameFolder);
+        m_seenAdditions = after;
+        ++m_additions;
+    } else {
+        m_cached = false;
+    }
+    return true;
 }
 
 // A settle reads the index and the replacement after it adds to it: read
@@ -400,4 +478,87 @@ QMap<QString, QString> RecordIndex::decode(const QByteArray& bytes, bool* found)
     if (found)
         *found = true;
     return known;
+}
+
+quint64 RecordIndex::spellingKey(const QString& folder) {
+    // Each character folded as a comparison that ignores letter case folds
+    // it, one for one, so that two folders alike but for case have one key.
+    QByteArray folded;
+    folded.reserve(folder.size() * 4);
+    const qsizetype size = folder.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t point = folder.at(i).unicode();
+        if (QChar::isHighSurrogate(point) && i + 1 < size && folder.at(i + 1).isLowSurrogate()) {
+            point = QChar::surrogateToUcs4(folder.at(i), folder.at(i + 1));
+            ++i;
+        }
+        const char32_t low = QChar::toCaseFolded(point);
+        char bytes[4];
+        qToBigEndian(quint32(low), bytes);
+        folded.append(bytes, 4);
+    }
+    const QByteArray digest = QCryptographicHash::hash(folded, QCryptographicHash::Sha256);
+    return qFromBigEndian<quint64>(digest.constData());
+}
+
+std::optional<RecordIndex::Glance> RecordIndex::glance() const {
+    if (!isCurrent())
+        return std::nullopt;
+    Glance seen;
+    seen.saved = IdentityOf(m_path);
+    QByteArray bytes;
+    bool read = false;
+    if (!seen.saved.valid || !RecordFile::readBytes(m_path, kMaxBytes, bytes, read).ok() || !read)
+        return std::nullopt;
+    std::optional<QByteArray> keys = decodeSpellingKeys(bytes);
+    if (!keys)
+        return std::nullopt;
+    seen.spellingKeys = std::move(*keys);
+    if (!RecordFile::readBytes(m_additionsPath, kMaxBytes, bytes, read).ok())
+        return std::nullopt;
+    if (read)
+        decodeAdditions(bytes, seen.additions);
+    return seen;
+}
+
+std::optional<QByteArray> RecordIndex::decodeSpellingKeys(const QByteArray& bytes) {
+    // The version, then the keys: what follows is not read.
+    QCborStreamReader reader(bytes);
+    if (!reader.isMap() || !reader.enterContainer())
+        return std::nullopt;
+    QString key;
+    QByteArray keys;
+    if (!readText(reader, key) || key != kVersionKey || !reader.isInteger() ||
+        reader.toInteger() != kVersion || !reader.next() || !readText(reader, key) ||
+        key != kKeysKey || !readByteString(reader, kMaxBytes, keys) || keys.size() % kKeyBytes != 0)
+        return std::nullopt;
+    for (qsizetype at = kKeyBytes; at < keys.size(); at += kKeyBytes)
+        if (std::memcmp(keys.constData() + at - kKeyBytes, keys.constData() + at, kKeyBytes) > 0)
+            return std::nullopt; // not as saved
+    return keys;
+}
+
+qsizetype RecordIndex::Glance::count() const {
+    return spellingKeys.size() / kKeyBytes + additions.size();
+}
+
+qsizetype RecordIndex::Glance::savedWithKey(quint64 key) const {
+    char wanted[kKeyBytes];
+    qToBigEndian(key, wanted);
+    qsizetype low = 0;
+    qsizetype high = spellingKeys.size() / kKeyBytes;
+    const auto at = [&](qsizetype i) {
+        return std::memcmp(spellingKeys.constData() + i * kKeyBytes, wanted, kKeyBytes);
+    };
+    while (low < high) { // the first not below
+        const qsizetype middle = low + (high - low) / 2;
+        if (at(middle) < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    qsizetype count = 0;
+    for (qsizetype i = low; i < spellingKeys.size() / kKeyBytes && at(i) == 0; ++i)
+        ++count;
+    return count;
 }

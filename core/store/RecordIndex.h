@@ -33,8 +33,8 @@ public:
     // date (a save that fails only has the next use read those records).
     QMap<QString, QString> folders() const;
     // How many records there are, as the index last read or saved here
-    // says; -1 when it was neither.
-    qsizetype knownCount() const;
+    // says, or else a glance at it, or else folders().
+    qsizetype count() const;
     // Adds the record just made, `fileName` in the records' folder, of
     // `gameFolder`, so that the next use need not read it; `wasCurrent`,
     // what isCurrent said before it was made.
@@ -49,6 +49,28 @@ public:
     // said before: the index still names every record, and the folder is
     // stamped again.
     void rewritten(bool wasCurrent) const;
+
+    // What the index tells without being read whole, while it names every
+    // record there and no other (isCurrent): the spelling keys of the
+    // records it was saved with, and the records added since. Enough to
+    // know that no other record is of a folder, and how many there are.
+    struct Glance {
+        FileIdentity saved;               // the index saved whole, as read
+        QByteArray spellingKeys;          // sorted, kKeyBytes each, big-endian
+        QMap<QString, QString> additions; // by file name, as folders() gives
+        // How many records there are.
+        qsizetype count() const;
+        // How many of the records saved whole have this spelling key.
+        qsizetype savedWithKey(quint64 key) const;
+    };
+    // None when the index is not current, or not of this format.
+    std::optional<Glance> glance() const;
+    // The sorted spelling keys at the head of an index in `bytes`; none for
+    // anything but an index of this format whose keys are in order.
+    static std::optional<QByteArray> decodeSpellingKeys(const QByteArray& bytes);
+    // One number for every spelling of a folder that a comparison ignoring
+    // letter case finds equal (and, rarely, for others too).
+    static quint64 spellingKey(const QString& folder);
 
     // The index in `bytes`, by file name; empty for anything but an index of
     // this format, and then `found` is false.
@@ -72,6 +94,9 @@ private:
     // The index as saved, by file name (see folders); `found` is false
     // when there is none of this format.
     QMap<QString, QString> saved(bool* found = nullptr) const;
+    // Appends a record made while the index was current to the additions;
+    // false when it cannot be, or they are to be folded into the index.
+    bool appendAddition(const QString& fileName, const QString& gameFolder) const;
     // Saves `known` as the index, and remembers it as the one saved.
     void keep(const QMap<QString, QString>& known) const;
     // Notes that the index names every record in the folder, which was

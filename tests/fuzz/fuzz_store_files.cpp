@@ -10,10 +10,13 @@
 #include "core/SongEdit.h"
 #include "core/store/GameRecord.h"
 #include "core/store/IntentJournal.h"
+#include "core/store/MovedGame.h"
 #include "core/store/RecordIndex.h"
 
 #include "FuzzInput.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -54,6 +57,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!again || !same(again->folder, stamp->folder) || !same(again->index, stamp->index) ||
             !same(again->additions, stamp->additions))
             std::abort();
+    }
+    // Spelling keys read are whole keys, in order.
+    if (const std::optional<QByteArray> keys = RecordIndex::decodeSpellingKeys(input))
+        if (keys->size() % 8 != 0 ||
+            !std::is_sorted(
+                reinterpret_cast<const std::array<unsigned char, 8>*>(keys->data()),
+                reinterpret_cast<const std::array<unsigned char, 8>*>(keys->data() + keys->size())))
+            std::abort();
+    // A note of where a search looked, read, is one written again the same,
+    // and names no record outside the records' folder.
+    if (const std::optional<MovedGameSearch::Note> note = MovedGameSearch::decodeNote(input)) {
+        const std::optional<MovedGameSearch::Note> again =
+            MovedGameSearch::decodeNote(MovedGameSearch::encodeNote(*note));
+        if (!again || again->lone != note->lone || again->added != note->added ||
+            again->listed.size() != note->listed.size() || !(again->index == note->index))
+            std::abort();
+        for (auto it = note->lone.cbegin(); it != note->lone.cend(); ++it)
+            if (it.key().contains(u'/') || it.key().startsWith(u'.'))
+                std::abort();
     }
     if (const std::optional<SongEdit> edit = DecodeSongEdit(input)) {
         if (DecodeSongEdit(EncodeSongEdit(*edit)) != edit || edit->trimStart < 0 ||
