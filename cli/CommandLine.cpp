@@ -6,6 +6,7 @@
 #include "core/BackgroundJob.h"
 #include "core/LoopFinder.h"
 #include "core/LoudnessCache.h"
+#include "core/SongEditStore.h"
 #include "core/SongFitting.h"
 #include "platform/Console.h"
 #include "platform/SongDecoder.h"
@@ -558,6 +559,16 @@ QList<OptionRow> commandLineRows() {
                     edit->loop = std::pair{loop.start, loop.end};
                 } else if (const QString past = editPastSong(call, song, *edit); !past.isEmpty()) {
                     return usageError(past);
+                } else if (edit->isNone() && !call.isSet(QStringLiteral("no-edit"))) {
+                    // As the window writes the song: with the edit kept for it.
+                    if (const std::optional<SongEdit> kept =
+                            SongEditStore(
+                                SongEditStore::folderBeside(call.services->originals.root()))
+                                .findForSong(QFileInfo(song).absoluteFilePath());
+                        kept && !kept->isNone()) {
+                        printLine(stderr, Texts::keptSongEditText(*kept));
+                        edit = kept;
+                    }
                 }
                 return replaceTrack(*call.game, call.value(QStringLiteral("replace")), song,
                                     {.matchLoudness = call.isSet(QStringLiteral("match-loudness")),
@@ -618,6 +629,8 @@ QList<OptionRow> commandLineRows() {
                  {QStringLiteral("replace")}, Texts::kFillWithoutReplace),
         goesWith(flag(QStringLiteral("cut-to-length"), Texts::kCutLengthOption),
                  {QStringLiteral("replace")}, Texts::kCutWithoutReplace),
+        goesWith(flag(QStringLiteral("no-edit"), Texts::kNoEditOption), {QStringLiteral("replace")},
+                 Texts::kNoEditWithoutReplace),
         action(
             flag(QStringLiteral("loudness"), Texts::kLoudnessOption),
             [](const Invocation& call) { return measureLoudness(call.files()); }, Needs::Files,

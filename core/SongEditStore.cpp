@@ -3,6 +3,7 @@
 
 #include "core/SongEditStore.h"
 
+#include "core/FileDigest.h"
 #include "core/store/GameRecord.h"
 
 #include <QDir>
@@ -33,6 +34,16 @@ std::optional<SongEdit> SongEditStore::find(const QString& sha256) const {
         !file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return DecodeSongEdit(file.read(kMostEncodedBytes + 1));
+}
+
+std::optional<SongEdit> SongEditStore::findForSong(const QString& songPath) const {
+    // Most users never edit a song: a large one is not read for nothing.
+    if (m_folder.isEmpty() || QDir(m_folder).isEmpty())
+        return std::nullopt;
+    QString sha256;
+    if (!Sha256OfFile(songPath, sha256).ok())
+        return std::nullopt;
+    return find(sha256);
 }
 
 Result SongEditStore::keep(const QString& sha256, const SongEdit& edit) const {

@@ -24,6 +24,10 @@ public:
     // The edit kept for the song whose digest is `sha256` (64 hexadecimal
     // digits, lower case); none when there is none, or `sha256` is no digest.
     std::optional<SongEdit> find(const QString& sha256) const;
+    // The edit kept for the song at `songPath`, by its bytes; none when
+    // there is none (or it cannot be read). Nothing is read when nothing is
+    // kept at all.
+    std::optional<SongEdit> findForSong(const QString& songPath) const;
     // Keeps `edit` for that song, or forgets its edit when `edit` is none.
     // StoreUnwritable when the file cannot be written or removed.
     Result keep(const QString& sha256, const SongEdit& edit) const;

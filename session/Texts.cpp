@@ -471,6 +471,11 @@ QString foundLoopText(double start, double end, double score) {
         .arg(SongTimeText(start), SongTimeText(end), QString::number(score, 'f', 2));
 }
 
+QString keptSongEditText(const SongEdit& edit) {
+    return QStringLiteral("按为这首歌保存的剪辑写入：%1（加 --no-edit 就按原样写入）")
+        .arg(songEditText(edit));
+}
+
 QString songEditText(const SongEdit& edit) {
     QStringList parts;
     if (edit.trimStart > 0 || edit.trimEnd)

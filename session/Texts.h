@@ -181,6 +181,11 @@ inline const QString kCutLengthOption = QStringLiteral(
 inline const QString kCutWithoutReplace = QStringLiteral("--cut-to-length 要和 --replace 一起用。");
 inline const QString kCutWithFillOrLoop =
     QStringLiteral("--cut-to-length 不能和 --fill-length 或 --loop 一起用。");
+inline const QString kNoEditOption =
+    QStringLiteral("不用窗口里为这首歌保存的剪辑与循环，按原样写入（与 --replace 一起用）。");
+inline const QString kNoEditWithoutReplace = QStringLiteral("--no-edit 要和 --replace 一起用。");
+// What --replace says when it writes the edit the window kept for the song.
+QString keptSongEditText(const SongEdit& edit);
 inline const QString kLoopWithTrim =
     QStringLiteral("--loop 不能和 --trim、--fade-in 或 --fade-out 一起用。");
 inline const QString kFillWithFades =

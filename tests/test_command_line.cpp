@@ -6,6 +6,7 @@
 #include "core/FileDigest.h"
 #include "core/Loudness.h"
 #include "core/MusicPack.h"
+#include "core/SongEditStore.h"
 #include "core/SongFitting.h"
 #include "platform/SongDecoder.h"
 #include "platform/ZipArchive.h"
@@ -76,6 +77,8 @@ private slots:
     void reapplyAfterAGameUpdate();
     void loudnessIsMeasuredAndMatched();
     void aSongsLoopIsFoundAndWritten();
+    void theEditKeptForASongIsWrittenUnlessSaidOtherwise_data();
+    void theEditKeptForASongIsWrittenUnlessSaidOtherwise();
     void probeSaysWhatEachFileHolds();
     void refusalsSpeakOneLanguage_data();
     void refusalsSpeakOneLanguage();
@@ -1380,6 +1383,48 @@ void CommandLineTest::loudnessIsMeasuredAndMatched() {
 // A song of an intro, a section played five times and an outro: --find-loop
 // prints a loop of whole sections, --loop auto writes that loop over the
 // track, and a file of no music is named on stderr and makes the code 1.
+// The edit the window kept for a song's bytes is the song's, wherever it is
+// written from: --replace writes it and says so, unless told --no-edit or
+// given an edit of its own.
+void CommandLineTest::theEditKeptForASongIsWrittenUnlessSaidOtherwise_data() {
+    QTest::addColumn<QStringList>("more");
+    QTest::addColumn<double>("seconds"); // the written track's length
+    QTest::addColumn<bool>("told");      // stderr says the kept edit was written
+    QTest::newRow("kept edit") << QStringList{} << 3.0 << true;
+    QTest::newRow("--no-edit") << QStringList{QStringLiteral("--no-edit")} << 6.0 << false;
+    QTest::newRow("an edit of its own")
+        << QStringList{QStringLiteral("--trim"), QStringLiteral("0-2")} << 2.0 << false;
+}
+
+void CommandLineTest::theEditKeptForASongIsWrittenUnlessSaidOtherwise() {
+    QFETCH(QStringList, more);
+    QFETCH(double, seconds);
+    QFETCH(bool, told);
+    const QString song = m_root->filePath(QStringLiteral("songs/song.wav"));
+    QVERIFY(writeWav(Signal{.levelDbfs = -6, .seconds = 6}, song));
+    QString digest;
+    QVERIFY(Sha256OfFile(song, digest).ok());
+    const SongEdit edit{.trimStart = 1, .trimEnd = 4};
+    QVERIFY(SongEditStore(m_root->filePath(QStringLiteral("data/tessaroon/edits")))
+                .keep(digest, edit)
+                .ok());
+    const Run replaced = run(QStringList{QStringLiteral("--game"), QStringLiteral("{game}"),
+                                         QStringLiteral("--replace"), QStringLiteral("battle.mp3"),
+                                         QStringLiteral("--with"), song} +
+                             more);
+    QCOMPARE(replaced.code, 0);
+    QCOMPARE(replaced.err.contains(Texts::keptSongEditText(edit)), told);
+    qint64 frames = 0;
+    QVERIFY(SongDecoder::decode(battle(), 44100, 1, [&](const float*, int n) {
+                frames += n;
+                return true;
+            }).ok());
+    // Within a tenth of a second: converted to the game's track's format,
+    // as the decoder here counts it; the rows are whole seconds apart.
+    QVERIFY2(std::abs(double(frames) / 44100 - seconds) < 0.1,
+             qPrintable(QString::number(double(frames) / 44100)));
+}
+
 void CommandLineTest::aSongsLoopIsFoundAndWritten() {
     LoopingSong looping;
     const QString song = m_root->filePath(QStringLiteral("songs/looping.wav"));

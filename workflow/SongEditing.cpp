@@ -3,7 +3,6 @@
 
 #include "workflow/SongEditing.h"
 
-#include "core/FileDigest.h"
 #include "core/SongEditStore.h"
 #include "core/store/OriginalsStore.h"
 #include "platform/UserInterfaceService.h"
@@ -61,10 +60,7 @@ bool SongEditKnown(const WorkflowContext& context, const QString& song) {
 }
 
 SongEdit SongEditKeptFor(const QString& editsFolder, const QString& song) {
-    QString sha256;
-    if (!Sha256OfFile(song, sha256).ok())
-        return {};
-    return SongEditStore(editsFolder).find(sha256).value_or(SongEdit{});
+    return SongEditStore(editsFolder).findForSong(song).value_or(SongEdit{});
 }
 
 QString SongEditsFolder(const WorkflowContext& context) {
