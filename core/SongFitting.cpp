@@ -93,7 +93,8 @@ Result CheckSongFit(const QString& song, const Mp3Target& target, SongFit& fit) 
 Result ConvertSong(const QString& song, const Mp3Target& target, double gain, QFileDevice& out,
                    const SongDecoder::Progress& keepGoing, const SongEdit& edit) {
     Mp3Encoder encoder;
-    if (Result started = encoder.start(target, out); !started.ok())
+    // A loop is played from its end into its start, by any player.
+    if (Result started = encoder.start(target, out, edit.loop.has_value()); !started.ok())
         return started;
     // Decoding (and resampling) on a thread of its own while this one
     // encodes: LAME takes most of the time, the decoder the rest, and two

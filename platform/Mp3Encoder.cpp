@@ -8,6 +8,8 @@
 #ifdef TESSAROON_HAVE_LAME
 #include <lame/lame.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 struct Mp3Encoder::State {
@@ -16,6 +18,10 @@ struct Mp3Encoder::State {
     int channels = 2;
     qint64 start = 0; // where the first frame, LAME's Info tag, goes
     std::vector<unsigned char> buffer;
+    bool wraps = false;
+    std::vector<float> head; // the first frame's worth of samples, when it wraps
+    qint64 fed = 0;          // sample frames
+    Result encode(const float* interleaved, int frames);
     ~State() {
         if (lame)
             lame_close(lame);
@@ -37,7 +43,7 @@ bool Mp3Encoder::available() {
     return true;
 }
 
-Result Mp3Encoder::start(const Mp3Target& target, QFileDevice& out) {
+Result Mp3Encoder::start(const Mp3Target& target, QFileDevice& out, bool wraps) {
     State& state = *m_state;
     if (target.channels < 1 || target.channels > 2 || target.sampleRate <= 0)
         return {Failure::WriteFailed, QStringLiteral("no such MP3 format"), out.fileName()};
@@ -65,6 +71,7 @@ Result Mp3Encoder::start(const Mp3Target& target, QFileDevice& out) {
     state.out = &out;
     state.channels = target.channels;
     state.start = out.pos();
+    state.wraps = wraps;
     return {};
 }
 
@@ -72,6 +79,18 @@ Result Mp3Encoder::add(const float* interleaved, int frames) {
     State& state = *m_state;
     if (frames <= 0)
         return {};
+    if (state.wraps) {
+        const size_t wanted = size_t(lame_get_framesize(state.lame)) * size_t(state.channels);
+        const size_t taken =
+            std::min(wanted - std::min(wanted, state.head.size()), size_t(frames) * state.channels);
+        state.head.insert(state.head.end(), interleaved, interleaved + taken);
+    }
+    state.fed += frames;
+    return state.encode(interleaved, frames);
+}
+
+Result Mp3Encoder::State::encode(const float* interleaved, int frames) {
+    State& state = *this;
     // The worst case LAME's documentation gives for a buffer of encoded bytes.
     state.buffer.resize(size_t(frames) * 5 / 4 + 7200);
     const int size = int(state.buffer.size());
@@ -94,6 +113,22 @@ Result Mp3Encoder::add(const float* interleaved, int frames) {
 
 Result Mp3Encoder::finish() {
     State& state = *m_state;
+    // LAME pads the last frame with silence, then 576 samples more. Fed the
+    // file's own start up to a frame's end instead, it pads 576 alone: a
+    // player that ignores the tag hears about 1 ms of silence there (and
+    // the 25 ms the encoder and decoder start with, which no input fills).
+    int following = 0;
+    if (state.wraps && !state.head.empty()) {
+        const qint64 frameSize = lame_get_framesize(state.lame);
+        following = int((frameSize - state.fed % frameSize) % frameSize);
+        const int held = int(state.head.size() / size_t(state.channels));
+        for (int done = 0; done < following;) {
+            const int now = std::min(held, following - done);
+            if (Result added = state.encode(state.head.data(), now); !added.ok())
+                return added;
+            done += now;
+        }
+    }
     state.buffer.resize(7200);
     const int flushed =
         lame_encode_flush(state.lame, state.buffer.data(), int(state.buffer.size()));
@@ -107,6 +142,10 @@ Result Mp3Encoder::finish() {
     const size_t needed = lame_get_lametag_frame(state.lame, nullptr, 0);
     std::vector<unsigned char> tag(needed);
     const size_t made = needed ? lame_get_lametag_frame(state.lame, tag.data(), tag.size()) : 0;
+    if (following > 0 &&
+        (made == 0 || made > tag.size() || !addPadding(tag.data(), qsizetype(made), following)))
+        return {Failure::WriteFailed, QStringLiteral("LAME's tag is not as expected"),
+                state.out->fileName()};
     if (made > 0 && made <= tag.size()) {
         const qint64 end = state.out->pos();
         if (!state.out->seek(state.start) ||
@@ -116,6 +155,54 @@ Result Mp3Encoder::finish() {
             return cannotWrite(*state.out);
     }
     return {};
+}
+
+namespace {
+// LAME's checksum of its tag: CRC-16 with the polynomial 0x8005, bits taken
+// lowest first, from 0 (Qt's qChecksum offers only ISO 3309's and V.41's).
+quint16 lameCrc(const unsigned char* bytes, qsizetype size) {
+    quint16 crc = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
+    }
+    return crc;
+}
+} // namespace
+
+bool Mp3Encoder::addPadding(unsigned char* tag, qsizetype size, int frames) {
+    // The Info header after the frame's side information, then its fields
+    // as its flags say, then LAME's 36 bytes ending in their checksum.
+    qsizetype info = -1;
+    for (qsizetype at = 4; at + 8 <= std::min<qsizetype>(size, 64); ++at)
+        if (std::memcmp(tag + at, "Info", 4) == 0 || std::memcmp(tag + at, "Xing", 4) == 0) {
+            info = at;
+            break;
+        }
+    if (info < 0)
+        return false;
+    const quint32 flags = quint32(tag[info + 4]) << 24 | quint32(tag[info + 5]) << 16 |
+                          quint32(tag[info + 6]) << 8 | quint32(tag[info + 7]);
+    const qsizetype lame = info + 8 + ((flags & 1) ? 4 : 0) + ((flags & 2) ? 4 : 0) +
+                           ((flags & 4) ? 100 : 0) + ((flags & 8) ? 4 : 0);
+    constexpr qsizetype kDelayAndPadding = 21;
+    constexpr qsizetype kChecksum = 34;
+    if (lame + kChecksum + 2 > size || std::memcmp(tag + lame, "LAME", 4) != 0 ||
+        lameCrc(tag, lame + kChecksum) !=
+            quint16(tag[lame + kChecksum] << 8 | tag[lame + kChecksum + 1]))
+        return false;
+    unsigned char* field = tag + lame + kDelayAndPadding;
+    const int padding = (field[1] & 0x0F) << 8 | field[2];
+    const int more = padding + frames;
+    if (frames < 0 || more > 0x0FFF)
+        return false;
+    field[1] = static_cast<unsigned char>((field[1] & 0xF0) | (more >> 8));
+    field[2] = static_cast<unsigned char>(more & 0xFF);
+    const quint16 crc = lameCrc(tag, lame + kChecksum);
+    tag[lame + kChecksum] = static_cast<unsigned char>(crc >> 8);
+    tag[lame + kChecksum + 1] = static_cast<unsigned char>(crc & 0xFF);
+    return true;
 }
 
 #else
@@ -131,7 +218,7 @@ bool Mp3Encoder::available() {
     return false;
 }
 
-Result Mp3Encoder::start(const Mp3Target&, QFileDevice& out) {
+Result Mp3Encoder::start(const Mp3Target&, QFileDevice& out, bool) {
     return {Failure::WriteFailed, QStringLiteral("built without LAME"), out.fileName()};
 }
 
@@ -141,6 +228,10 @@ Result Mp3Encoder::add(const float*, int) {
 
 Result Mp3Encoder::finish() {
     return {Failure::WriteFailed, QStringLiteral("built without LAME"), {}};
+}
+
+bool Mp3Encoder::addPadding(unsigned char*, qsizetype, int) {
+    return false;
 }
 
 #endif

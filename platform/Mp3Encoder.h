@@ -33,10 +33,19 @@ public:
     // Whether this build can encode at all.
     static bool available();
 
-    Result start(const Mp3Target& target, QFileDevice& out);
+    // `wraps`: the file is a loop, played from its end straight into its
+    // start. Its padding at the end, which a player that ignores the Info
+    // tag plays as silence before the wrap, is then the file's own first
+    // samples instead, and the tag says to trim them.
+    Result start(const Mp3Target& target, QFileDevice& out, bool wraps = false);
     Result add(const float* interleaved, int frames);
     // Flushes the encoder and puts the Info tag in the first frame's place.
     Result finish();
+
+    // Adds `frames` sample frames to the encoder padding an Info tag frame
+    // says (and mends the tag's checksum); false for anything but LAME's tag
+    // with room for that many more.
+    static bool addPadding(unsigned char* tag, qsizetype size, int frames);
 
 private:
     struct State;

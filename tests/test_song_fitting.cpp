@@ -10,6 +10,7 @@
 #include "core/SongFitting.h"
 #include "core/TrackOperations.h"
 #include "core/store/OriginalsStore.h"
+#include "platform/Mp3Encoder.h"
 #include "platform/QtFileService.h"
 #include "platform/SafeFileCopier.h"
 #include "platform/SongDecoder.h"
@@ -30,6 +31,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <mpg123.h>
 
 #include <chrono>
 #include <cmath>
@@ -82,6 +85,44 @@ std::vector<float> decodedMono(const QString& path) {
     });
     return decoded.ok() ? samples : std::vector<float>{};
 }
+// The samples of `path` in its first channel as a player that ignores LAME's
+// tag plays them: every frame whole, the encoder's delay and padding too.
+std::vector<float> decodedIgnoringTheTag(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    mpg123_handle* handle = mpg123_new(nullptr, nullptr);
+    if (!handle)
+        return {};
+    mpg123_param(handle, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0);
+    mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_FORCE_FLOAT, 0);
+    std::vector<float> samples;
+    if (mpg123_open_feed(handle) == MPG123_OK &&
+        mpg123_feed(handle, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                    size_t(bytes.size())) == MPG123_OK) {
+        long rate = 0;
+        int channels = 0;
+        int encoding = 0;
+        std::vector<unsigned char> block(1 << 16);
+        for (;;) {
+            size_t done = 0;
+            const int rc = mpg123_read(handle, block.data(), block.size(), &done);
+            if (rc == MPG123_NEW_FORMAT) {
+                mpg123_getformat(handle, &rate, &channels, &encoding);
+                continue;
+            }
+            const auto* floats = reinterpret_cast<const float*>(block.data());
+            for (size_t i = 0; channels > 0 && i < done / sizeof(float); i += size_t(channels))
+                samples.push_back(floats[i]);
+            if (rc != MPG123_OK)
+                break;
+        }
+    }
+    mpg123_delete(handle);
+    return samples;
+}
+
 // A game whose battle.mp3 holds a tone of `seconds` (as a game's track is
 // encoded), a folder for songs beside it, and the operations over a store of
 // its own: what the edit and fit suites replace tracks in.
@@ -774,6 +815,100 @@ private slots:
         };
         QVERIFY2(peak(0.2, 0.8) > 0.4, qPrintable(QString::number(peak(0.2, 0.8))));
         QVERIFY2(peak(cut - 0.01, cut) < 0.05, qPrintable(QString::number(peak(cut - 0.01, cut))));
+    }
+
+    // A loop is played from its end into its start by any game. Where the
+    // game reads LAME's tag, the file is the loop to the sample; where it
+    // does not, what it plays after the loop is the loop's own start, not
+    // the encoder's padding of silence (about 1 ms is left of that: LAME
+    // always pads 576 samples, and 529 of those are the decoder's delay).
+    void aLoopEndsInItsOwnStartWhereTheTagIsIgnored_data() {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<bool>("stereo");
+        QTest::addColumn<double>("loopEnd");
+        QTest::newRow("44.1 kHz stereo") << 44100 << true << 3.0;
+        QTest::newRow("48 kHz mono, another length") << 48000 << false << 3.3217;
+        QTest::newRow("22.05 kHz (frames of 576)") << 22050 << true << 2.5;
+    }
+
+    void aLoopEndsInItsOwnStartWhereTheTagIsIgnored() {
+        QFETCH(int, rate);
+        QFETCH(bool, stereo);
+        QFETCH(double, loopEnd);
+        QTemporaryDir folder;
+        const QString song = folder.filePath(QStringLiteral("song.wav"));
+        QVERIFY(writeWav(Signal{.frequency = 440, .levelDbfs = -6, .seconds = 5}, song));
+        const int channels = stereo ? 2 : 1;
+        QFile out(folder.filePath(QStringLiteral("loop.mp3")));
+        QVERIFY(out.open(QIODevice::ReadWrite));
+        SongEdit edit;
+        edit.loop = std::pair{1.0, loopEnd};
+        QVERIFY(ConvertSong(song, {rate, channels, 128}, 1.0, out, {}, edit).ok());
+        out.close();
+        const qint64 loopFrames = std::llround((loopEnd - 1.0) * rate);
+        QCOMPARE(decodedFrames(out.fileName(), rate, channels), loopFrames);
+
+        const std::vector<float> ignoring = decodedIgnoringTheTag(out.fileName());
+        QVERIFY(!ignoring.empty());
+        qsizetype silent = 0;
+        while (silent < qsizetype(ignoring.size()) &&
+               std::abs(ignoring[ignoring.size() - 1 - size_t(silent)]) < 1e-3f)
+            ++silent;
+        QVERIFY2(
+            silent * 1000.0 / rate < 2.0,
+            qPrintable(QStringLiteral("%1 ms of silence at the end").arg(silent * 1000.0 / rate)));
+    }
+
+    // What the tag's padding becomes, from LAME's own tag: more by what is
+    // asked, with its checksum mended; nothing else is taken for one.
+    void anInfoTagsPaddingGrowsAsAsked_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("more");
+        QTest::addColumn<bool>("done");
+        QTest::newRow("a frame more") << QString() << 1152 << true;
+        QTest::newRow("nothing more") << QString() << 0 << true;
+        QTest::newRow("past 12 bits") << QString() << 4000 << false;
+        QTest::newRow("a checksum that is wrong") << QStringLiteral("checksum") << 10 << false;
+        QTest::newRow("no LAME tag") << QStringLiteral("name") << 10 << false;
+        QTest::newRow("cut short") << QStringLiteral("short") << 10 << false;
+    }
+
+    void anInfoTagsPaddingGrowsAsAsked() {
+        QFETCH(QString, change);
+        QFETCH(int, more);
+        QFETCH(bool, done);
+        QTemporaryDir folder;
+        const QString song = folder.filePath(QStringLiteral("song.wav"));
+        QVERIFY(writeWav(Signal{.seconds = 2}, song));
+        QFile out(folder.filePath(QStringLiteral("song.mp3")));
+        QVERIFY(out.open(QIODevice::ReadWrite));
+        QVERIFY(ConvertSong(song, {44100, 2, 128}, 1.0, out, {}, {}).ok());
+        QVERIFY(out.seek(0));
+        QByteArray tag = out.read(417); // the first frame, at 128 kb/s
+        const qsizetype lame = tag.indexOf("LAME");
+        QVERIFY(lame > 0);
+        const auto padding = [&](const QByteArray& bytes) {
+            return (uchar(bytes[lame + 22]) & 0x0F) << 8 | uchar(bytes[lame + 23]);
+        };
+        const int before = padding(tag);
+        if (change == u"checksum")
+            tag[lame + 35] = char(tag[lame + 35] ^ 1);
+        else if (change == u"name")
+            tag[lame] = 'l';
+        else if (change == u"short")
+            tag.truncate(lame + 20);
+        QByteArray changed = tag;
+        QCOMPARE(Mp3Encoder::addPadding(reinterpret_cast<unsigned char*>(changed.data()),
+                                        changed.size(), more),
+                 done);
+        if (!done) {
+            QCOMPARE(changed, tag);
+            return;
+        }
+        QCOMPARE(padding(changed), before + more);
+        // Mended: what a second change checks first.
+        QVERIFY(Mp3Encoder::addPadding(reinterpret_cast<unsigned char*>(changed.data()),
+                                       changed.size(), 0));
     }
 
     // The record says how the replacement was made from its song, a pack
