@@ -274,6 +274,10 @@ bool SongEditor::handOnRepeated(const Sink& sink) {
                 frame[c] = frame[c] * fading + before[i * m_channels + c] * rising;
         }
         m_held.erase(m_held.begin(), m_held.begin() + preroll * m_channels);
+        const qint64 leading = std::min<qint64>(m_leadFrames, length);
+        if (m_lead && leading > 0 &&
+            !m_lead(m_held.data() + (length - leading) * m_channels, int(leading)))
+            return false;
     }
     const qint64 length = qsizetype(m_held.size()) / m_channels;
     if (length == 0)

@@ -96,6 +96,14 @@ public:
     // nothing is handed on then.
     bool tooLongToRepeat() const { return m_tooLong; }
 
+    // For a file played in a loop: before a loop is handed on, `lead` is
+    // given the last `frames` of it as written (fewer for a shorter loop),
+    // the audio that leads into its start.
+    void leadInto(int frames, Sink lead) {
+        m_leadFrames = frames;
+        m_lead = std::move(lead);
+    }
+
     // Takes `frames` decoded frames. False when the sink asked to stop.
     bool add(const float* samples, int frames, const Sink& sink);
     // Whether the trim's end was reached: no later frame is wanted.
@@ -123,4 +131,6 @@ private:
     qint64 m_read = 0;         // frames taken so far
     qint64 m_emitted = 0;      // frames handed on so far
     std::vector<float> m_held; // kept frames not handed on yet
+    int m_leadFrames = 0;
+    Sink m_lead;
 };

@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -103,15 +104,18 @@ Result ConvertSong(const QString& song, const Mp3Target& target, double gain, QF
     struct Block {
         std::vector<float> samples;
         int frames = 0;
+        bool lead = false; // what leads into the loop's start (Mp3Encoder::lead)
     };
     BoundedQueue<Block> queue(16);
     Result decoded;
     std::thread decoder([&] {
         const size_t channels = size_t(target.channels);
+        bool leading = false;
         const SongEditor::Sink push = [&](const float* samples, int frames) {
             Block block;
             block.samples.assign(samples, samples + size_t(frames) * channels);
             block.frames = frames;
+            block.lead = std::exchange(leading, false);
             if (gain != 1.0) {
                 for (float& sample : block.samples)
                     sample = float(sample * gain);
@@ -120,6 +124,12 @@ Result ConvertSong(const QString& song, const Mp3Target& target, double gain, QF
             return queue.push(std::move(block));
         };
         SongEditor editor(edit, target.sampleRate, target.channels);
+        if (edit.loop) {
+            editor.leadInto(target.sampleRate / 100, [&](const float* samples, int frames) {
+                leading = true;
+                return push(samples, frames);
+            });
+        }
         decoded = SongDecoder::decode(
             song, target.sampleRate, target.channels,
             [&](const float* samples, int frames) {
@@ -141,6 +151,14 @@ Result ConvertSong(const QString& song, const Mp3Target& target, double gain, QF
     Result written;
     qint64 frames = 0;
     while (std::optional<Block> block = queue.pop()) {
+        if (block->lead) {
+            written = encoder.lead(block->samples.data(), block->frames);
+            if (!written.ok()) {
+                queue.abandon();
+                break;
+            }
+            continue;
+        }
         frames += block->frames;
         written = encoder.add(block->samples.data(), block->frames);
         if (!written.ok()) {

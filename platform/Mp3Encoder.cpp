@@ -9,7 +9,9 @@
 #include <lame/lame.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <numbers>
 #include <vector>
 
 struct Mp3Encoder::State {
@@ -20,7 +22,9 @@ struct Mp3Encoder::State {
     std::vector<unsigned char> buffer;
     bool wraps = false;
     std::vector<float> head; // the first frame's worth of samples, when it wraps
-    qint64 fed = 0;          // sample frames
+    qint64 fed = 0;          // sample frames, the lead's among them
+    int leading = 0;         // sample frames of the lead
+    int fadeFrames = 0;      // of the head's fade out
     Result encode(const float* interleaved, int frames);
     ~State() {
         if (lame)
@@ -72,7 +76,22 @@ Result Mp3Encoder::start(const Mp3Target& target, QFileDevice& out, bool wraps) 
     state.channels = target.channels;
     state.start = out.pos();
     state.wraps = wraps;
+    state.fadeFrames = std::max(1, target.sampleRate / 100); // 10 ms
     return {};
+}
+
+Result Mp3Encoder::lead(const float* interleaved, int frames) {
+    State& state = *m_state;
+    if (!state.wraps || state.fed > 0 || frames <= 0)
+        return {};
+    // At most what the tag's 12 bits of delay have room for beside LAME's own.
+    frames = std::min(frames, 0x0FFF - lame_get_encoder_delay(state.lame));
+    // Not faded in: the encoder spreads its first samples back into the
+    // silence it starts with, which is then shorter (8 ms rather than 25 at
+    // 44.1 kHz), and no step comes of it.
+    state.leading = frames;
+    state.fed += frames;
+    return state.encode(interleaved, frames);
 }
 
 Result Mp3Encoder::add(const float* interleaved, int frames) {
@@ -115,19 +134,28 @@ Result Mp3Encoder::finish() {
     State& state = *m_state;
     // LAME pads the last frame with silence, then 576 samples more. Fed the
     // file's own start up to a frame's end instead, it pads 576 alone: a
-    // player that ignores the tag hears about 1 ms of silence there (and
-    // the 25 ms the encoder and decoder start with, which no input fills).
+    // player that ignores the tag hears 1-2 ms of silence there (and the
+    // silence the encoder and decoder start with, which no input fills).
+    // Its last few milliseconds fade out: cut off, the encoder makes a step
+    // of most of the song's height into the silence.
     int following = 0;
     if (state.wraps && !state.head.empty()) {
-        const qint64 frameSize = lame_get_framesize(state.lame);
+        const int frameSize = lame_get_framesize(state.lame);
         following = int((frameSize - state.fed % frameSize) % frameSize);
-        const int held = int(state.head.size() / size_t(state.channels));
-        for (int done = 0; done < following;) {
-            const int now = std::min(held, following - done);
-            if (Result added = state.encode(state.head.data(), now); !added.ok())
-                return added;
-            done += now;
+        if (following < state.fadeFrames)
+            following += frameSize;
+        std::vector<float> head;
+        while (head.size() < size_t(following) * size_t(state.channels))
+            head.insert(head.end(), state.head.begin(), state.head.end());
+        head.resize(size_t(following) * size_t(state.channels));
+        const int fade = std::min(following, state.fadeFrames);
+        for (int i = 0; i < fade; ++i) {
+            const auto gain = float(std::cos(std::numbers::pi / 2 * (i + 0.5) / fade));
+            for (int c = 0; c < state.channels; ++c)
+                head[size_t(following - fade + i) * size_t(state.channels) + size_t(c)] *= gain;
         }
+        if (Result added = state.encode(head.data(), following); !added.ok())
+            return added;
     }
     state.buffer.resize(7200);
     const int flushed =
@@ -142,8 +170,9 @@ Result Mp3Encoder::finish() {
     const size_t needed = lame_get_lametag_frame(state.lame, nullptr, 0);
     std::vector<unsigned char> tag(needed);
     const size_t made = needed ? lame_get_lametag_frame(state.lame, tag.data(), tag.size()) : 0;
-    if (following > 0 &&
-        (made == 0 || made > tag.size() || !addPadding(tag.data(), qsizetype(made), following)))
+    if ((following > 0 || state.leading > 0) &&
+        (made == 0 || made > tag.size() ||
+         !extendTag(tag.data(), qsizetype(made), state.leading, following)))
         return {Failure::WriteFailed, QStringLiteral("LAME's tag is not as expected"),
                 state.out->fileName()};
     if (made > 0 && made <= tag.size()) {
@@ -171,7 +200,7 @@ quint16 lameCrc(const unsigned char* bytes, qsizetype size) {
 }
 } // namespace
 
-bool Mp3Encoder::addPadding(unsigned char* tag, qsizetype size, int frames) {
+bool Mp3Encoder::extendTag(unsigned char* tag, qsizetype size, int moreDelay, int morePadding) {
     // The Info header after the frame's side information, then its fields
     // as its flags say, then LAME's 36 bytes ending in their checksum.
     qsizetype info = -1;
@@ -192,13 +221,18 @@ bool Mp3Encoder::addPadding(unsigned char* tag, qsizetype size, int frames) {
         lameCrc(tag, lame + kChecksum) !=
             quint16(tag[lame + kChecksum] << 8 | tag[lame + kChecksum + 1]))
         return false;
+    // Twelve bits each: the delay, then the padding.
     unsigned char* field = tag + lame + kDelayAndPadding;
+    const int delay = field[0] << 4 | field[1] >> 4;
     const int padding = (field[1] & 0x0F) << 8 | field[2];
-    const int more = padding + frames;
-    if (frames < 0 || more > 0x0FFF)
+    if (moreDelay < 0 || morePadding < 0 || delay + moreDelay > 0x0FFF ||
+        padding + morePadding > 0x0FFF)
         return false;
-    field[1] = static_cast<unsigned char>((field[1] & 0xF0) | (more >> 8));
-    field[2] = static_cast<unsigned char>(more & 0xFF);
+    const int newDelay = delay + moreDelay;
+    const int newPadding = padding + morePadding;
+    field[0] = static_cast<unsigned char>(newDelay >> 4);
+    field[1] = static_cast<unsigned char>((newDelay & 0x0F) << 4 | newPadding >> 8);
+    field[2] = static_cast<unsigned char>(newPadding & 0xFF);
     const quint16 crc = lameCrc(tag, lame + kChecksum);
     tag[lame + kChecksum] = static_cast<unsigned char>(crc >> 8);
     tag[lame + kChecksum + 1] = static_cast<unsigned char>(crc & 0xFF);
@@ -230,7 +264,11 @@ Result Mp3Encoder::finish() {
     return {Failure::WriteFailed, QStringLiteral("built without LAME"), {}};
 }
 
-bool Mp3Encoder::addPadding(unsigned char*, qsizetype, int) {
+Result Mp3Encoder::lead(const float*, int) {
+    return {Failure::WriteFailed, QStringLiteral("built without LAME"), {}};
+}
+
+bool Mp3Encoder::extendTag(unsigned char*, qsizetype, int, int) {
     return false;
 }
 

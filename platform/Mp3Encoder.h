@@ -38,14 +38,18 @@ public:
     // tag plays as silence before the wrap, is then the file's own first
     // samples instead, and the tag says to trim them.
     Result start(const Mp3Target& target, QFileDevice& out, bool wraps = false);
+    // For a file that wraps, before any add: what leads into the file's
+    // start (the end of the loop), which such a player hears after the
+    // silence every MP3 starts with, and the tag says to trim.
+    Result lead(const float* interleaved, int frames);
     Result add(const float* interleaved, int frames);
     // Flushes the encoder and puts the Info tag in the first frame's place.
     Result finish();
 
-    // Adds `frames` sample frames to the encoder padding an Info tag frame
-    // says (and mends the tag's checksum); false for anything but LAME's tag
-    // with room for that many more.
-    static bool addPadding(unsigned char* tag, qsizetype size, int frames);
+    // Adds to the encoder delay and padding an Info tag frame says, in
+    // sample frames (and mends the tag's checksum); false for anything but
+    // LAME's tag with room for that many more.
+    static bool extendTag(unsigned char* tag, qsizetype size, int moreDelay, int morePadding);
 
 private:
     struct State;

@@ -819,9 +819,11 @@ private slots:
 
     // A loop is played from its end into its start by any game. Where the
     // game reads LAME's tag, the file is the loop to the sample; where it
-    // does not, what it plays after the loop is the loop's own start, not
-    // the encoder's padding of silence (about 1 ms is left of that: LAME
-    // always pads 576 samples, and 529 of those are the decoder's delay).
+    // does not, what it plays after the loop is the loop's own start fading
+    // out, not the encoder's padding of silence (1-2 ms is left of that:
+    // LAME always pads 576 samples, and 529 of those are the decoder's
+    // delay), and after the silence every MP3 starts with, the loop's end:
+    // no step into the silence or out of it.
     void aLoopEndsInItsOwnStartWhereTheTagIsIgnored_data() {
         QTest::addColumn<int>("rate");
         QTest::addColumn<bool>("stereo");
@@ -855,27 +857,51 @@ private slots:
                std::abs(ignoring[ignoring.size() - 1 - size_t(silent)]) < 1e-3f)
             ++silent;
         QVERIFY2(
-            silent * 1000.0 / rate < 2.0,
+            silent * 1000.0 / rate < 3.0,
             qPrintable(QStringLiteral("%1 ms of silence at the end").arg(silent * 1000.0 / rate)));
+        // Joined to itself, as such a game wraps it: around the join no step
+        // from one sample to the next is larger than the largest anywhere
+        // else in the loop, so nothing clicks.
+        const auto around = std::ptrdiff_t(rate / 50); // 20 ms each side
+        const auto largestStep = [](auto from, auto to) {
+            float largest = 0;
+            for (auto it = std::next(from); it < to; ++it)
+                largest = std::max(largest, std::abs(*it - *std::prev(it)));
+            return largest;
+        };
+        const float usual = largestStep(ignoring.begin() + 2 * around, ignoring.end() - 2 * around);
+        std::vector<float> join(ignoring.end() - around, ignoring.end());
+        join.insert(join.end(), ignoring.begin(), ignoring.begin() + around);
+        const float largest = largestStep(join.begin(), join.end());
+        QVERIFY2(largest <= usual, qPrintable(QStringLiteral("a step of %1 at the join, at most "
+                                                             "%2 elsewhere")
+                                                  .arg(largest)
+                                                  .arg(usual)));
     }
 
-    // What the tag's padding becomes, from LAME's own tag: more by what is
-    // asked, with its checksum mended; nothing else is taken for one.
-    void anInfoTagsPaddingGrowsAsAsked_data() {
+    // What the tag's delay and padding become, from LAME's own tag: more
+    // by what is asked, with its checksum mended; nothing else is taken for
+    // one.
+    void anInfoTagsDelayAndPaddingGrowAsAsked_data() {
         QTest::addColumn<QString>("change");
-        QTest::addColumn<int>("more");
+        QTest::addColumn<int>("delay");
+        QTest::addColumn<int>("padding");
         QTest::addColumn<bool>("done");
-        QTest::newRow("a frame more") << QString() << 1152 << true;
-        QTest::newRow("nothing more") << QString() << 0 << true;
-        QTest::newRow("past 12 bits") << QString() << 4000 << false;
-        QTest::newRow("a checksum that is wrong") << QStringLiteral("checksum") << 10 << false;
-        QTest::newRow("no LAME tag") << QStringLiteral("name") << 10 << false;
-        QTest::newRow("cut short") << QStringLiteral("short") << 10 << false;
+        QTest::newRow("a frame more of each") << QString() << 1152 << 1152 << true;
+        QTest::newRow("padding only") << QString() << 0 << 700 << true;
+        QTest::newRow("nothing more") << QString() << 0 << 0 << true;
+        QTest::newRow("delay past 12 bits") << QString() << 3600 << 0 << false;
+        QTest::newRow("padding past 12 bits") << QString() << 0 << 4000 << false;
+        QTest::newRow("a checksum that is wrong")
+            << QStringLiteral("checksum") << 10 << 10 << false;
+        QTest::newRow("no LAME tag") << QStringLiteral("name") << 10 << 10 << false;
+        QTest::newRow("cut short") << QStringLiteral("short") << 10 << 10 << false;
     }
 
-    void anInfoTagsPaddingGrowsAsAsked() {
+    void anInfoTagsDelayAndPaddingGrowAsAsked() {
         QFETCH(QString, change);
-        QFETCH(int, more);
+        QFETCH(int, delay);
+        QFETCH(int, padding);
         QFETCH(bool, done);
         QTemporaryDir folder;
         const QString song = folder.filePath(QStringLiteral("song.wav"));
@@ -887,10 +913,12 @@ private slots:
         QByteArray tag = out.read(417); // the first frame, at 128 kb/s
         const qsizetype lame = tag.indexOf("LAME");
         QVERIFY(lame > 0);
-        const auto padding = [&](const QByteArray& bytes) {
-            return (uchar(bytes[lame + 22]) & 0x0F) << 8 | uchar(bytes[lame + 23]);
+        const auto fields = [&](const QByteArray& bytes) {
+            const auto at = [&](qsizetype i) { return int(uchar(bytes[lame + i])); };
+            return std::pair{at(21) << 4 | at(22) >> 4, (at(22) & 0x0F) << 8 | at(23)};
         };
-        const int before = padding(tag);
+        const auto [delayBefore, paddingBefore] = fields(tag);
+        QCOMPARE(delayBefore, 576);
         if (change == u"checksum")
             tag[lame + 35] = char(tag[lame + 35] ^ 1);
         else if (change == u"name")
@@ -898,17 +926,17 @@ private slots:
         else if (change == u"short")
             tag.truncate(lame + 20);
         QByteArray changed = tag;
-        QCOMPARE(Mp3Encoder::addPadding(reinterpret_cast<unsigned char*>(changed.data()),
-                                        changed.size(), more),
+        QCOMPARE(Mp3Encoder::extendTag(reinterpret_cast<unsigned char*>(changed.data()),
+                                       changed.size(), delay, padding),
                  done);
         if (!done) {
             QCOMPARE(changed, tag);
             return;
         }
-        QCOMPARE(padding(changed), before + more);
+        QCOMPARE(fields(changed), std::pair(delayBefore + delay, paddingBefore + padding));
         // Mended: what a second change checks first.
-        QVERIFY(Mp3Encoder::addPadding(reinterpret_cast<unsigned char*>(changed.data()),
-                                       changed.size(), 0));
+        QVERIFY(Mp3Encoder::extendTag(reinterpret_cast<unsigned char*>(changed.data()),
+                                      changed.size(), 0, 0));
     }
 
     // The record says how the replacement was made from its song, a pack
