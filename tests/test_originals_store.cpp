@@ -132,6 +132,18 @@ public:
     OriginalsStore store{fixture.path(QStringLiteral("data/originals"))};
     SafeFileCopier copier;
 
+    // g1 to g10 side by side, as in a library's folder, each one's battle
+    // replaced with A; false when one could not be.
+    bool replaceInTenGames() {
+        for (int i = 3; i <= 10; ++i)
+            fixture.makeGame(QStringLiteral("g%1").arg(i),
+                             {{QStringLiteral("battle.mp3"), bytesOf(QStringLiteral("O"))}});
+        for (int i = 1; i <= 10; ++i)
+            if (!run(QStringLiteral("g%1/battle replace A").arg(i)).ok())
+                return false;
+        return true;
+    }
+
     // "g1/battle" names a game and one of its tracks ("outside/g1/battle",
     // a game in another folder).
     QString gameOf(const QString& where) const { return fixture.game(where.section(u'/', 0, -2)); }
@@ -705,11 +717,7 @@ void OriginalsStoreTest::aMovedGameIsFoundAmongManyBesideIt() {
     QFETCH(QString, how);
     QFETCH(bool, adopted);
     StoreScene scene;
-    for (int i = 3; i <= 10; ++i)
-        scene.fixture.makeGame(QStringLiteral("g%1").arg(i),
-                               {{QStringLiteral("battle.mp3"), bytesOf(QStringLiteral("O"))}});
-    for (int i = 1; i <= 10; ++i)
-        QVERIFY(scene.run(QStringLiteral("g%1/battle replace A").arg(i)).ok());
+    QVERIFY(scene.replaceInTenGames());
     const QString first = scene.fixture.path(QStringLiteral("g5"));
     QString now = scene.fixture.path(how == u"elsewhere" ? QStringLiteral("elsewhere/g5")
                                                          : QStringLiteral("g5-moved"));
@@ -759,14 +767,10 @@ void OriginalsStoreTest::aSearchForAMovedGameLooksAgainOnlyWhereSomethingChanged
     QFETCH(QString, how);
     QFETCH(bool, adopted);
     StoreScene scene;
-    for (int i = 3; i <= 10; ++i)
-        scene.fixture.makeGame(QStringLiteral("g%1").arg(i),
-                               {{QStringLiteral("battle.mp3"), bytesOf(QStringLiteral("O"))}});
     for (const char* game : {"outside/fresh", "outside/lone"})
         scene.fixture.makeGame(QString::fromLatin1(game),
                                {{QStringLiteral("battle.mp3"), bytesOf(QStringLiteral("O"))}});
-    for (int i = 1; i <= 10; ++i)
-        QVERIFY(scene.run(QStringLiteral("g%1/battle replace A").arg(i)).ok());
+    QVERIFY(scene.replaceInTenGames());
     const QString library = QFileInfo(scene.fixture.path(QStringLiteral("g1"))).path();
     if (!IdentityOfFolder(library).valid)
         QSKIP("here a folder's identity does not say that nothing in it changed");
