@@ -91,6 +91,32 @@ Result CheckSongFit(const QString& song, const Mp3Target& target, SongFit& fit) 
     return SongDecoder::probe(song, fit.song);
 }
 
+namespace {
+// What the decoding thread hands the encoding one.
+struct DecodedBlock {
+    std::vector<float> samples;
+    int frames = 0;
+    bool lead = false; // what leads into the loop's start (Mp3Encoder::lead)
+};
+
+// Encodes what comes through `queue` until it is closed (`frames`: how many
+// of the song's were), or until the encoder fails, which turns the decoder
+// away.
+Result encodeAll(BoundedQueue<DecodedBlock>& queue, Mp3Encoder& encoder, qint64& frames) {
+    while (std::optional<DecodedBlock> block = queue.pop()) {
+        const Result written = block->lead ? encoder.lead(block->samples.data(), block->frames)
+                                           : encoder.add(block->samples.data(), block->frames);
+        if (!written.ok()) {
+            queue.abandon();
+            return written;
+        }
+        if (!block->lead)
+            frames += block->frames;
+    }
+    return {};
+}
+} // namespace
+
 Result ConvertSong(const QString& song, const Mp3Target& target, double gain, QFileDevice& out,
                    const SongDecoder::Progress& keepGoing, const SongEdit& edit) {
     Mp3Encoder encoder;
@@ -101,18 +127,13 @@ Result ConvertSong(const QString& song, const Mp3Target& target, double gain, QF
     // encodes: LAME takes most of the time, the decoder the rest, and two
     // cores finish sooner than one. The queue between them is short, so a
     // song of any length takes little memory.
-    struct Block {
-        std::vector<float> samples;
-        int frames = 0;
-        bool lead = false; // what leads into the loop's start (Mp3Encoder::lead)
-    };
-    BoundedQueue<Block> queue(16);
+    BoundedQueue<DecodedBlock> queue(16);
     Result decoded;
     std::thread decoder([&] {
         const size_t channels = size_t(target.channels);
         bool leading = false;
         const SongEditor::Sink push = [&](const float* samples, int frames) {
-            Block block;
+            DecodedBlock block;
             block.samples.assign(samples, samples + size_t(frames) * channels);
             block.frames = frames;
             block.lead = std::exchange(leading, false);
@@ -148,24 +169,8 @@ Result ConvertSong(const QString& song, const Mp3Target& target, double gain, QF
             editor.finish(push);
         queue.close();
     });
-    Result written;
     qint64 frames = 0;
-    while (std::optional<Block> block = queue.pop()) {
-        if (block->lead) {
-            written = encoder.lead(block->samples.data(), block->frames);
-            if (!written.ok()) {
-                queue.abandon();
-                break;
-            }
-            continue;
-        }
-        frames += block->frames;
-        written = encoder.add(block->samples.data(), block->frames);
-        if (!written.ok()) {
-            queue.abandon();
-            break;
-        }
-    }
+    const Result written = encodeAll(queue, encoder, frames);
     decoder.join();
     if (!written.ok())
         return written;
