@@ -365,8 +365,16 @@ void TrackReplacementTest::songChangedDuringCopyKeepsTheTrack() {
     // changed meanwhile replaces nothing, and the store keeps nothing of it.
     QVERIFY(changed);
     QCOMPARE(test.ui.messages.size(), size_t(1));
-    QCOMPARE(test.ui.messages[0].text,
-             QStringLiteral("替换失败：复制时所选的MP3文件被改动或删除了。原来的音乐没有改动。"));
+    // The store reads the song on a thread of its own beside the copy: one
+    // that had not opened it yet when it went (a busy machine) finds it
+    // gone, and that is what the user is told instead. Either is so.
+    const QStringList told{
+        QStringLiteral("替换失败：复制时所选的MP3文件被改动或删除了。原来的音乐没有改动。"),
+        QStringLiteral(
+            "替换失败：无法读取所选的MP3文件,它可能已被移走或删除。原来的音乐没有改动。")};
+    QVERIFY2(told.contains(test.ui.messages[0].text) &&
+                 (remove || test.ui.messages[0].text == told[0]),
+             qPrintable(test.ui.messages[0].text));
     QCOMPARE(readFile(scene.track()), kOldTrack);
     QCOMPARE(scene.musicFolder(), QStringList{QStringLiteral("battle.mp3")});
     QCOMPARE(KeptTracksOf(test.originals, scene.game()).size(), 0);
