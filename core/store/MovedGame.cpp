@@ -172,32 +172,39 @@ std::optional<GameRecord> FindMovedRecord(const QString& recordsFolder, const QS
 MovedGameSearch::MovedGameSearch(QString recordsFolder, QString notePath, const RecordIndex& index)
     : m_records(std::move(recordsFolder)), m_notePath(std::move(notePath)), m_index(index) {}
 
+MovedGameSearch::Noted MovedGameSearch::findWhereNoted(const QString& ownName,
+                                                       const QString& musicFolder) const {
+    const std::optional<RecordIndex::Glance> glance = m_index.glance();
+    if (!glance)
+        return {};
+    const std::optional<Note> note = heldNote(glance->saved);
+    if (!note)
+        return {};
+    QSet<QString> listed;
+    for (const ListedFolder& folder : note->listed)
+        listed.insert(folder.path);
+    QMap<QString, QString> looked = note->lone;
+    // A record is made for a game folder that is there. One added since the
+    // note, in a folder as it was then, is there still.
+    for (auto it = glance->additions.cbegin(); it != glance->additions.cend(); ++it)
+        if (!note->added.contains(it.key()) && !listed.contains(FoldersThere::parentOf(it.value())))
+            looked.insert(it.key(), it.value());
+    return {true, FindMovedRecord(m_records, ownName, musicFolder, looked)};
+}
+
 std::optional<GameRecord>
 MovedGameSearch::find(const QString& ownName, const QString& musicFolder,
                       const std::function<QMap<QString, QString>()>& folders) const {
+    if (Noted noted = findWhereNoted(ownName, musicFolder); noted.held)
+        return std::move(noted.moved);
     const std::optional<RecordIndex::Glance> glance = m_index.glance();
-    if (glance) {
-        if (const std::optional<Note> note = heldNote(glance->saved)) {
-            QSet<QString> listed;
-            for (const ListedFolder& folder : note->listed)
-                listed.insert(folder.path);
-            QMap<QString, QString> looked = note->lone;
-            // A record is made for a game folder that is there. One added
-            // since the note, in a folder as it was then, is there still.
-            for (auto it = glance->additions.cbegin(); it != glance->additions.cend(); ++it)
-                if (!note->added.contains(it.key()) &&
-                    !listed.contains(FoldersThere::parentOf(it.value())))
-                    looked.insert(it.key(), it.value());
-            return FindMovedRecord(m_records, ownName, musicFolder, looked);
-        }
-    }
     const qint64 listedAt = nowNs();
     const QMap<QString, QString> all = folders();
     const FoldersThere there(all);
     if (std::optional<GameRecord> moved = movedAmong(m_records, ownName, musicFolder, all, there))
         return moved;
-    // Without the lock, another program may add a record while this one
-    // looks: noted only when the index was the same throughout.
+    // Noted only for the index as it was throughout: one made again from the
+    // records by this search is noted by the next.
     const std::optional<RecordIndex::Glance> after = m_index.glance();
     if (!after || !glance || !(glance->saved == after->saved) ||
         glance->additions != after->additions) {

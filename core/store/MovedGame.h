@@ -51,6 +51,12 @@ public:
     // when the note does not hold.
     std::optional<GameRecord> find(const QString& ownName, const QString& musicFolder,
                                    const std::function<QMap<QString, QString>()>& folders) const;
+    // The same where the note holds, reading only; nothing is written.
+    struct Noted {
+        bool held = false; // whether the note held: else nothing is told
+        std::optional<GameRecord> moved;
+    };
+    Noted findWhereNoted(const QString& ownName, const QString& musicFolder) const;
 
     struct ListedFolder {
         QString path;

@@ -904,14 +904,18 @@ bool OriginalsStore::adoptMovedRecord(const QString& gameFolder, const QString& 
 bool OriginalsStore::nothingToSettle(const QString& gameFolder, const QString& musicFolder) {
     // A game new to the store, with no record under another spelling, no
     // intent and no record of it before a move: found so without the lock,
-    // whose making and removing is most of what opening such a game costs.
-    // Anything found is settled under it, which looks again.
+    // whose making and removing is most of what opening such a game costs,
+    // and without writing anything. Anything found, or anything that could
+    // not be told so, is settled under it, which looks again.
     const QFileInfo own(recordPath(gameFolder));
     if (own.exists() || own.isSymLink() || !intents().isEmpty() || m_collector->sweepIsDue() ||
         mayHaveOtherSpellings(gameFolder))
         return false;
+    // Only where the last search noted it looked: a search anew may write
+    // the index and the note, which is for the lock's holder to do.
     const MovedGameSearch search(m_root + u'/' + kGames, m_root + u'/' + kGamesThere, *m_index);
-    return !search.find(own.fileName(), musicFolder, [this] { return m_index->folders(); });
+    const MovedGameSearch::Noted noted = search.findWhereNoted(own.fileName(), musicFolder);
+    return noted.held && !noted.moved;
 }
 
 bool OriginalsStore::mayHaveOtherSpellings(const QString& gameFolder) const {
