@@ -318,11 +318,11 @@ int reapplyTracks(GameSession& game) {
         Texts::replaceFailure, [&](JobProgress& job) { return game.reapply(job, count); });
 }
 
-int savePack(GameSession& game, const QString& file, const QString& title) {
+int savePack(GameSession& game, const QString& file, const PackHeading& heading) {
     const QString path = QFileInfo(file).absoluteFilePath();
     PackSaved saved;
     const Result outcome = runWithProgress(Texts::kSavingPackLabel, [&](JobProgress& job) {
-        return MusicPacks::save(game, path, title, job, saved);
+        return MusicPacks::save(game, path, heading, job, saved);
     });
     if (!outcome.ok())
         return refuse(Texts::reason(outcome), outcome);
@@ -335,11 +335,13 @@ int savePack(GameSession& game, const QString& file, const QString& title) {
 
 // Applies every track of the pack that the game has; the summary names the
 // others. Exit code 1 unless every track of the pack was replaced.
-int applyPack(GameSession& game, const QString& file, const QString& loudnessFolder) {
+int applyPack(GameSession& game, const QString& file, const QString& loudnessFolder,
+              bool evenIfDifferent) {
     PackPlan plan;
     if (const Result opened = MusicPacks::open(game, QFileInfo(file).absoluteFilePath(), plan);
         !opened.ok())
         return refuse(Texts::reason(opened), opened);
+    plan.evenIfDifferent = evenIfDifferent;
     LoudnessCache loudness;
     loudness.rememberIn(loudnessFolder);
     PackApplied applied;
@@ -598,18 +600,28 @@ QList<OptionRow> commandLineRows() {
             [](const Invocation& call) {
                 const QString file = call.value(QStringLiteral("save-pack"));
                 return savePack(*call.game, file,
-                                call.isSet(QStringLiteral("title"))
-                                    ? call.value(QStringLiteral("title"))
-                                    : QFileInfo(file).completeBaseName());
+                                {.title = call.isSet(QStringLiteral("title"))
+                                              ? call.value(QStringLiteral("title"))
+                                              : QFileInfo(file).completeBaseName(),
+                                 .author = call.value(QStringLiteral("author")),
+                                 .version = call.value(QStringLiteral("pack-version"))});
             }),
         goesWith(valued(QStringLiteral("title"), QStringLiteral("TEXT"), Texts::kTitleOption),
                  {QStringLiteral("save-pack")}, Texts::kTitleWithoutSavePack),
+        goesWith(valued(QStringLiteral("author"), QStringLiteral("TEXT"), Texts::kAuthorOption),
+                 {QStringLiteral("save-pack")}, Texts::kAuthorWithoutSavePack),
+        goesWith(valued(QStringLiteral("pack-version"), QStringLiteral("TEXT"),
+                        Texts::kPackVersionOption),
+                 {QStringLiteral("save-pack")}, Texts::kPackVersionWithoutSavePack),
         action(valued(QStringLiteral("apply-pack"), QStringLiteral("FILE.zip"),
                       Texts::kApplyPackOption),
                [](const Invocation& call) {
                    return applyPack(*call.game, call.value(QStringLiteral("apply-pack")),
-                                    call.loudnessFolder());
+                                    call.loudnessFolder(),
+                                    call.isSet(QStringLiteral("even-if-different")));
                }),
+        goesWith(flag(QStringLiteral("even-if-different"), Texts::kEvenIfDifferentOption),
+                 {QStringLiteral("apply-pack")}, Texts::kEvenIfDifferentWithoutApplyPack),
         goesWith(flag(QStringLiteral("match-loudness"), Texts::kMatchLoudnessOption),
                  {QStringLiteral("replace")}, Texts::kMatchWithoutReplace),
         goesWith(flag(QStringLiteral("convert"), Texts::kConvertOption),

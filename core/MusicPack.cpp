@@ -11,7 +11,9 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <array>
 #include <cmath>
+#include <utility>
 
 namespace MusicPack {
 
@@ -42,6 +44,24 @@ bool wholeNumber(const QJsonValue& value, qint64 low, qint64 high, qint64& numbe
     return true;
 }
 
+// A text of at most `most` characters with no control character but, where
+// `lines`, line breaks; none said is an empty one.
+bool optionalText(const QJsonObject& object, const QString& key, qsizetype most, bool lines,
+                  QString& text) {
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined())
+        return true;
+    if (!value.isString() || value.toString().size() > most)
+        return false;
+    QString checked = value.toString();
+    if (lines)
+        checked.remove(u'\n');
+    if (hasControlCharacter(checked))
+        return false;
+    text = value.toString();
+    return true;
+}
+
 bool optionalFlag(const QJsonObject& object, const QString& key, bool& flag) {
     const QJsonValue value = object.value(key);
     if (value.isUndefined())
@@ -50,6 +70,20 @@ bool optionalFlag(const QJsonObject& object, const QString& key, bool& flag) {
         return false;
     flag = value.toBool();
     return true;
+}
+// A song's credits, by their keys in the manifest.
+std::array<std::pair<QString, QString*>, 4> creditsOf(PackSong& song) {
+    return {std::pair{QStringLiteral("title"), &song.title},
+            std::pair{QStringLiteral("artist"), &song.artist},
+            std::pair{QStringLiteral("source"), &song.source},
+            std::pair{QStringLiteral("licence"), &song.licence}};
+}
+
+std::array<std::pair<QString, const QString*>, 4> creditsOf(const PackSong& song) {
+    return {std::pair{QStringLiteral("title"), &song.title},
+            std::pair{QStringLiteral("artist"), &song.artist},
+            std::pair{QStringLiteral("source"), &song.source},
+            std::pair{QStringLiteral("licence"), &song.licence}};
 }
 } // namespace
 
@@ -73,14 +107,27 @@ QByteArray encode(const PackManifest& manifest) {
                           {QStringLiteral("size"), double(song.size)},
                           {QStringLiteral("matchLoudness"), song.matchLoudness},
                           {QStringLiteral("fitFormat"), song.fitFormat}};
+        for (const auto& [key, value] : creditsOf(song))
+            if (!value->isEmpty())
+                entry.insert(key, *value);
+        if (!song.originalSha256.isEmpty())
+            entry.insert(QStringLiteral("original"),
+                         QJsonObject{{QStringLiteral("sha256"), song.originalSha256},
+                                     {QStringLiteral("size"), double(song.originalSize)}});
         if (!song.edit.isNone())
             entry.insert(QStringLiteral("edit"),
                          QJsonDocument::fromJson(EncodeSongEdit(song.edit)).object());
         songs.append(entry);
     }
-    const QJsonObject root{{QStringLiteral("format"), kVersion},
-                           {QStringLiteral("title"), manifest.title},
-                           {QStringLiteral("songs"), songs}};
+    QJsonObject root{{QStringLiteral("format"), kVersion},
+                     {QStringLiteral("title"), manifest.title},
+                     {QStringLiteral("songs"), songs}};
+    for (const auto& [key, value] :
+         {std::pair{QStringLiteral("author"), &manifest.author},
+          std::pair{QStringLiteral("version"), &manifest.version},
+          std::pair{QStringLiteral("description"), &manifest.description}})
+        if (!value->isEmpty())
+            root.insert(key, *value);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
@@ -128,10 +175,30 @@ Result decodeSong(const QJsonValue& value, PackSong& song) {
                             song.file);
         song.edit = *read;
     }
+    for (const auto& [key, value] : creditsOf(song))
+        if (!optionalText(object, key, kMaxCreditLength, false, *value))
+            return unusable(Reason::PackCreditNotALine,
+                            QStringLiteral("song \"%1\": its %2 is not a line of at most %3 "
+                                           "characters")
+                                .arg(song.file, key)
+                                .arg(kMaxCreditLength),
+                            song.file);
+    if (const QJsonValue original = object.value(QStringLiteral("original"));
+        !original.isUndefined()) {
+        const QJsonObject made = original.toObject();
+        song.originalSha256 = made.value(QStringLiteral("sha256")).toString();
+        if (!original.isObject() || !IsDigest(song.originalSha256) ||
+            !wholeNumber(made.value(QStringLiteral("size")), 1, kMaxSongBytes, song.originalSize))
+            return unusable(Reason::PackOriginalNotKnown,
+                            QStringLiteral("song \"%1\" names its game track without a "
+                                           "SHA-256 and a size")
+                                .arg(song.file),
+                            song.file);
+    }
     return {};
 }
 
-// The format and the title, from the manifest's root.
+// The format, the title and who made the pack, from the manifest's root.
 Result decodeHeading(const QJsonObject& root, PackManifest& manifest) {
     qint64 format = 0;
     if (!wholeNumber(root.value(QStringLiteral("format")), 1, 1 << 20, format))
@@ -141,15 +208,18 @@ Result decodeHeading(const QJsonObject& root, PackManifest& manifest) {
         return unusable(Reason::PackNewerFormat,
                         QStringLiteral("format %1, made by a newer Tessaroon").arg(format),
                         QString::number(format));
-    const QJsonValue title = root.value(QStringLiteral("title"));
-    if (title.isUndefined())
-        return {};
-    if (!title.isString() || title.toString().size() > kMaxTitleLength ||
-        hasControlCharacter(title.toString()))
+    if (!optionalText(root, QStringLiteral("title"), kMaxTitleLength, false, manifest.title))
         return unusable(Reason::PackTitleNotALine,
                         QStringLiteral("the title is not a line of at most %1 characters")
                             .arg(kMaxTitleLength));
-    manifest.title = title.toString();
+    if (!optionalText(root, QStringLiteral("author"), kMaxCreditLength, false, manifest.author) ||
+        !optionalText(root, QStringLiteral("version"), kMaxCreditLength, false, manifest.version) ||
+        !optionalText(root, QStringLiteral("description"), kMaxDescriptionLength, true,
+                      manifest.description))
+        return unusable(Reason::PackCreditNotALine,
+                        QStringLiteral("the author, version or description is not text of at "
+                                       "most %1 characters")
+                            .arg(kMaxDescriptionLength));
     return {};
 }
 } // namespace

@@ -27,11 +27,24 @@ struct PackSong {
     // for another version of the game. Told, not applied: the song in the
     // pack is already so.
     SongEdit edit = {};
+    // Who made the song and on what terms, as the pack's maker said; each a
+    // line, empty when not said.
+    QString title;
+    QString artist;
+    QString source;
+    QString licence;
+    // The game's own track the song was made for, as the store kept it when
+    // the pack was saved: empty for a pack that does not say (format 1).
+    QString originalSha256;
+    qint64 originalSize = 0;
 };
 
 // What a pack holds besides its songs: its manifest, pack.json.
 struct PackManifest {
     QString title;
+    QString author;      // a line
+    QString version;     // a line: the pack's own, as its maker numbers it
+    QString description; // lines
     QList<PackSong> songs;
 };
 
@@ -41,7 +54,9 @@ struct PackManifest {
 namespace MusicPack {
 inline const QString kManifestName = QStringLiteral("pack.json");
 // The format this program writes; a newer one is refused (a newer Tessaroon wrote it).
-constexpr int kVersion = 1;
+// 2: who made the pack and its songs, and the game's own track each was
+// made for. A pack of format 1 is still read.
+constexpr int kVersion = 2;
 constexpr qint64 kMaxManifestBytes = 1024 * 1024;
 constexpr int kMaxSongs = 4096;
 // More entries than songs are allowed (a read-me, pictures), within reason.
@@ -49,6 +64,9 @@ constexpr qint64 kMaxEntries = 2 * kMaxSongs;
 constexpr qint64 kMaxSongBytes = qint64(2) * 1024 * 1024 * 1024;
 constexpr qint64 kMaxPackBytes = qint64(64) * 1024 * 1024 * 1024;
 constexpr int kMaxTitleLength = 200;
+// The pack's author and version, and each song's credits.
+constexpr int kMaxCreditLength = 200;
+constexpr int kMaxDescriptionLength = 4000;
 
 QByteArray encode(const PackManifest& manifest);
 // PackUnusable, with what is wrong, for anything but a manifest of a known

@@ -57,6 +57,7 @@ enum class Failure {
     PackUnwritable,      // the pack file cannot be written
     NothingToPack,       // the game holds no replacement whose bytes could go in a pack
     NotInGame,           // the pack names a track this game does not have
+    MadeForAnother,      // the game's own track is not the one the pack was made for
     GameOwnMusic,        // a replacement that is one of the game's own tracks: no pack takes it
     TemporaryUnwritable, // the temporary folder the songs are unpacked into cannot be written
     // The application menu's entry.
@@ -86,6 +87,8 @@ enum class Reason {
     PackNoSize,            // subject: the song's name in the pack
     PackSettingNotAFlag,   // subject: the song's name in the pack
     PackEditNotAnEdit,     // subject: the song's name in the pack
+    PackCreditNotALine,    // subject: the song's name in the pack, or empty for the pack's
+    PackOriginalNotKnown,  // subject: the song's name in the pack
     PackTrackTwice,        // subject: the track's name
     PackSongTwoContents,   // subject: the song's name in the pack
     PackTooManyBytes,

@@ -24,6 +24,14 @@
 
 #include <vector>
 
+QStringList PackPlan::madeForAnother() const {
+    QStringList tracks;
+    for (const Step& step : steps)
+        if (step.madeForAnother)
+            tracks << step.gameTrack;
+    return tracks;
+}
+
 namespace MusicPacks {
 
 namespace {
@@ -81,9 +89,28 @@ Result gameOwnDigests(const GameSession& game, const QList<KeptTrack>& kept,
     return {};
 }
 
+// The game's own version of a track: the store's newest kept original of a
+// replaced one (a link to the game's own file says nothing of its bytes),
+// else the track itself.
+std::optional<TrackContent> keptOwn(const KeptTrack& kept) {
+    if (kept.originals.isEmpty() || kept.newest().isLink())
+        return std::nullopt;
+    return kept.newest();
+}
+
+// Whether the game's own version of the song's track is seen, without
+// reading the track, not to be the one the pack was made for.
+bool seenMadeForAnother(const GameSession& game, const PackSong& song, const KeptTrack& kept) {
+    if (song.originalSha256.isEmpty())
+        return false;
+    if (const std::optional<TrackContent> own = keptOwn(kept))
+        return own->sha256 != song.originalSha256;
+    return QFileInfo(game.trackPath(kept.trackName.isEmpty() ? song.track : kept.trackName))
+               .size() != song.originalSize;
+}
 } // namespace
 
-Result save(GameSession& game, const QString& path, const QString& title, JobProgress& job,
+Result save(GameSession& game, const QString& path, const PackHeading& heading, JobProgress& job,
             PackSaved& saved) {
     saved = {};
     QList<KeptTrack> kept;
@@ -108,7 +135,16 @@ Result save(GameSession& game, const QString& path, const QString& title, JobPro
     if (Result looked = gameOwnDigests(game, kept, sizes, keepGoing, own); !looked.ok())
         return looked;
     PackManifest manifest;
-    manifest.title = title.left(MusicPack::kMaxTitleLength);
+    // Lines, as the manifest's check wants them.
+    const auto line = [](QString text, qsizetype most) {
+        for (QChar& c : text)
+            if (c.category() == QChar::Other_Control)
+                c = u' ';
+        return text.left(most);
+    };
+    manifest.title = line(heading.title, MusicPack::kMaxTitleLength);
+    manifest.author = line(heading.author, MusicPack::kMaxCreditLength);
+    manifest.version = line(heading.version, MusicPack::kMaxCreditLength);
     ZipWriter zip;
     if (Result created = zip.create(path); !created.ok())
         return created;
@@ -136,6 +172,12 @@ Result save(GameSession& game, const QString& path, const QString& title, JobPro
         song.sha256 = track.lastWrittenSha256;
         song.size = QFileInfo(source).size();
         song.edit = track.writtenEdit;
+        // What the song was made for: the game's own track as last kept.
+        if (!track.originals.isEmpty() && !track.newest().isLink() &&
+            IsDigest(track.newest().sha256)) {
+            song.originalSha256 = track.newest().sha256;
+            song.originalSize = track.newest().size;
+        }
         if (Result added = zip.addFile(song.file, source); !added.ok())
             return added;
         manifest.songs << song;
@@ -193,6 +235,12 @@ Result open(const GameSession& game, const QString& path, PackPlan& plan) {
     if (!listing.result.ok())
         return listing.result;
     const Game::TrackNames names(listing.names);
+    QList<KeptTrack> kept;
+    if (Result read = game.keptTracks(kept); !read.ok())
+        return read;
+    QHash<QString, KeptTrack> keptByName;
+    for (const KeptTrack& track : kept)
+        keptByName.insert(track.trackName, track);
     for (const PackSong& song : plan.manifest.songs) {
         const std::optional<ZipReader::Entry> held = zip.find(song.file);
         if (!held)
@@ -206,7 +254,8 @@ Result open(const GameSession& game, const QString& path, PackPlan& plan) {
             plan.notInGame << song.track;
             continue;
         }
-        plan.steps.append({song, *found, !held->readable || held->size != song.size});
+        plan.steps.append({song, *found, !held->readable || held->size != song.size,
+                           seenMadeForAnother(game, song, keptByName.value(*found))});
     }
     return {};
 }
@@ -236,11 +285,44 @@ Result checkRoomFor(const PackPlan& plan, const QString& folder) {
     return {};
 }
 
-// One step of a pack: its song unpacked, and its track replaced with it.
-Result replaceStep(GameSession& game, const PackPlan::Step& step, int index, SongUnpacker& unpacker,
-                   JobProgress& job, LoudnessCache& loudness) {
+// Whether the game's own version of the step's track, read through, is not
+// the one the pack was made for; false for a pack that does not say.
+Result madeForAnother(const GameSession& game, const PackPlan::Step& step, const KeptTrack& kept,
+                      const std::function<bool()>& keepGoing, bool& another) {
+    another = false;
+    if (step.song.originalSha256.isEmpty())
+        return {};
+    if (step.madeForAnother) {
+        another = true;
+        return {};
+    }
+    if (const std::optional<TrackContent> own = keptOwn(kept)) {
+        another = own->sha256 != step.song.originalSha256;
+        return {};
+    }
+    QString sha256;
+    const Result hashed = Sha256OfFile(game.trackPath(step.gameTrack), sha256, keepGoing);
+    if (hashed.cancelled())
+        return hashed;
+    // A track that cannot be read is for its replacement to refuse.
+    another = hashed.ok() && sha256 != step.song.originalSha256;
+    return {};
+}
+
+// One step of a pack: its song unpacked, and its track replaced with it,
+// unless the track is another version than the pack was made for.
+Result replaceStep(GameSession& game, const PackPlan& plan, int index, const KeptTrack& kept,
+                   SongUnpacker& unpacker, JobProgress& job, LoudnessCache& loudness) {
+    const PackPlan::Step& step = plan.steps[index];
+    bool another = false;
+    Result replaced = plan.evenIfDifferent
+                          ? Result()
+                          : madeForAnother(game, step, kept, job.keepGoing(), another);
+    if (replaced.ok() && another)
+        replaced = Result(Failure::MadeForAnother);
     QString song;
-    Result replaced = unpacker.take(index, song);
+    if (replaced.ok())
+        replaced = unpacker.take(index, song);
     if (replaced.ok()) {
         ReplaceOptions options;
         options.matchLoudness = step.song.matchLoudness;
@@ -268,6 +350,12 @@ Result apply(GameSession& game, const PackPlan& plan, JobProgress& job, Loudness
         return {Failure::TemporaryUnwritable, folder.errorString(), QDir::tempPath()};
     if (Result room = checkRoomFor(plan, folder.path()); !room.ok())
         return room;
+    QList<KeptTrack> kept;
+    if (Result read = game.keptTracks(kept); !read.ok())
+        return read;
+    QHash<QString, KeptTrack> keptByName;
+    for (const KeptTrack& track : kept)
+        keptByName.insert(track.trackName, track);
 
     // The record is written once for the whole pack, not once per song: with
     // a thousand songs, writing it whole each time cost most of the pack.
@@ -287,8 +375,8 @@ Result apply(GameSession& game, const PackPlan& plan, JobProgress& job, Loudness
                 continue;
             }
             job.beginPart(i, parts);
-            const Result replaced =
-                replaceStep(game, step, i, unpacker, job, loudness ? *loudness : ownLoudness);
+            const Result replaced = replaceStep(game, plan, i, keptByName.value(step.gameTrack),
+                                                unpacker, job, loudness ? *loudness : ownLoudness);
             if (replaced.ok()) {
                 applied.replaced << step.gameTrack;
             } else {

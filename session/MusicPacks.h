@@ -17,6 +17,14 @@ class GameSession;
 class JobProgress;
 class LoudnessCache;
 
+// What a pack says of itself, as its maker gives it when saving: each a
+// line, cut to MusicPack::kMaxCreditLength (the title to kMaxTitleLength).
+struct PackHeading {
+    QString title = {};
+    QString author = {};
+    QString version = {};
+};
+
 // What saving a pack did: how many songs went in, and the replaced tracks
 // that did not, each with why.
 struct PackSaved {
@@ -33,10 +41,19 @@ struct PackPlan {
         PackSong song;
         QString gameTrack;
         bool damaged = false; // the pack's directory disagrees with the manifest
+        // The game's own track is seen, without reading it, not to be the
+        // one the pack was made for (another version of the game). Applying
+        // reads the others through.
+        bool madeForAnother = false;
     };
     QList<Step> steps;
     // The pack's tracks this game does not have.
     QStringList notInGame;
+    // Whether songs made for another version of a track replace it too;
+    // else such tracks are left, with why.
+    bool evenIfDifferent = false;
+    // The game's tracks seen to be other than the pack was made for.
+    QStringList madeForAnother() const;
 };
 
 // What applying a pack did: the tracks replaced, and the others with why
@@ -59,7 +76,7 @@ namespace MusicPacks {
 // the track itself while it still holds it), into the zip file at `path`:
 // NothingToPack when no replacement's bytes can go in. The game's own music
 // never goes in, even where a replacement is another of its tracks.
-Result save(GameSession& game, const QString& path, const QString& title, JobProgress& job,
+Result save(GameSession& game, const QString& path, const PackHeading& heading, JobProgress& job,
             PackSaved& saved);
 
 // Reads and checks the pack at `path` and matches its tracks to the game's.

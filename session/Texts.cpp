@@ -81,6 +81,14 @@ QString packProblem(const Result& result) {
         return QStringLiteral("%1有一项设置不是 true 或 false").arg(subject);
     case Reason::PackEditNotAnEdit:
         return QStringLiteral("%1的剪辑不是能用的剪辑").arg(subject);
+    case Reason::PackCreditNotALine:
+        return subject.isEmpty() ? QStringLiteral("它的作者、版本或说明太长，或者含有控制字符")
+                                 : QStringLiteral("%1的标题、艺术家、来源或许可不是一行不超过 %2 "
+                                                  "个字的文字")
+                                       .arg(subject)
+                                       .arg(MusicPack::kMaxCreditLength);
+    case Reason::PackOriginalNotKnown:
+        return QStringLiteral("%1没有写全它是为哪个版本的游戏音乐做的").arg(subject);
     case Reason::PackTrackTwice:
         return QStringLiteral("要替换的音乐%1出现了两次").arg(subject);
     case Reason::PackSongTwoContents:
@@ -202,6 +210,8 @@ QString reason(const Result& result) {
                    : QStringLiteral("没有可以放进音乐包的音乐：\n") + trackLines(result, reason);
     case Failure::NotInGame:
         return QStringLiteral("这个游戏没有这首音乐。");
+    case Failure::MadeForAnother:
+        return QStringLiteral("和音乐包制作时的版本不同。");
     case Failure::GameOwnMusic:
         return QStringLiteral("这是游戏自己的音乐，不放进音乐包。");
     case Failure::DesktopEntryUnwritable:
@@ -540,6 +550,7 @@ QString packSkipReason(const Result& result) {
     case Failure::Cancelled:
         return QStringLiteral("停下了，这首音乐没有改动。");
     case Failure::NotInGame:
+    case Failure::MadeForAnother:
     case Failure::PackSongDamaged:
         return reason(result);
     default:
@@ -555,6 +566,17 @@ QString packQuestion(const PackPlan& plan) {
     lines << QStringLiteral("将用音乐包“%1”替换这个游戏的 %2 首音乐。")
                  .arg(escapedName(title))
                  .arg(plan.steps.size());
+    QStringList about;
+    if (!plan.manifest.author.isEmpty())
+        about << QStringLiteral("作者：%1").arg(escapedName(plan.manifest.author));
+    if (!plan.manifest.version.isEmpty())
+        about << QStringLiteral("版本：%1").arg(escapedName(plan.manifest.version));
+    if (!about.isEmpty())
+        lines << about.join(QStringLiteral("，"));
+    if (const QStringList different = plan.madeForAnother(); !different.isEmpty())
+        lines << QStringLiteral("有 %1 首音乐和音乐包制作时的版本不同：%2")
+                     .arg(different.size())
+                     .arg(someNames(different, 10));
     if (!plan.notInGame.isEmpty())
         lines << QStringLiteral("音乐包里有 %1 首音乐这个游戏没有：%2")
                      .arg(plan.notInGame.size())

@@ -287,6 +287,19 @@ inline const QString kTitleOption = QStringLiteral("音乐包的名字（与 --s
 inline const QString kApplyPackOption = QStringLiteral(
     "用音乐包替换这个游戏的音乐，一首接一首；原始音乐会先保存，可以用 --restore-all 还原。");
 inline const QString kTitleWithoutSavePack = QStringLiteral("--title 要和 --save-pack 一起用。");
+inline const QString kAuthorOption = QStringLiteral("音乐包的作者（与 --save-pack 一起用）。");
+inline const QString kAuthorWithoutSavePack = QStringLiteral("--author 要和 --save-pack 一起用。");
+inline const QString kPackVersionOption =
+    QStringLiteral("音乐包自己的版本，例如 1.2（与 --save-pack 一起用）。");
+inline const QString kPackVersionWithoutSavePack =
+    QStringLiteral("--pack-version 要和 --save-pack 一起用。");
+inline const QString kEvenIfDifferentOption =
+    QStringLiteral("游戏的音乐和音乐包制作时的版本不同时也替换（与 --apply-pack 一起用；"
+                   "不加时跳过这些音乐，并说明原因）。");
+inline const QString kEvenIfDifferentWithoutApplyPack =
+    QStringLiteral("--even-if-different 要和 --apply-pack 一起用。");
+inline const QString kApplyDifferentToo = QStringLiteral("全部应用");
+inline const QString kSkipDifferent = QStringLiteral("跳过这些音乐");
 // "音乐包已保存：FILE（3 首音乐）。", and the replaced tracks left out, with why.
 QString packSaved(const QString& path, const PackSaved& saved);
 // The question before a pack is applied: how many tracks, which it has that

@@ -790,9 +790,10 @@ void CommandLineTest::refusalsSpeakOneLanguage_data() {
     QTest::newRow("no zip") << QByteArray("not a zip") << QStringLiteral("不是zip文件");
     QTest::newRow("no manifest") << QByteArray() << QStringLiteral("里面没有 pack.json");
     QTest::newRow("not JSON") << QByteArray("{\"format\": 1,") << QStringLiteral("不是 JSON 格式");
-    QTest::newRow("a newer format") << pack(QStringLiteral("t"), QStringLiteral("battle.mp3"))
-                                           .replace("\"format\": 1", "\"format\": 7")
-                                    << QStringLiteral("更新版本的 Tessaroon 做的（格式 7）");
+    QTest::newRow("a newer format")
+        << pack(QStringLiteral("t"), QStringLiteral("battle.mp3"))
+               .replace("\"format\": " + QByteArray::number(MusicPack::kVersion), "\"format\": 7")
+        << QStringLiteral("更新版本的 Tessaroon 做的（格式 7）");
     QTest::newRow("a NUL in a track's name")
         << pack(QStringLiteral("t"), QStringLiteral("bat\u0000tle.mp3"))
         << QStringLiteral("“bat\\x00tle.mp3”不是一个简单的文件名");

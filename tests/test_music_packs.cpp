@@ -97,7 +97,8 @@ QByteArray manifestOf(const QList<PackSong>& songs, int format = MusicPack::kVer
     manifest.songs = songs;
     QByteArray bytes = MusicPack::encode(manifest);
     if (format != MusicPack::kVersion)
-        bytes.replace("\"format\": 1", "\"format\": " + QByteArray::number(format));
+        bytes.replace("\"format\": " + QByteArray::number(MusicPack::kVersion),
+                      "\"format\": " + QByteArray::number(format));
     return bytes;
 }
 
@@ -142,7 +143,93 @@ private slots:
     void unusableTemporaryFolderWritesNothing();
     void manifestRoundTripsAndRefusesBadNames();
     void aPackKilledAtAnyMomentLosesNothing();
+    void aPackKnowsTheGameTracksItWasMadeFor_data();
+    void aPackKnowsTheGameTracksItWasMadeFor();
 };
+
+// A pack says who made it and, for each song, the game's own track it was
+// made for, as the store kept it. On another install, a track of another
+// version of the game (an update, or bytes another program wrote) is left,
+// with why, unless told --even-if-different; one replaced before through
+// the store is still the version the pack was made for.
+void MusicPacksTest::aPackKnowsTheGameTracksItWasMadeFor_data() {
+    QTest::addColumn<QByteArray>("battle"); // the second install's own battle.mp3
+    QTest::addColumn<bool>("replacedBefore");
+    QTest::addColumn<bool>("evenIfDifferent");
+    QTest::addColumn<bool>("written");
+    const QByteArray same = gameTracks()[0].second;
+    const QByteArray otherSize = mp3Bytes(30500, 'b');
+    const QByteArray sameSize = mp3Bytes(30000, 'x');
+    QTest::newRow("the same version") << same << false << false << true;
+    QTest::newRow("another version, another size") << otherSize << false << false << false;
+    QTest::newRow("another version, the same size") << sameSize << false << false << false;
+    QTest::newRow("another version, even so") << sameSize << false << true << true;
+    QTest::newRow("the same version, replaced before") << same << true << false << true;
+}
+
+void MusicPacksTest::aPackKnowsTheGameTracksItWasMadeFor() {
+    QFETCH(QByteArray, battle);
+    QFETCH(bool, replacedBefore);
+    QFETCH(bool, evenIfDifferent);
+    QFETCH(bool, written);
+    GameFixture fixture;
+    fixture.makeGame(QStringLiteral("first"), gameTracks());
+    const QString dataA = fixture.path(QStringLiteral("dataA"));
+    const QByteArray songBytes = mp3Bytes(40000, 'p');
+    const QString song = fixture.song(QStringLiteral("song.mp3"), songBytes);
+    const auto replace = [&](const QString& game, const QString& with, const QString& data) {
+        const Run replacing =
+            run({QStringLiteral("--game"), fixture.game(game), QStringLiteral("--replace"),
+                 QStringLiteral("battle.mp3"), QStringLiteral("--with"), with},
+                data);
+        QVERIFY2(replacing.code == 0, qPrintable(replacing.err));
+    };
+    replace(QStringLiteral("first"), song, dataA);
+    const QString pack = fixture.path(QStringLiteral("pack.zip"));
+    const Run saving =
+        run({QStringLiteral("--game"), fixture.game(QStringLiteral("first")),
+             QStringLiteral("--save-pack"), pack, QStringLiteral("--author"),
+             QStringLiteral("小林"), QStringLiteral("--pack-version"), QStringLiteral("1.2")},
+            dataA);
+    QVERIFY2(saving.code == 0, qPrintable(saving.err));
+    ZipReader zip;
+    QVERIFY(zip.open(pack).ok());
+    QByteArray bytes;
+    QVERIFY(zip.read(
+                   *zip.find(MusicPack::kManifestName), MusicPack::kMaxManifestBytes,
+                   [&bytes](QByteArrayView block) {
+                       bytes.append(block);
+                       return true;
+                   },
+                   [] { return Result(); })
+                .ok());
+    PackManifest manifest;
+    QVERIFY(MusicPack::decode(bytes, manifest).ok());
+    QCOMPARE(manifest.author, QStringLiteral("小林"));
+    QCOMPARE(manifest.version, QStringLiteral("1.2"));
+    QCOMPARE(manifest.songs.size(), 1);
+    QCOMPARE(manifest.songs[0].originalSha256, Sha256OfBytes(gameTracks()[0].second));
+    QCOMPARE(manifest.songs[0].originalSize, gameTracks()[0].second.size());
+
+    std::vector<std::pair<QString, QByteArray>> tracks = gameTracks();
+    tracks[0].second = battle;
+    fixture.makeGame(QStringLiteral("second"), tracks);
+    const QString dataB = fixture.path(QStringLiteral("dataB"));
+    if (replacedBefore)
+        replace(QStringLiteral("second"),
+                fixture.song(QStringLiteral("other.mp3"), mp3Bytes(41000, 'o')), dataB);
+    QStringList args{QStringLiteral("--game"), fixture.game(QStringLiteral("second")),
+                     QStringLiteral("--apply-pack"), pack};
+    if (evenIfDifferent)
+        args << QStringLiteral("--even-if-different");
+    const Run applying = run(args, dataB);
+    QCOMPARE(applying.code, written ? 0 : 1);
+    QCOMPARE(readFile(fixture.track(QStringLiteral("battle.mp3"), QStringLiteral("second"))),
+             written ? songBytes : battle);
+    QCOMPARE(applying.err.contains(QStringLiteral("battle.mp3：") +
+                                   Texts::reason(Result(Failure::MadeForAnother))),
+             !written);
+}
 
 // Three tracks replaced on one install, saved, the songs gone; a fresh install
 // with a fresh data folder gets the same bytes, its own originals are kept,
@@ -280,7 +367,8 @@ void MusicPacksTest::hostilePackChangesNothing_data() {
                writePack(path, QByteArray(MusicPack::kMaxManifestBytes + 1, ' ') + "{}", {});
            })
         << QStringLiteral("pack.json: more than");
-    QTest::newRow("newer format") << packOf({good}, {QStringLiteral("songs/a.mp3")}, 2)
+    QTest::newRow("newer format") << packOf({good}, {QStringLiteral("songs/a.mp3")},
+                                            MusicPack::kVersion + 1)
                                   << QStringLiteral("made by a newer Tessaroon");
     QTest::newRow("track climbs out")
         << packOf({with([](PackSong& s) { s.track = QStringLiteral("../soul.exe"); })})
@@ -336,6 +424,24 @@ void MusicPacksTest::hostilePackChangesNothing_data() {
             writePack(path, manifest, {{QStringLiteral("songs/a.mp3"), song}});
         }) << QStringLiteral("has an edit that is none");
     }
+    // What a pack says of who made it and for what is input too.
+    QTest::newRow("a title too long") << packOf({with([](PackSong& s) {
+        s.title = QString(MusicPack::kMaxCreditLength + 1, u'x');
+    })}) << QStringLiteral("its title is not a line");
+    QTest::newRow("a control character in a credit")
+        << packOf({with([](PackSong& s) { s.artist = QStringLiteral("a\u0007b"); })})
+        << QStringLiteral("its artist is not a line");
+    QTest::newRow("its game track without a digest") << packOf({with([](PackSong& s) {
+        s.originalSha256 = QStringLiteral("00");
+        s.originalSize = 5;
+    })}) << QStringLiteral("names its game track without a SHA-256");
+    QTest::newRow("an author on two lines")
+        << std::function<void(const QString&)>([good, song](const QString& path) {
+               QByteArray manifest = manifestOf({good});
+               manifest.replace("\"songs\"", "\"author\": \"a\\nb\", \"songs\"");
+               writePack(path, manifest, {{QStringLiteral("songs/a.mp3"), song}});
+           })
+        << QStringLiteral("the author, version or description");
     // Damaged songs: the checks pass, the bytes do not.
     QTest::newRow("other bytes than its digest")
         << packOf({with([](PackSong& s) { s.sha256 = QString(64, u'a'); })})

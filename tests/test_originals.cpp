@@ -126,6 +126,8 @@ private slots:
     void forgetAsksThenDropsTheOriginals();
     void overwrittenReplacementIsMarkedToldAndReapplied();
     void musicPackIsSavedAndAppliedFromTheTrackMenu();
+    void aPackForAnotherVersionAsksWhatToDo_data();
+    void aPackForAnotherVersionAsksWhatToDo();
     void killedWhileKeepingLeavesNoHalfOriginal_data();
     void killedWhileKeepingLeavesNoHalfOriginal();
     void linkedTrackIsRestoredAsTheLink();
@@ -475,6 +477,52 @@ void OriginalsTest::musicPackIsSavedAndAppliedFromTheTrackMenu() {
     RestoreAllTracks(scene.test.context());
     QCOMPARE(readFile(scene.track("other")), kOriginalTrack);
     QCOMPARE(readFile(scene.track("other", "calm.mp3")), "calm " + kOriginalTrack);
+}
+
+// A pack made for another version of a track: the question names it and
+// asks whether to leave it, apply it too, or cancel; the summary says why a
+// track was left.
+void OriginalsTest::aPackForAnotherVersionAsksWhatToDo_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("written");
+    QTest::newRow(qPrintable(Texts::kSkipDifferent)) << 0 << false;
+    QTest::newRow(qPrintable(Texts::kApplyDifferentToo)) << 1 << true;
+    QTest::newRow(qPrintable(Texts::kCancelAnswer)) << 2 << false;
+}
+
+void OriginalsTest::aPackForAnotherVersionAsksWhatToDo() {
+    QFETCH(int, answer);
+    QFETCH(bool, written);
+    Scene scene;
+    scene.makeGame();
+    const QByteArray updated = "updated " + kOriginalTrack;
+    scene.makeGame("other", updated);
+    const auto trigger = [&scene](const char* name) {
+        QAction* found =
+            scene.test.window.trackMenu()->findChild<QAction*>(QString::fromLatin1(name));
+        QVERIFY(found && found->isEnabled());
+        found->trigger();
+    };
+    scene.open();
+    scene.replaceWith(scene.song('a'));
+    const QString pack = scene.path(QStringLiteral("pack.zip"));
+    scene.test.ui.fileAnswers << pack;
+    trigger("savePackAction");
+    scene.open("other");
+    scene.test.ui.fileAnswers << pack;
+    scene.test.ui.askAnswer = answer;
+    trigger("applyPackAction");
+    QCOMPARE(scene.test.ui.questions.size(), size_t(1));
+    QCOMPARE(scene.test.ui.questions.back().answers,
+             QStringList({Texts::kSkipDifferent, Texts::kApplyDifferentToo, Texts::kCancelAnswer}));
+    QVERIFY2(scene.test.ui.questions.back().text.contains(
+                 QStringLiteral("有 1 首音乐和音乐包制作时的版本不同：battle.mp3")),
+             qPrintable(scene.test.ui.questions.back().text));
+    QCOMPARE(readFile(scene.track("other")), written ? mp3Bytes(20000, 'a') : updated);
+    if (answer == 0)
+        QVERIFY2(scene.lastMessage().contains(QStringLiteral("battle.mp3：") +
+                                              Texts::reason(Result(Failure::MadeForAnother))),
+                 scene.allMessages());
 }
 
 void OriginalsTest::killedWhileKeepingLeavesNoHalfOriginal_data() {

@@ -969,7 +969,7 @@ private slots:
         const QString pack = scene.fixture.path(QStringLiteral("pack.zip"));
         JobProgress job;
         PackSaved saved;
-        QVERIFY(MusicPacks::save(game, pack, QStringLiteral("loops"), job, saved).ok());
+        QVERIFY(MusicPacks::save(game, pack, {.title = QStringLiteral("loops")}, job, saved).ok());
 
         GameFixture other;
         other.makeGame(QStringLiteral("orvendel"), {{QStringLiteral("battle.mp3"), mp3Bytes()}});

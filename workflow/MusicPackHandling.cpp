@@ -56,7 +56,8 @@ void SaveMusicPack(const WorkflowContext& context) {
         path += QStringLiteral(".zip");
     PackSaved saved;
     const Result outcome = RunTrackWork(context, [&](JobProgress& job) {
-        return MusicPacks::save(game, path, QFileInfo(path).completeBaseName(), job, saved);
+        return MusicPacks::save(game, path, {.title = QFileInfo(path).completeBaseName()}, job,
+                                saved);
     });
     if (outcome.ok())
         ui.messageBox(Texts::packSaved(path, saved), MessageKind::Notice, Texts::kNoticeTitle);
@@ -86,8 +87,18 @@ void ApplyMusicPack(const WorkflowContext& context) {
         ui.messageBox(Texts::kNoPackSongsForGame, MessageKind::Notice, Texts::kNoticeTitle);
         return;
     }
-    if (!ui.confirm(Texts::packQuestion(plan), Texts::kApplyPackTitle))
+    // Tracks seen to be other than the pack was made for are left unless
+    // the user says otherwise; the others are read through as they go.
+    if (!plan.madeForAnother().isEmpty()) {
+        const int answer =
+            ui.ask(Texts::packQuestion(plan), Texts::kApplyPackTitle,
+                   {Texts::kSkipDifferent, Texts::kApplyDifferentToo, Texts::kCancelAnswer});
+        if (answer != 0 && answer != 1)
+            return;
+        plan.evenIfDifferent = answer == 1;
+    } else if (!ui.confirm(Texts::packQuestion(plan), Texts::kApplyPackTitle)) {
         return;
+    }
     context.services.audio.stop(); // a track may be the one playing
 
     std::atomic<bool> stopAfterTrack{false};
