@@ -135,6 +135,11 @@ bool makePack(const QString& path, const QByteArray& tone, int songs) {
         entry.file = QStringLiteral("songs/") + trackName(i);
         entry.sha256 = Sha256OfBytes(bytes);
         entry.size = bytes.size();
+        // As a pack saved now says: the game's own track each was made for,
+        // which applying reads through before it writes.
+        const QByteArray own = tone + QByteArray::number(i);
+        entry.originalSha256 = Sha256OfBytes(own);
+        entry.originalSize = own.size();
         manifest.songs << entry;
         if (!zip.addBytes(entry.file, bytes).ok())
             return false;
