@@ -519,10 +519,13 @@ void OriginalsTest::aPackForAnotherVersionAsksWhatToDo() {
                  QStringLiteral("有 1 首音乐和音乐包制作时的版本不同：battle.mp3")),
              qPrintable(scene.test.ui.questions.back().text));
     QCOMPARE(readFile(scene.track("other")), written ? mp3Bytes(20000, 'a') : updated);
-    if (answer == 0)
+    // Left as the user chose: told, as no error.
+    if (answer == 0) {
         QVERIFY2(scene.lastMessage().contains(QStringLiteral("battle.mp3：") +
                                               Texts::reason(Result(Failure::MadeForAnother))),
                  scene.allMessages());
+        QCOMPARE(scene.test.ui.messages.back().flags, int(MessageKind::Notice));
+    }
 }
 
 void OriginalsTest::killedWhileKeepingLeavesNoHalfOriginal_data() {

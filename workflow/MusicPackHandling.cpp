@@ -27,9 +27,13 @@ namespace {
 // The summary names this many skipped tracks; a message box holds no more.
 constexpr int kSummaryLines = 20;
 
+// Tracks left because the user stopped, or chose to leave those of another
+// version, are no error.
 bool nothingFailed(const PackApplied& applied) {
-    return std::all_of(applied.skipped.begin(), applied.skipped.end(),
-                       [](const TrackResult& track) { return track.result.cancelled(); });
+    return std::all_of(
+        applied.skipped.begin(), applied.skipped.end(), [](const TrackResult& track) {
+            return track.result.cancelled() || track.result.failure == Failure::MadeForAnother;
+        });
 }
 } // namespace
 
@@ -134,7 +138,7 @@ void ApplyMusicPack(const WorkflowContext& context) {
         if (!outcome.ok())
             ui.messageBox(Texts::reason(outcome), MessageKind::Error, Texts::kErrorTitle);
         else
-            // Tracks left because the user stopped are no error.
+            // Tracks left because the user stopped, or chose to, are no error.
             ui.messageBox(Texts::packSummary(applied, kSummaryLines),
                           nothingFailed(applied) ? MessageKind::Notice : MessageKind::Error,
                           nothingFailed(applied) ? Texts::kNoticeTitle : Texts::kErrorTitle);
