@@ -89,6 +89,16 @@ Result gameOwnDigests(const GameSession& game, const QList<KeptTrack>& kept,
     return {};
 }
 
+// What the store keeps of the game's tracks, by the track's name.
+Result keptTracksByName(const GameSession& game, QHash<QString, KeptTrack>& byName) {
+    QList<KeptTrack> kept;
+    if (Result read = game.keptTracks(kept); !read.ok())
+        return read;
+    for (const KeptTrack& track : kept)
+        byName.insert(track.trackName, track);
+    return {};
+}
+
 // The game's own version of a track: the store's newest kept original of a
 // replaced one (a link to the game's own file says nothing of its bytes),
 // else the track itself.
@@ -235,12 +245,9 @@ Result open(const GameSession& game, const QString& path, PackPlan& plan) {
     if (!listing.result.ok())
         return listing.result;
     const Game::TrackNames names(listing.names);
-    QList<KeptTrack> kept;
-    if (Result read = game.keptTracks(kept); !read.ok())
-        return read;
     QHash<QString, KeptTrack> keptByName;
-    for (const KeptTrack& track : kept)
-        keptByName.insert(track.trackName, track);
+    if (Result read = keptTracksByName(game, keptByName); !read.ok())
+        return read;
     for (const PackSong& song : plan.manifest.songs) {
         const std::optional<ZipReader::Entry> held = zip.find(song.file);
         if (!held)
@@ -350,12 +357,9 @@ Result apply(GameSession& game, const PackPlan& plan, JobProgress& job, Loudness
         return {Failure::TemporaryUnwritable, folder.errorString(), QDir::tempPath()};
     if (Result room = checkRoomFor(plan, folder.path()); !room.ok())
         return room;
-    QList<KeptTrack> kept;
-    if (Result read = game.keptTracks(kept); !read.ok())
-        return read;
     QHash<QString, KeptTrack> keptByName;
-    for (const KeptTrack& track : kept)
-        keptByName.insert(track.trackName, track);
+    if (Result read = keptTracksByName(game, keptByName); !read.ok())
+        return read;
 
     // The record is written once for the whole pack, not once per song: with
     // a thousand songs, writing it whole each time cost most of the pack.
