@@ -80,7 +80,10 @@ if [ "$mode" = work ]; then
     n=$((n + 1)); step $n replace-town-s3-matched tessaroon --game "$game" --replace town.mp3 --with "$fixtures/s3.mp3" --match-loudness
     n=$((n + 1)); step $n update-battle update_battle
     n=$((n + 1)); step $n reapply tessaroon --game "$game" --reapply
-    n=$((n + 1)); step $n apply-pack tessaroon --game "$game" --apply-pack "$fixtures/pack.zip"
+    # The pack was made before the update above, for the battle track the
+    # game had then: told to write it all the same, as both tracks are what
+    # a cut in a pack's transaction is to be tried on.
+    n=$((n + 1)); step $n apply-pack tessaroon --game "$game" --apply-pack "$fixtures/pack.zip" --even-if-different
     n=$((n + 1)); step $n restore-all tessaroon --game "$game" --restore-all
     n=$((n + 1)); step $n forget-battle tessaroon --game "$game" --forget battle.mp3
   done
