@@ -17,11 +17,13 @@
 #include "session/ProgramServices.h"
 #include "session/ProgramSetup.h"
 #include "session/Texts.h"
+#include "session/TrackPools.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cstdio>
@@ -495,6 +497,189 @@ QString editPastSong(const Invocation& call, const QString& song, const SongEdit
     return {};
 }
 
+// The edit `song` is written with: the one asked for (with the loop found in
+// the song, for --loop auto), else the one the window kept for the song,
+// unless --no-edit. Nothing, with the exit code said, when the song has no
+// loop or the edit asks for more than the song holds.
+std::optional<SongEdit> editForSong(const Invocation& call, SongEdit edit, bool findLoop,
+                                    const QString& song, int& code) {
+    if (findLoop) {
+        FoundLoop loop;
+        if (const Result found = FindSongLoop(QFileInfo(song).absoluteFilePath(), loop);
+            !found.ok()) {
+            code = refuseFile(song, found);
+            return std::nullopt;
+        }
+        printLine(stderr, Texts::foundLoopText(loop.start, loop.end, loop.score));
+        edit.loop = std::pair{loop.start, loop.end};
+    } else if (const QString past = editPastSong(call, song, edit); !past.isEmpty()) {
+        code = usageError(past);
+        return std::nullopt;
+    } else if (edit.isNone() && !call.isSet(QStringLiteral("no-edit"))) {
+        // As the window writes the song: with the edit kept for it.
+        if (const std::optional<SongEdit> kept =
+                SongEditStore(SongEditStore::folderBeside(call.services->originals.root()))
+                    .findForSong(QFileInfo(song).absoluteFilePath());
+            kept && !kept->isNone()) {
+            printLine(stderr, Texts::keptSongEditText(*kept));
+            edit = *kept;
+        }
+    }
+    return edit;
+}
+
+// --pool TRACK --add FILE...: each file with the edit and options asked for
+// (or kept for it), into the track's pool; a warning for a song far from the
+// track's length.
+int addToPool(const Invocation& call, const QString& track) {
+    QString misuse;
+    bool findLoop = false;
+    const std::optional<SongEdit> asked = songEditOf(call, misuse, findLoop);
+    if (!asked)
+        return usageError(misuse);
+    QList<GameSession::PoolFile> files;
+    for (const QString& file : call.files()) {
+        int code = kSuccess;
+        const std::optional<SongEdit> edit = editForSong(call, *asked, findLoop, file, code);
+        if (!edit)
+            return code;
+        files.append({QFileInfo(file).absoluteFilePath(),
+                      {.sha256 = {},
+                       .name = QFileInfo(file).fileName(),
+                       .edit = *edit,
+                       .matchLoudness = call.isSet(QStringLiteral("match-loudness")),
+                       .fitFormat = call.isSet(QStringLiteral("convert"))}});
+    }
+    TrackPool pool;
+    if (const Result read = TrackPools::poolOf(*call.game, track, pool); !read.ok())
+        return refuse(Texts::reason(read), read);
+    const qsizetype before = pool.songs.size();
+    const Result added = runWithProgress(Texts::kAddingToPoolLabel, [&](JobProgress& job) {
+        return call.game->addToPool(track, files, job);
+    });
+    if (!added.ok()) {
+        // A song the pool cannot take is named: there may be many.
+        for (const GameSession::PoolFile& file : files)
+            if (file.path == added.path)
+                return refuseFile(file.settings.name, added);
+        return refuse(Texts::reason(added), added);
+    }
+    if (const Result read = TrackPools::poolOf(*call.game, track, pool); !read.ok())
+        return refuse(Texts::reason(read), read);
+    const int fresh = int(pool.songs.size() - before);
+    printLine(stdout, Texts::poolAdded(track, fresh, int(pool.songs.size())));
+    if (fresh < files.size())
+        printLine(stderr, Texts::poolHeldAlready(int(files.size()) - fresh));
+    double trackSeconds = 0;
+    if (!call.game->trackLength(track, trackSeconds).ok())
+        return kSuccess; // nothing to measure the songs against
+    for (const GameSession::PoolFile& file : files) {
+        const std::optional<double> seconds =
+            TrackPools::writtenSeconds(file.path, file.settings, trackSeconds);
+        if (seconds && TrackPools::farFromTrack(*seconds, trackSeconds))
+            printLine(stderr, Texts::farFromTrack(file.settings.name, *seconds, trackSeconds));
+    }
+    return kSuccess;
+}
+
+int removeFromPool(const Invocation& call, const QString& track) {
+    TrackPool pool;
+    if (const Result read = TrackPools::poolOf(*call.game, track, pool); !read.ok())
+        return refuse(Texts::reason(read), read);
+    const QString given = call.value(QStringLiteral("remove"));
+    if (pool.isEmpty())
+        return refuse(Texts::reason(Result(Failure::NoPool)));
+    const std::optional<QString> sha256 = TrackPools::findSong(pool, given);
+    if (!sha256)
+        return refuse(Texts::notInPool(given));
+    const QString name = pool.song(*sha256)->name;
+    if (const Result removed = call.game->removeFromPool(track, *sha256); !removed.ok())
+        return refuse(Texts::reason(removed), removed);
+    printLine(stdout, Texts::poolRemoved(track, name, int(pool.songs.size()) - 1));
+    return kSuccess;
+}
+
+// The pool's songs, a line each, then its last picks.
+int listPool(const Invocation& call, const QString& track) {
+    TrackPool pool;
+    if (const Result read = TrackPools::poolOf(*call.game, track, pool); !read.ok())
+        return refuse(Texts::reason(read), read);
+    if (pool.isEmpty())
+        return refuse(Texts::reason(Result(Failure::NoPool)));
+    double trackSeconds = 0;
+    const bool trackKnown = call.game->trackLength(track, trackSeconds).ok();
+    for (int i = 0; i < pool.songs.size(); ++i) {
+        const PoolSong& song = pool.songs[i];
+        printLine(stdout, Texts::poolSongLine(
+                              i + 1, song,
+                              TrackPools::writtenSeconds(call.game->keptFilePath(song.sha256), song,
+                                                         trackKnown ? trackSeconds : 0)));
+    }
+    if (!pool.picks.isEmpty())
+        printLine(stdout, Texts::kRecentPicks);
+    for (auto pick = pool.picks.crbegin(); pick != pool.picks.crend(); ++pick) {
+        const PoolSong* song = pool.song(pick->sha256);
+        printLine(stdout, Texts::poolPickLine(*pick, song ? song->name : QString()));
+    }
+    return kSuccess;
+}
+
+int poolAction(const Invocation& call) {
+    const std::optional<QString> track =
+        findTrack(*call.game, call.value(QStringLiteral("pool")), GameSession::Among::GameTracks);
+    if (!track)
+        return kRefused;
+    const bool adding = call.isSet(QStringLiteral("add"));
+    const bool removing = call.isSet(QStringLiteral("remove"));
+    if (int(adding) + int(removing) + int(call.isSet(QStringLiteral("list"))) > 1)
+        return usageError(Texts::kPoolOneWay);
+    if (adding && call.files().isEmpty())
+        return usageError(Texts::kAddWithoutFiles);
+    if (adding)
+        return addToPool(call, *track);
+    if (removing)
+        return removeFromPool(call, *track);
+    return listPool(call, *track);
+}
+
+int listPools(const GameSession& game) {
+    QList<KeptTrack> tracks;
+    if (const Result read = TrackPools::withPools(game, tracks); !read.ok())
+        return refuse(Texts::reason(read), read);
+    if (tracks.isEmpty())
+        printLine(stderr, Texts::kNoPools);
+    for (const KeptTrack& track : tracks) {
+        const PoolSong* last = track.pool.song(track.pool.lastPicked());
+        printLine(stdout, Texts::poolLine(track.trackName, int(track.pool.songs.size()),
+                                          last ? last->name : QString()));
+    }
+    return kSuccess;
+}
+
+// Every track with a pool gets another of its songs, in one run with one
+// progress line; exit code 1 naming each track that could not be changed.
+int shuffleTracks(GameSession& game, const QString& loudnessFolder) {
+    LoudnessCache loudness;
+    loudness.rememberIn(loudnessFolder);
+    PoolShuffled shuffled;
+    const Result outcome = runWithProgress(Texts::kShufflingLabel, [&](JobProgress& job) {
+        return TrackPools::shuffle(
+            game, {}, job, &loudness,
+            [](quint32 n) { return QRandomGenerator::global()->bounded(n); }, {}, shuffled);
+    });
+    if (outcome.failure == Failure::NoPool)
+        return refuse(Texts::kNoPools);
+    if (!outcome.ok())
+        return refuse(Texts::reason(outcome), outcome);
+    for (const PoolShuffled::Pick& pick : shuffled.picked)
+        printLine(stdout, Texts::shuffledLine(pick.track, pick.song));
+    if (shuffled.allChanged())
+        return kSuccess;
+    for (const QString& line : Texts::shuffleFailures(shuffled.failed).split(u'\n'))
+        printLine(stderr, line);
+    return kRefused;
+}
+
 // What an action needs besides its own options.
 enum class Needs { Nothing, Files, Game };
 
@@ -515,6 +700,11 @@ struct OptionRow {
     QStringList goesWith;
     bool needed = false;
     QString misused;
+    // An action that takes other actions' options as its own when they are
+    // given with it (--pool TRACK --list), and the option after which it
+    // takes files (--add FILE...).
+    QStringList takesAlong = {};
+    QString filesAfter = {};
 
     bool isAction() const { return bool(run); }
 };
@@ -533,6 +723,12 @@ QList<OptionRow> commandLineRows() {
         row.withoutFiles = withoutFiles;
         return row;
     };
+    const auto takingAlong = [](OptionRow row, const QStringList& actions,
+                                const QString& filesAfter) {
+        row.takesAlong = actions;
+        row.filesAfter = filesAfter;
+        return row;
+    };
     const auto goesWith = [](OptionRow row, const QStringList& actions, const QString& misused,
                              bool needed = false) {
         row.goesWith = actions;
@@ -543,41 +739,25 @@ QList<OptionRow> commandLineRows() {
     QList<OptionRow> rows{
         action(flag(QStringLiteral("list"), Texts::kListOption),
                [](const Invocation& call) { return listTracks(*call.game, *call.settled); }),
-        action(
-            valued(QStringLiteral("replace"), QStringLiteral("TRACK"), Texts::kReplaceOption),
-            [](const Invocation& call) {
-                QString misuse;
-                bool findLoop = false;
-                std::optional<SongEdit> edit = songEditOf(call, misuse, findLoop);
-                if (!edit)
-                    return usageError(misuse);
-                const QString song = call.value(QStringLiteral("with"));
-                if (findLoop) {
-                    FoundLoop loop;
-                    if (const Result found = FindSongLoop(QFileInfo(song).absoluteFilePath(), loop);
-                        !found.ok())
-                        return refuseFile(song, found);
-                    printLine(stderr, Texts::foundLoopText(loop.start, loop.end, loop.score));
-                    edit->loop = std::pair{loop.start, loop.end};
-                } else if (const QString past = editPastSong(call, song, *edit); !past.isEmpty()) {
-                    return usageError(past);
-                } else if (edit->isNone() && !call.isSet(QStringLiteral("no-edit"))) {
-                    // As the window writes the song: with the edit kept for it.
-                    if (const std::optional<SongEdit> kept =
-                            SongEditStore(
-                                SongEditStore::folderBeside(call.services->originals.root()))
-                                .findForSong(QFileInfo(song).absoluteFilePath());
-                        kept && !kept->isNone()) {
-                        printLine(stderr, Texts::keptSongEditText(*kept));
-                        edit = kept;
-                    }
-                }
-                return replaceTrack(*call.game, call.value(QStringLiteral("replace")), song,
-                                    {.matchLoudness = call.isSet(QStringLiteral("match-loudness")),
-                                     .fitMismatched = call.isSet(QStringLiteral("convert")),
-                                     .edit = *edit},
-                                    call.loudnessFolder());
-            }),
+        action(valued(QStringLiteral("replace"), QStringLiteral("TRACK"), Texts::kReplaceOption),
+               [](const Invocation& call) {
+                   QString misuse;
+                   bool findLoop = false;
+                   std::optional<SongEdit> edit = songEditOf(call, misuse, findLoop);
+                   if (!edit)
+                       return usageError(misuse);
+                   const QString song = call.value(QStringLiteral("with"));
+                   int code = kSuccess;
+                   edit = editForSong(call, *edit, findLoop, song, code);
+                   if (!edit)
+                       return code;
+                   return replaceTrack(
+                       *call.game, call.value(QStringLiteral("replace")), song,
+                       {.matchLoudness = call.isSet(QStringLiteral("match-loudness")),
+                        .fitMismatched = call.isSet(QStringLiteral("convert")),
+                        .edit = *edit},
+                       call.loudnessFolder());
+               }),
         goesWith(valued(QStringLiteral("with"), QStringLiteral("FILE"), Texts::kWithOption),
                  {QStringLiteral("replace")}, Texts::kReplaceWithoutWith, true),
         action(valued(QStringLiteral("restore"), QStringLiteral("TRACK"), Texts::kRestoreOption),
@@ -623,26 +803,40 @@ QList<OptionRow> commandLineRows() {
         goesWith(flag(QStringLiteral("even-if-different"), Texts::kEvenIfDifferentOption),
                  {QStringLiteral("apply-pack")}, Texts::kEvenIfDifferentWithoutApplyPack),
         goesWith(flag(QStringLiteral("match-loudness"), Texts::kMatchLoudnessOption),
-                 {QStringLiteral("replace")}, Texts::kMatchWithoutReplace),
+                 {QStringLiteral("replace"), QStringLiteral("add")}, Texts::kMatchWithoutReplace),
         goesWith(flag(QStringLiteral("convert"), Texts::kConvertOption),
-                 {QStringLiteral("replace")}, Texts::kConvertWithoutReplace),
+                 {QStringLiteral("replace"), QStringLiteral("add")}, Texts::kConvertWithoutReplace),
         goesWith(valued(QStringLiteral("trim"), QStringLiteral("START-END"), Texts::kTrimOption),
-                 {QStringLiteral("replace")}, Texts::kTrimWithoutReplace),
+                 {QStringLiteral("replace"), QStringLiteral("add")}, Texts::kTrimWithoutReplace),
         goesWith(valued(QStringLiteral("fade-in"), QStringLiteral("SECONDS"), Texts::kFadeInOption),
-                 {QStringLiteral("replace")}, Texts::kFadeInWithoutReplace),
+                 {QStringLiteral("replace"), QStringLiteral("add")}, Texts::kFadeInWithoutReplace),
         goesWith(
             valued(QStringLiteral("fade-out"), QStringLiteral("SECONDS"), Texts::kFadeOutOption),
-            {QStringLiteral("replace")}, Texts::kFadeOutWithoutReplace),
+            {QStringLiteral("replace"), QStringLiteral("add")}, Texts::kFadeOutWithoutReplace),
         goesWith(valued(QStringLiteral("loop"), QStringLiteral("START-END"), Texts::kLoopOption),
-                 {QStringLiteral("replace")}, Texts::kLoopWithoutReplace),
+                 {QStringLiteral("replace"), QStringLiteral("add")}, Texts::kLoopWithoutReplace),
         goesWith(valued(QStringLiteral("crossfade"), QStringLiteral("MS"), Texts::kCrossfadeOption),
                  {QStringLiteral("loop")}, Texts::kCrossfadeWithoutLoop),
         goesWith(flag(QStringLiteral("fill-length"), Texts::kFillLengthOption),
-                 {QStringLiteral("replace")}, Texts::kFillWithoutReplace),
+                 {QStringLiteral("replace"), QStringLiteral("add")}, Texts::kFillWithoutReplace),
         goesWith(flag(QStringLiteral("cut-to-length"), Texts::kCutLengthOption),
-                 {QStringLiteral("replace")}, Texts::kCutWithoutReplace),
-        goesWith(flag(QStringLiteral("no-edit"), Texts::kNoEditOption), {QStringLiteral("replace")},
-                 Texts::kNoEditWithoutReplace),
+                 {QStringLiteral("replace"), QStringLiteral("add")}, Texts::kCutWithoutReplace),
+        goesWith(flag(QStringLiteral("no-edit"), Texts::kNoEditOption),
+                 {QStringLiteral("replace"), QStringLiteral("add")}, Texts::kNoEditWithoutReplace),
+        takingAlong(
+            action(valued(QStringLiteral("pool"), QStringLiteral("TRACK"), Texts::kPoolOption),
+                   poolAction),
+            {QStringLiteral("list")}, QStringLiteral("add")),
+        goesWith(flag(QStringLiteral("add"), Texts::kAddOption), {QStringLiteral("pool")},
+                 Texts::kAddWithoutPool),
+        goesWith(valued(QStringLiteral("remove"), QStringLiteral("FILE|N"), Texts::kRemoveOption),
+                 {QStringLiteral("pool")}, Texts::kRemoveWithoutPool),
+        action(flag(QStringLiteral("pools"), Texts::kPoolsOption),
+               [](const Invocation& call) { return listPools(*call.game); }),
+        action(flag(QStringLiteral("shuffle"), Texts::kShuffleOption),
+               [](const Invocation& call) {
+                   return shuffleTracks(*call.game, call.loudnessFolder());
+               }),
         action(
             flag(QStringLiteral("loudness"), Texts::kLoudnessOption),
             [](const Invocation& call) { return measureLoudness(call.files()); }, Needs::Files,
@@ -718,15 +912,21 @@ const OptionRow* chosenAction(const QCommandLineParser& parser, const QList<Opti
     bool filesTaken = false;
     const OptionRow* chosen = nullptr;
     int chosenCount = 0;
+    // Actions given as another's options count as that one's.
+    QStringList takenAlong;
+    for (const OptionRow& row : rows)
+        if (row.isAction() && parser.isSet(row.name))
+            takenAlong << row.takesAlong;
     for (const OptionRow& row : rows) {
         if (!row.isAction())
             continue;
         actions << row.name;
-        if (!parser.isSet(row.name))
+        if (!parser.isSet(row.name) || takenAlong.contains(row.name))
             continue;
         chosen = &row;
         ++chosenCount;
-        filesTaken = filesTaken || row.needs == Needs::Files;
+        filesTaken = filesTaken || row.needs == Needs::Files ||
+                     (!row.filesAfter.isEmpty() && parser.isSet(row.filesAfter));
     }
     // Files are arguments of the actions that measure them only.
     if (!filesTaken && !parser.positionalArguments().isEmpty()) {

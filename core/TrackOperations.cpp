@@ -250,6 +250,22 @@ Result convertSong(const QString& source, const ReplaceReport& said, const SongE
 }
 } // namespace
 
+Result TrackOperations::checkSong(const SongForTrack& song, const QString& source,
+                                  const SongEdit& edit) {
+    // MPEG audio is written as it is unless asked otherwise, as it always
+    // was; anything else is converted where this build reads other formats.
+    // A file that is not music would break the game's music, or the game.
+    if (!song.convertible && !song.mpeg)
+        return {Failure::NotMp3, {}, source};
+    // Cutting and fading go through the decoder and the encoder.
+    if (!song.convertible && !edit.isNone())
+        return {Failure::ConversionFailed, QStringLiteral("no decoder or encoder in this build"),
+                source};
+    if (song.convertible && !song.checked.ok() && !song.mpeg)
+        return song.checked;
+    return {};
+}
+
 Result TrackOperations::checkReplacement(const GameTrack& track, const QString& source,
                                          const ReplaceOptions& options, SongForTrack& song,
                                          bool& convert) const {
@@ -263,17 +279,8 @@ Result TrackOperations::checkReplacement(const GameTrack& track, const QString& 
     song = options.fitted && options.fitted->identity == IdentityOf(source, true)
                ? *options.fitted
                : fitSong(track, source);
-    // MPEG audio is written as it is unless asked otherwise, as it always
-    // was; anything else is converted where this build reads other formats.
-    // A file that is not music would break the game's music, or the game.
-    if (!song.convertible && !song.mpeg)
-        return {Failure::NotMp3, {}, source};
-    // Cutting and fading go through the decoder and the encoder.
-    if (!song.convertible && !options.edit.isNone())
-        return {Failure::ConversionFailed, QStringLiteral("no decoder or encoder in this build"),
-                source};
-    if (song.convertible && !song.checked.ok() && !song.mpeg)
-        return song.checked;
+    if (Result unusable = checkSong(song, source, options.edit); !unusable.ok())
+        return unusable;
     // A track whose format cannot be read gets MP3s as they are, and other
     // songs in the usual format of game music.
     convert = song.convertible &&

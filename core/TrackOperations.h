@@ -83,6 +83,11 @@ public:
     // for, and whether the two fit.
     SongForTrack fitSong(const GameTrack& track, const QString& source) const;
 
+    // Whether a song, as fitSong found it, can be written over a track as
+    // `edit` asks: NotMp3 for a file that is no music this build reads, or
+    // why it cannot be converted.
+    static Result checkSong(const SongForTrack& song, const QString& source, const SongEdit& edit);
+
     // How long the game's own version of the track plays, in seconds.
     Result trackLength(const GameTrack& track, double& seconds) const;
 

@@ -60,6 +60,10 @@ enum class Failure {
     MadeForAnother,      // the game's own track is not the one the pack was made for
     GameOwnMusic,        // a replacement that is one of the game's own tracks: no pack takes it
     TemporaryUnwritable, // the temporary folder the songs are unpacked into cannot be written
+    // A track's pool of songs.
+    PoolFull,  // the pool holds as many songs as a pool may
+    NotInPool, // the pool holds no such song
+    NoPool,    // the track has no pool
     // The application menu's entry.
     DesktopEntryUnwritable, // its file or its icon cannot be written or removed
 };

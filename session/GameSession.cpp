@@ -3,14 +3,18 @@
 
 #include "session/GameSession.h"
 
+#include "core/BackgroundJob.h"
 #include "core/Game.h"
 #include "core/SongFitting.h"
 #include "core/store/OriginalsStore.h"
 #include "core/store/TrackReconciler.h"
 
+#include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 QStringList SettledGame::marked(TrackMark mark) const {
     QStringList names;
@@ -142,6 +146,53 @@ QString GameSession::keptFilePath(const QString& sha256) const {
 
 Result GameSession::forget(const QString& trackName) {
     return m_services.originals.forget(m_folder, trackName);
+}
+
+Result GameSession::trackLength(const QString& trackName, double& seconds) const {
+    return m_operations.trackLength(track(trackName), seconds);
+}
+
+Result GameSession::addToPool(const QString& trackName, const QList<PoolFile>& files,
+                              JobProgress& job) {
+    std::vector<std::unique_ptr<IncomingSong>> songs;
+    QList<OriginalsStore::PoolAddition> additions;
+    qint64 total = 0;
+    for (const PoolFile& file : files)
+        total += std::max<qint64>(1, QFileInfo(file.path).size());
+    qint64 before = 0;
+    const CopyProgressRoutine bar = job.copyRoutine();
+    for (const PoolFile& file : files) {
+        const SongForTrack fit = fitSong(trackName, file.path);
+        if (Result unusable = TrackOperations::checkSong(fit, file.path, file.settings.edit);
+            !unusable.ok())
+            return unusable;
+        auto song = std::make_unique<IncomingSong>();
+        const Result brought = m_services.originals.bringInSong(
+            file.path, IdentityOf(file.path, true), {},
+            [&](qint64 read) { return bar(total, before + read) == Progress::Continue; }, *song);
+        if (!brought.ok())
+            return brought;
+        if (!song->stored().ok())
+            return song->stored();
+        if (Result flushed = m_services.originals.flushSong(*song); !flushed.ok())
+            return flushed;
+        before += std::max<qint64>(1, QFileInfo(file.path).size());
+        PoolSong settings = file.settings;
+        if (settings.name.isEmpty())
+            settings.name = QFileInfo(file.path).fileName();
+        additions.append({song.get(), settings});
+        songs.push_back(std::move(song));
+    }
+    return m_services.originals.addToPool(m_folder, trackName, trackPath(trackName), additions,
+                                          job.keepGoing());
+}
+
+Result GameSession::removeFromPool(const QString& trackName, const QString& sha256) {
+    return m_services.originals.removeFromPool(m_folder, trackName, trackPath(trackName), sha256);
+}
+
+Result GameSession::notePoolPick(const QString& trackName, const QString& sha256) {
+    return m_services.originals.notePoolPick(m_folder, trackName, sha256);
 }
 
 // A track restored already keeps its older versions until they are forgotten:

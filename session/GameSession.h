@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/TrackOperations.h"
+#include "core/store/TrackPool.h"
 #include "platform/Failure.h"
 #include "platform/FileService.h"
 
@@ -101,6 +102,19 @@ public:
     Result restoreAll(JobProgress& job, Restored& how, bool overwrite = false);
     Result reapply(JobProgress& job, int& count);
     Result forget(const QString& trackName);
+
+    // How long the game's own version of the track plays, in seconds.
+    Result trackLength(const QString& trackName, double& seconds) const;
+    // Brings each file into the store and adds it to the track's pool with
+    // its settings (OriginalsStore::addToPool), the files read once, as
+    // the progress shows; each must be music a replacement takes.
+    struct PoolFile {
+        QString path;
+        PoolSong settings;
+    };
+    Result addToPool(const QString& trackName, const QList<PoolFile>& files, JobProgress& job);
+    Result removeFromPool(const QString& trackName, const QString& sha256);
+    Result notePoolPick(const QString& trackName, const QString& sha256);
 
     // What may be done now, as menus offer it. A record that cannot be read
     // offers nothing; doing it says why.

@@ -5,6 +5,7 @@
 
 #include "core/Loudness.h"
 #include "core/MusicPack.h"
+#include "core/store/TrackPool.h"
 
 #include <QStringList>
 
@@ -218,6 +219,13 @@ QString reason(const Result& result) {
         return QStringLiteral("无法写入应用程序菜单的文件%1。").arg(native(result.path));
     case Failure::TemporaryUnwritable:
         return QStringLiteral("无法在临时文件夹%1里解开音乐包。").arg(native(result.path));
+    case Failure::PoolFull:
+        return QStringLiteral("这首音乐的随机曲库已经满了（最多 %1 首）。")
+            .arg(TrackPool::kMostSongs);
+    case Failure::NotInPool:
+        return QStringLiteral("随机曲库里没有“%1”。").arg(escapedName(result.detail));
+    case Failure::NoPool:
+        return QStringLiteral("这首音乐没有随机曲库。");
     }
     return {};
 }
@@ -602,6 +610,74 @@ QString packSummary(const PackApplied& applied, int mostLines) {
     }
     if (!applied.replaced.isEmpty())
         lines << kPackUndo;
+    return lines.join(u'\n');
+}
+
+QString poolAdded(const QString& track, int added, int songs) {
+    return QStringLiteral("已把 %1 首歌加入 %2 的随机曲库（共 %3 首）。")
+        .arg(added)
+        .arg(escapedName(track))
+        .arg(songs);
+}
+
+QString poolHeldAlready(int count) {
+    return QStringLiteral("其中 %1 首和曲库里已有的歌是同样的音乐，改用这次的设置。").arg(count);
+}
+
+QString poolRemoved(const QString& track, const QString& song, int songs) {
+    return QStringLiteral("已从 %1 的随机曲库移除 %2（还剩 %3 首）。")
+        .arg(escapedName(track), escapedName(song))
+        .arg(songs);
+}
+
+QString farFromTrack(const QString& song, double songSeconds, double trackSeconds) {
+    return QStringLiteral("注意：%1 写入后长 %2，游戏原来的音乐长 %3，差得很多："
+                          "太短会很快重复，太长可能放不完。")
+        .arg(escapedName(song), SongTimeText(songSeconds, 0), SongTimeText(trackSeconds, 0));
+}
+
+QString notInPool(const QString& given) {
+    return reason(Result(Failure::NotInPool, given, {})) +
+           QStringLiteral("用 --list 看曲库里的歌和它们的编号。");
+}
+
+QString poolSongLine(int number, const PoolSong& song, const std::optional<double>& seconds) {
+    QStringList settings;
+    if (!song.edit.isNone())
+        settings << songEditText(song.edit);
+    if (song.matchLoudness)
+        settings << QStringLiteral("音量和原来一样");
+    if (song.fitFormat)
+        settings << QStringLiteral("转换成游戏的格式");
+    return QStringLiteral("%1\t%2\t%3\t%4")
+        .arg(number)
+        .arg(escapedName(song.name), seconds ? SongTimeText(*seconds, 0) : QStringLiteral("?"),
+             settings.isEmpty() ? QStringLiteral("按原样") : settings.join(QStringLiteral("，")));
+}
+
+QString poolPickLine(const PoolPick& pick, const QString& songName) {
+    return pick.at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + u'\t' +
+           (songName.isEmpty() ? QStringLiteral("（已移除的歌）") : escapedName(songName));
+}
+
+QString poolLine(const QString& track, int songs, const QString& lastSong) {
+    return QStringLiteral("%1\t%2 首\t%3")
+        .arg(escapedName(track))
+        .arg(songs)
+        .arg(lastSong.isEmpty() ? QStringLiteral("-") : escapedName(lastSong));
+}
+
+QString shuffledLine(const QString& track, const QString& song) {
+    return escapedName(track) + QStringLiteral("\t→ ") + escapedName(song);
+}
+
+QString shuffleFailures(const std::vector<TrackResult>& failed) {
+    QStringList lines;
+    lines << QStringLiteral("有 %1 首音乐没有换：").arg(failed.size());
+    for (const TrackResult& track : failed)
+        lines << trackLine(escapedName(track.track),
+                           track.result.cancelled() ? QStringLiteral("停下了，这首音乐没有改动。")
+                                                    : reason(track.result));
     return lines.join(u'\n');
 }
 

@@ -115,7 +115,8 @@ inline const QString kVersionOption = QStringLiteral("显示版本。");
 inline const QString kGameOption = QStringLiteral("游戏目录（含soul.exe的文件夹）。");
 inline const QString kListOption = QStringLiteral("列出游戏的音乐，已替换的后面标“已替换”。");
 inline const QString kReplaceOption = QStringLiteral("要替换的音乐的文件名。");
-inline const QString kWithOption = QStringLiteral("换上的音乐文件（与 --replace 一起用）。");
+inline const QString kWithOption =
+    QStringLiteral("换上的音乐文件（与 --replace 或 --add 一起用）。");
 inline const QString kRestoreOption = QStringLiteral("还原这首音乐的原始音乐。");
 inline const QString kRestoreAllOption = QStringLiteral("还原这个游戏全部的原始音乐。");
 inline const QString kForgetOption = QStringLiteral("丢弃这首音乐保存的原始音乐，不还原。");
@@ -130,10 +131,10 @@ QString oneAction(const QStringList& actions);
 inline const QString kLoudnessOption =
     QStringLiteral("测量音乐文件的响度（EBU R128），每个文件一行：“响度<TAB>文件”。");
 inline const QString kMatchLoudnessOption =
-    QStringLiteral("把换上的音乐的音量调整到和原来的音乐一样响（与 --replace 一起用）；"
+    QStringLiteral("把换上的音乐的音量调整到和原来的音乐一样响（与 --replace 或 --add 一起用）；"
                    "不需要转换的MP3只改增益，音质无损。");
 inline const QString kMatchWithoutReplace =
-    QStringLiteral("--match-loudness 要和 --replace 一起用。");
+    QStringLiteral("--match-loudness 要和 --replace 或 --add 一起用。");
 inline const QString kLoudnessFiles =
     QStringLiteral("用 --loudness 时要测量的音乐文件，用 --probe 时要查看的音乐文件，"
                    "用 --find-loop 时要找循环的音乐文件。");
@@ -152,38 +153,47 @@ inline const QString kProbeOption = QStringLiteral(
 inline const QString kProbeWithoutFiles = QStringLiteral("请在 --probe 后面写出要查看的音乐文件。");
 inline const QString kConvertOption =
     QStringLiteral("采样率或声道数和游戏的这首音乐不同的MP3，先转换成游戏的格式再替换"
-                   "（与 --replace 一起用；别的格式的音乐总是会转换）。");
-inline const QString kConvertWithoutReplace = QStringLiteral("--convert 要和 --replace 一起用。");
-inline const QString kTrimOption =
-    QStringLiteral("只写入歌曲从 START 到 END 的一段（与 --replace 一起用）；时间写成秒（83.5）"
-                   "或 分:秒（1:23.5），结束要比开始晚至少 1 秒。");
+                   "（与 --replace 或 --add 一起用；别的格式的音乐总是会转换）。");
+inline const QString kConvertWithoutReplace =
+    QStringLiteral("--convert 要和 --replace 或 --add 一起用。");
+inline const QString kTrimOption = QStringLiteral(
+    "只写入歌曲从 START 到 END 的一段（与 --replace 或 --add 一起用）；时间写成秒（83.5）"
+    "或 分:秒（1:23.5），结束要比开始晚至少 1 秒。");
 inline const QString kFadeInOption =
-    QStringLiteral("歌曲开头淡入的秒数，最多 60 秒（与 --replace 一起用）。");
+    QStringLiteral("歌曲开头淡入的秒数，最多 60 秒（与 --replace 或 --add 一起用）。");
 inline const QString kFadeOutOption =
-    QStringLiteral("歌曲结尾淡出的秒数，最多 60 秒（与 --replace 一起用）。");
-inline const QString kTrimWithoutReplace = QStringLiteral("--trim 要和 --replace 一起用。");
-inline const QString kFadeInWithoutReplace = QStringLiteral("--fade-in 要和 --replace 一起用。");
-inline const QString kFadeOutWithoutReplace = QStringLiteral("--fade-out 要和 --replace 一起用。");
+    QStringLiteral("歌曲结尾淡出的秒数，最多 60 秒（与 --replace 或 --add 一起用）。");
+inline const QString kTrimWithoutReplace =
+    QStringLiteral("--trim 要和 --replace 或 --add 一起用。");
+inline const QString kFadeInWithoutReplace =
+    QStringLiteral("--fade-in 要和 --replace 或 --add 一起用。");
+inline const QString kFadeOutWithoutReplace =
+    QStringLiteral("--fade-out 要和 --replace 或 --add 一起用。");
 inline const QString kLoopOption = QStringLiteral(
-    "只写入歌曲从 START 到 END 的循环（与 --replace 一起用）：结尾和开头前的一小段交叉淡化，"
+    "只写入歌曲从 START 到 END 的循环（与 --replace 或 --add "
+    "一起用）：结尾和开头前的一小段交叉淡化，"
     "游戏从结尾跳回开头时听不出接缝。时间的写法和 --trim 一样；写 auto 就自动找循环。");
 inline const QString kCrossfadeOption =
     QStringLiteral("循环接缝交叉淡化的毫秒数，默认 50，最多 2000（与 --loop 一起用）。");
 inline const QString kFillLengthOption =
     QStringLiteral("把循环（或剪辑后的歌曲）整段重复，直到和游戏原来的音乐一样长"
-                   "（与 --replace 一起用）。");
-inline const QString kLoopWithoutReplace = QStringLiteral("--loop 要和 --replace 一起用。");
+                   "（与 --replace 或 --add 一起用）。");
+inline const QString kLoopWithoutReplace =
+    QStringLiteral("--loop 要和 --replace 或 --add 一起用。");
 inline const QString kCrossfadeWithoutLoop = QStringLiteral("--crossfade 要和 --loop 一起用。");
-inline const QString kFillWithoutReplace = QStringLiteral("--fill-length 要和 --replace 一起用。");
+inline const QString kFillWithoutReplace =
+    QStringLiteral("--fill-length 要和 --replace 或 --add 一起用。");
 inline const QString kCutLengthOption = QStringLiteral(
     "比游戏原来的音乐长的歌，在原曲的长度处截断并淡出（淡出默认 3 秒，可用 --fade-out "
-    "指定；与 --replace 一起用）。");
-inline const QString kCutWithoutReplace = QStringLiteral("--cut-to-length 要和 --replace 一起用。");
+    "指定；与 --replace 或 --add 一起用）。");
+inline const QString kCutWithoutReplace =
+    QStringLiteral("--cut-to-length 要和 --replace 或 --add 一起用。");
 inline const QString kCutWithFillOrLoop =
     QStringLiteral("--cut-to-length 不能和 --fill-length 或 --loop 一起用。");
-inline const QString kNoEditOption =
-    QStringLiteral("不用窗口里为这首歌保存的剪辑与循环，按原样写入（与 --replace 一起用）。");
-inline const QString kNoEditWithoutReplace = QStringLiteral("--no-edit 要和 --replace 一起用。");
+inline const QString kNoEditOption = QStringLiteral(
+    "不用窗口里为这首歌保存的剪辑与循环，按原样写入（与 --replace 或 --add 一起用）。");
+inline const QString kNoEditWithoutReplace =
+    QStringLiteral("--no-edit 要和 --replace 或 --add 一起用。");
 // What --replace says when it writes the edit the window kept for the song.
 QString keptSongEditText(const SongEdit& edit);
 inline const QString kLoopWithTrim =
@@ -308,6 +318,52 @@ QString packQuestion(const PackPlan& plan);
 // What applying a pack did: replaced N, skipped M (at most `mostLines` named,
 // each with why), and how to undo it.
 QString packSummary(const PackApplied& applied, int mostLines);
+
+// A track's pool of songs, and the shuffle.
+inline const QString kPoolOption =
+    QStringLiteral("这首音乐的随机曲库：和 --add FILE...（加入歌曲）、--remove FILE|N（移除一首）"
+                   "或 --list（列出曲库的歌和最近换上的，不写时就是这个）一起用。");
+inline const QString kAddOption = QStringLiteral(
+    "把写在后面的音乐文件加入随机曲库（与 --pool 一起用）；剪辑、循环、音量和转换的选项"
+    "和 --replace 一样，每首歌各自记下。");
+inline const QString kRemoveOption = QStringLiteral(
+    "从随机曲库移除一首歌：写它的文件、名字，或 --list 列出的编号（与 --pool 一起用）。");
+inline const QString kAddWithoutPool = QStringLiteral("--add 要和 --pool 一起用。");
+inline const QString kRemoveWithoutPool = QStringLiteral("--remove 要和 --pool 一起用。");
+inline const QString kAddWithoutFiles =
+    QStringLiteral("请在 --add 后面写出要加入随机曲库的音乐文件。");
+inline const QString kPoolOneWay = QStringLiteral("--add、--remove 和 --list 只能选一个。");
+inline const QString kPoolsOption =
+    QStringLiteral("列出有随机曲库的音乐，每首一行：“音乐<TAB>曲库的歌数<TAB>最近换上的歌”。");
+inline const QString kShuffleOption = QStringLiteral(
+    "有随机曲库的每首音乐都换上曲库里的另一首歌（不会和上次一样）。放进 Steam 的启动选项，"
+    "每次启动游戏前换一首：tessaroon --game \"游戏目录\" --shuffle; %command%");
+inline const QString kShufflingLabel = QStringLiteral("正在换歌");
+inline const QString kAddingToPoolLabel = QStringLiteral("正在加入随机曲库");
+inline const QString kNoPools =
+    QStringLiteral("这个游戏还没有随机曲库。用 --pool 音乐 --add 歌曲... 建一个。");
+inline const QString kRecentPicks = QStringLiteral("最近换上的（最新的在前）：");
+// "已把 2 首歌加入 battle.mp3 的随机曲库（共 5 首）。"
+QString poolAdded(const QString& track, int added, int songs);
+// That `count` of the songs added were in the pool already (the same bytes),
+// and take the settings given now.
+QString poolHeldAlready(int count);
+// "已从 battle.mp3 的随机曲库移除 x.mp3（还剩 4 首）。"
+QString poolRemoved(const QString& track, const QString& song, int songs);
+// The song that does not fit the track's length, and by how much.
+QString farFromTrack(const QString& song, double songSeconds, double trackSeconds);
+// That the song the user named is not one of the pool's.
+QString notInPool(const QString& given);
+// One song of a pool as the lists show it: "1<TAB>name<TAB>3:05<TAB>settings".
+QString poolSongLine(int number, const PoolSong& song, const std::optional<double>& seconds);
+// One pick of the log: "2027-01-03 19:20<TAB>name" (local time).
+QString poolPickLine(const PoolPick& pick, const QString& songName);
+// A track with a pool: "battle.mp3<TAB>5 首<TAB>name".
+QString poolLine(const QString& track, int songs, const QString& lastSong);
+// What a shuffle did to one track: "battle.mp3<TAB>→ name".
+QString shuffledLine(const QString& track, const QString& song);
+// The tracks a shuffle could not change, each with why.
+QString shuffleFailures(const std::vector<TrackResult>& failed);
 
 // The application menu's entry of an unpacked Tessaroon.
 inline const QString kInstallDesktopEntryOption = QStringLiteral(

@@ -216,8 +216,8 @@ void CommandLineTest::commands_data() {
     QTest::addColumn<QList<QStringList>>("before"); // run first, each must succeed
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("out");
-    QTest::addColumn<QString>("err");         // exact, or a part of it when it starts with "…"
+    QTest::addColumn<QString>("out");         // exact, or a part of it when it starts with "…"
+    QTest::addColumn<QString>("err");         // the same
     QTest::addColumn<QString>("battleAfter"); // "original" or "replacement"
 
     const QStringList game{QStringLiteral("--game"), QStringLiteral("{game}")};
@@ -298,6 +298,56 @@ void CommandLineTest::commands_data() {
         << 1 << QString()
         << QStringLiteral("所选的MP3就是要替换的这首音乐本身,不用替换。音乐没有改动。\n")
         << original;
+    // A pool's options go with --pool, its files after --add, one way at a time.
+    const QStringList poolBattle =
+        game + QStringList{QStringLiteral("--pool"), QStringLiteral("battle.mp3")};
+    const QString usage = QStringLiteral("用 --help 查看用法。\n");
+    QTest::newRow("--add without --pool")
+        << QList<QStringList>{} << with({QStringLiteral("--list"), QStringLiteral("--add")}) << 2
+        << QString() << Texts::kAddWithoutPool + usage << original;
+    QTest::newRow("--remove without --pool")
+        << QList<QStringList>{}
+        << with({QStringLiteral("--list"), QStringLiteral("--remove"), QStringLiteral("1")}) << 2
+        << QString() << Texts::kRemoveWithoutPool + usage << original;
+    QTest::newRow("--add without files")
+        << QList<QStringList>{} << (poolBattle + QStringList{QStringLiteral("--add")}) << 2
+        << QString() << Texts::kAddWithoutFiles + usage << original;
+    QTest::newRow("files without --add")
+        << QList<QStringList>{} << (poolBattle + QStringList{QStringLiteral("{songs}/boss.mp3")})
+        << 2 << QString() << QStringLiteral("…多余的参数") << original;
+    QTest::newRow("--add with --remove")
+        << QList<QStringList>{}
+        << (poolBattle + QStringList{QStringLiteral("--add"), QStringLiteral("{songs}/boss.mp3"),
+                                     QStringLiteral("--remove"), QStringLiteral("1")})
+        << 2 << QString() << Texts::kPoolOneWay + usage << original;
+    QTest::newRow("--add takes the edit options")
+        << QList<QStringList>{}
+        << (poolBattle + QStringList{QStringLiteral("--add"), QStringLiteral("{songs}/boss.mp3"),
+                                     QStringLiteral("--trim"), QStringLiteral("4-3.5")})
+        << 2 << QString() << QStringLiteral("--trim 的值不对：4-3.5。") + usage << original;
+    QTest::newRow("--add refuses what is no music")
+        << QList<QStringList>{}
+        << (poolBattle + QStringList{QStringLiteral("--add"), QStringLiteral("{songs}/notes.mp3")})
+        << 1 << QString() << QStringLiteral("…notes.mp3") << original;
+    QTest::newRow("a pool added, listed")
+        << QList<QStringList>{poolBattle + QStringList{QStringLiteral("--add"),
+                                                       QStringLiteral("{songs}/boss.mp3"),
+                                                       QStringLiteral("--fade-in"),
+                                                       QStringLiteral("2")}}
+        << (poolBattle + QStringList{QStringLiteral("--list")}) << 0
+        << QStringLiteral("…\t淡入 2 秒\n") << QString() << original;
+    QTest::newRow("a track without a pool")
+        << QList<QStringList>{} << poolBattle << 1 << QString()
+        << Texts::reason(Result(Failure::NoPool)) + u'\n' << original;
+    QTest::newRow("a shuffle without pools")
+        << QList<QStringList>{} << with({QStringLiteral("--shuffle")}) << 1 << QString()
+        << Texts::kNoPools + u'\n' << original;
+    QTest::newRow("a shuffle of one pool")
+        << QList<QStringList>{poolBattle + QStringList{QStringLiteral("--add"),
+                                                       QStringLiteral("{songs}/boss.mp3")}}
+        << with({QStringLiteral("--shuffle")}) << 0
+        << Texts::shuffledLine(QStringLiteral("battle.mp3"), QStringLiteral("boss.mp3")) + u'\n'
+        << QString() << replacement;
     QTest::newRow("unknown option") << QList<QStringList>{} << with({QStringLiteral("--bogus")})
                                     << 2 << QString() << QStringLiteral("…bogus") << original;
     QTest::newRow("--replace without --with")
@@ -340,7 +390,8 @@ void CommandLineTest::commands_data() {
     QTest::newRow("--trim without --replace")
         << QList<QStringList>{}
         << with({QStringLiteral("--list"), QStringLiteral("--trim"), QStringLiteral("1-3")}) << 2
-        << QString() << QStringLiteral("--trim 要和 --replace 一起用。用 --help 查看用法。\n")
+        << QString()
+        << QStringLiteral("--trim 要和 --replace 或 --add 一起用。用 --help 查看用法。\n")
         << original;
     QTest::newRow("restore-all with nothing kept")
         << QList<QStringList>{} << with({QStringLiteral("--restore-all")}) << 0
@@ -420,7 +471,10 @@ void CommandLineTest::commands() {
         QVERIFY2(done.code == 0, qPrintable(done.err));
     }
     const Run result = run(args);
-    QCOMPARE(result.out, out);
+    if (out.startsWith(u'…'))
+        QVERIFY2(result.out.contains(out.mid(1)), qPrintable(result.out));
+    else
+        QCOMPARE(result.out, out);
     if (err.startsWith(u'…'))
         QVERIFY2(result.err.contains(err.mid(1)), qPrintable(result.err));
     else

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 bool KeptTrack::stillAsWritten(const QString& path) const {
     return hasReplacement() && written.valid && IdentityOf(path) == written;
 }
@@ -34,6 +36,7 @@ QSet<QString> KeptTrack::keptDigests() const {
         digests.insert(lastWrittenSha256);
     if (!pendingSha256.isEmpty())
         digests.insert(pendingSha256);
+    digests.unite(pool.digests());
     return digests;
 }
 
@@ -69,6 +72,7 @@ KeptTrack MergedEntries(const KeptTrack& a, const KeptTrack& b, QSet<QString>& l
     };
     add(older, newer);
     add(newer, older);
+    merged.pool = TrackPool::merged(older.pool, newer.pool);
     // Never an entry without a version of the game's: better one too many.
     if (merged.originals.isEmpty())
         merged.originals = everything;
@@ -118,6 +122,16 @@ const QString kDevice = QStringLiteral("device");
 const QString kFile = QStringLiteral("file");
 const QString kModified = QStringLiteral("modifiedNs");
 const QString kChanged = QStringLiteral("changedNs");
+const QString kPool = QStringLiteral("pool");
+const QString kSongs = QStringLiteral("songs");
+const QString kPicks = QStringLiteral("picks");
+const QString kName = QStringLiteral("name");
+const QString kMatchLoudness = QStringLiteral("matchLoudness");
+const QString kFitFormat = QStringLiteral("fitFormat");
+const QString kAddedAt = QStringLiteral("addedAt");
+const QString kAt = QStringLiteral("at");
+// A pool song's name is a file's name, as a list shows it.
+constexpr qsizetype kLongestSongName = 1024;
 
 // JSON numbers are doubles: 64-bit values go as decimal strings.
 QString number(quint64 value) {
@@ -200,6 +214,80 @@ FileIdentity decodeIdentity(const QJsonValue& value) {
     return identity;
 }
 
+QJsonObject encodePool(const TrackPool& pool) {
+    QJsonArray songs;
+    for (const PoolSong& song : pool.songs) {
+        QJsonObject object{{kSha256, song.sha256},
+                           {kSize, double(song.size)},
+                           {kName, song.name},
+                           {kAddedAt, song.addedAt.toString(Qt::ISODate)}};
+        if (!song.edit.isNone())
+            object[kEdit] = QJsonDocument::fromJson(EncodeSongEdit(song.edit)).object();
+        if (song.matchLoudness)
+            object[kMatchLoudness] = true;
+        if (song.fitFormat)
+            object[kFitFormat] = true;
+        songs.append(object);
+    }
+    QJsonArray picks;
+    for (const PoolPick& pick : pool.picks)
+        picks.append(QJsonObject{{kSha256, pick.sha256}, {kAt, pick.at.toString(Qt::ISODate)}});
+    return {{kSongs, songs}, {kPicks, picks}};
+}
+
+// False for a pool that is not one this program writes: more songs than a
+// pool holds, a song not named by its digest or without a name, an edit the
+// command line would refuse (it is acted on, so none is made up for it).
+bool decodePoolSong(const QJsonValue& value, PoolSong& song) {
+    const QJsonObject object = value.toObject();
+    song.sha256 = object[kSha256].toString();
+    const double size = object[kSize].toDouble(-1);
+    if (!value.isObject() || !IsDigest(song.sha256) || !(size >= 0 && size < 9.0e15) ||
+        !object[kName].isString())
+        return false;
+    song.size = qint64(size);
+    song.name = object[kName].toString();
+    song.addedAt = QDateTime::fromString(object[kAddedAt].toString(), Qt::ISODate);
+    song.matchLoudness = object[kMatchLoudness].toBool();
+    song.fitFormat = object[kFitFormat].toBool();
+    if (const QJsonValue edit = object[kEdit]; !edit.isUndefined()) {
+        const std::optional<SongEdit> decoded =
+            edit.isObject()
+                ? DecodeSongEdit(QJsonDocument(edit.toObject()).toJson(QJsonDocument::Compact))
+                : std::nullopt;
+        if (!decoded)
+            return false;
+        song.edit = *decoded;
+    }
+    return !song.name.isEmpty() && song.name.size() <= kLongestSongName &&
+           double(song.size) == size;
+}
+
+bool decodePool(const QJsonValue& value, TrackPool& pool) {
+    if (value.isUndefined())
+        return true;
+    const QJsonArray songs = value.toObject()[kSongs].toArray();
+    const QJsonArray picks = value.toObject()[kPicks].toArray();
+    if (!value.isObject() || songs.size() > TrackPool::kMostSongs)
+        return false;
+    for (const QJsonValue& each : songs) {
+        PoolSong song;
+        if (!decodePoolSong(each, song) || pool.song(song.sha256))
+            return false;
+        pool.songs << song;
+    }
+    // Only the last picks count; more than this program keeps are no harm.
+    for (qsizetype i = std::max<qsizetype>(0, picks.size() - TrackPool::kMostPicks);
+         i < picks.size(); ++i) {
+        const QJsonObject pick = picks[i].toObject();
+        if (!IsDigest(pick[kSha256].toString()))
+            return false;
+        pool.picks << PoolPick{pick[kSha256].toString(),
+                               QDateTime::fromString(pick[kAt].toString(), Qt::ISODate)};
+    }
+    return true;
+}
+
 QJsonObject encodeTrack(const KeptTrack& kept) {
     QJsonObject entry;
     QJsonArray originals;
@@ -215,6 +303,8 @@ QJsonObject encodeTrack(const KeptTrack& kept) {
         entry[kWritten] = encodeIdentity(kept.written);
     if (kept.hasReplacement() && !kept.writtenEdit.isNone())
         entry[kEdit] = QJsonDocument::fromJson(EncodeSongEdit(kept.writtenEdit)).object();
+    if (!kept.pool.isEmpty())
+        entry[kPool] = encodePool(kept.pool);
     return entry;
 }
 
@@ -248,7 +338,7 @@ bool decodeTrack(const QString& name, const QJsonObject& entry, KeptTrack& kept)
         kept.writtenEdit =
             DecodeSongEdit(QJsonDocument(entry[kEdit].toObject()).toJson(QJsonDocument::Compact))
                 .value_or(SongEdit{});
-    return !kept.originals.isEmpty() &&
+    return !kept.originals.isEmpty() && decodePool(entry[kPool], kept.pool) &&
            (kept.lastWrittenSha256.isEmpty() || IsDigest(kept.lastWrittenSha256)) &&
            (kept.pendingSha256.isEmpty() || IsDigest(kept.pendingSha256));
 }
@@ -259,8 +349,13 @@ QJsonDocument encodeDocument(const GameRecord& record) {
     QJsonObject tracks;
     for (const KeptTrack& kept : record.tracks)
         tracks[kept.trackName] = encodeTrack(kept);
+    const auto hasPool = [](const QMap<QString, KeptTrack>& entries) {
+        return std::any_of(entries.cbegin(), entries.cend(),
+                           [](const KeptTrack& kept) { return !kept.pool.isEmpty(); });
+    };
     QJsonObject document;
-    document[kVersionKey] = kVersion;
+    document[kVersionKey] =
+        hasPool(record.tracks) || hasPool(record.removed) ? kVersion : kVersionWithoutPools;
     document[kGameFolder] = record.gameFolder;
     document[kTracks] = tracks;
     if (!record.removed.isEmpty()) {
@@ -305,11 +400,29 @@ bool sameTimeEncoding(const QDateTime& a, const QDateTime& b) {
     return a.toString(Qt::ISODate) == b.toString(Qt::ISODate);
 }
 
+bool samePoolEncoding(const TrackPool& a, const TrackPool& b) {
+    if (a.songs.size() != b.songs.size() || a.picks.size() != b.picks.size())
+        return false;
+    for (qsizetype i = 0; i < a.songs.size(); ++i) {
+        const PoolSong& x = a.songs[i];
+        const PoolSong& y = b.songs[i];
+        if (x.sha256 != y.sha256 || double(x.size) != double(y.size) || x.name != y.name ||
+            x.edit != y.edit || x.matchLoudness != y.matchLoudness || x.fitFormat != y.fitFormat ||
+            !sameTimeEncoding(x.addedAt, y.addedAt))
+            return false;
+    }
+    for (qsizetype i = 0; i < a.picks.size(); ++i)
+        if (a.picks[i].sha256 != b.picks[i].sha256 ||
+            !sameTimeEncoding(a.picks[i].at, b.picks[i].at))
+            return false;
+    return true;
+}
+
 bool sameTrackEncoding(const KeptTrack& a, const KeptTrack& b) {
     if (a.trackName != b.trackName || a.originals.size() != b.originals.size() ||
         a.lastWrittenSha256 != b.lastWrittenSha256 || a.pendingSha256 != b.pendingSha256 ||
         !sameIdentityEncoding(a.written, b.written) ||
-        (a.hasReplacement() && a.writtenEdit != b.writtenEdit))
+        (a.hasReplacement() && a.writtenEdit != b.writtenEdit) || !samePoolEncoding(a.pool, b.pool))
         return false;
     for (qsizetype i = 0; i < a.originals.size(); ++i)
         if (!sameContentEncoding(a.originals[i], b.originals[i]))

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/SongEdit.h"
+#include "core/store/TrackPool.h"
 #include "core/store/TrackState.h"
 #include "platform/Failure.h"
 #include "platform/FileIdentity.h"
@@ -34,6 +35,9 @@ struct KeptTrack {
     // it: while it says the same, the track still holds what was written, and
     // nobody needs to read it to know.
     FileIdentity written;
+    // The songs the track takes turns with (none: no pool). An entry with a
+    // pool stays while the pool has songs, whatever the track holds.
+    TrackPool pool;
 
     // Whether the track holds a replacement of Tessaroon's, as far as the
     // record goes (a restore ends that, older versions may stay).
@@ -82,9 +86,13 @@ bool IsDigest(const QString& text);
 
 // The record's file format, JSON; the only place that knows its keys.
 namespace RecordCodec {
-// The format this program writes. A record of a newer format is not read (a
-// newer Tessaroon wrote it) and never written over.
-constexpr int kVersion = 2;
+// The newest format this program reads and writes. A record of a newer
+// format is not read (a newer Tessaroon wrote it) and never written over.
+// A record is written in the oldest format that holds it: with a pool, 3
+// (a program that knows no pools must not write the record back without
+// them, and let their songs be swept); else 2, which older programs read.
+constexpr int kVersion = 3;
+constexpr int kVersionWithoutPools = 2;
 QByteArray encode(const GameRecord& record);
 // The same on one line, with no line break inside: a line of a journal.
 QByteArray encodeOneLine(const GameRecord& record);

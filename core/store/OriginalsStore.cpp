@@ -529,7 +529,10 @@ Result OriginalsStore::finishRestore(const QString& gameFolder, const QString& t
         if (!record.tracks.contains(trackName))
             return {};
         KeptTrack kept = record.tracks.value(trackName);
-        if (SameContent(kept.newest(), restored)) {
+        // A pool's track keeps its one version: the entry stays with the
+        // pool, and an entry names at least one version of the game's.
+        if (SameContent(kept.newest(), restored) &&
+            (kept.pool.isEmpty() || kept.originals.size() > 1)) {
             if (!restored.isLink())
                 mayDrop.insert(restored.sha256);
             kept.originals.removeLast();
@@ -544,6 +547,86 @@ Result OriginalsStore::finishRestore(const QString& gameFolder, const QString& t
             record.tracks.remove(trackName);
         else
             record.tracks.insert(trackName, kept);
+        return {};
+    });
+}
+
+Result OriginalsStore::addToPool(const QString& gameFolder, const QString& trackName,
+                                 const QString& trackPath, QList<PoolAddition>& additions,
+                                 const std::function<bool()>& keepGoing) {
+    if (!IsPlainTrackName(trackName))
+        return {Failure::TrackNameUnusable, {}, trackPath};
+    return change(gameFolder, trackName, [&](GameRecord& record, QSet<QString>& mayDrop) -> Result {
+        KeptTrack kept = record.tracks.value(trackName);
+        if (!record.tracks.contains(trackName)) {
+            // The track's own bytes first, as a replacement keeps them: a
+            // shuffle then writes over nothing the store does not hold.
+            kept.trackName = trackName;
+            TrackState now;
+            if (Result probed = ReadTrackState(trackPath, now, keepGoing); !probed.ok())
+                return probed;
+            if (!now.exists)
+                return {Failure::NoSuchTrack, trackName, trackPath};
+            TrackContent content = now.content;
+            if (!content.isLink()) {
+                if (Result keptBytes = m_kept.keep(trackPath, now, keepGoing, content);
+                    !keptBytes.ok())
+                    return keptBytes;
+                mayDrop.insert(content.sha256); // until the record names it
+            }
+            kept.originals.append(content);
+        }
+        for (PoolAddition& addition : additions) {
+            TrackContent content;
+            if (Result adopted = m_kept.adopt(*addition.song, content); !adopted.ok())
+                return adopted;
+            mayDrop.insert(content.sha256);
+            PoolSong song = addition.settings;
+            song.sha256 = content.sha256;
+            song.size = content.size;
+            if (!song.addedAt.isValid())
+                song.addedAt = QDateTime::currentDateTimeUtc();
+            if (!kept.pool.add(song))
+                return {Failure::PoolFull, {}, trackPath};
+        }
+        record.tracks.insert(trackName, kept);
+        return {};
+    });
+}
+
+Result OriginalsStore::removeFromPool(const QString& gameFolder, const QString& trackName,
+                                      const QString& trackPath, const QString& sha256) {
+    return change(gameFolder, trackName, [&](GameRecord& record, QSet<QString>& mayDrop) -> Result {
+        if (!record.tracks.contains(trackName) || record.tracks[trackName].pool.isEmpty())
+            return {Failure::NoPool, trackName, trackPath};
+        KeptTrack kept = record.tracks.value(trackName);
+        if (!kept.pool.remove(sha256))
+            return {Failure::NotInPool, sha256, trackPath};
+        mayDrop.insert(sha256);
+        // A pool's last song, on a track that holds the one version kept of
+        // it: nothing is replaced there, and nothing needs keeping.
+        if (kept.pool.isEmpty() && !kept.hasReplacement() && kept.originals.size() == 1) {
+            const TrackReading now = ReadTrackAgainst(kept, trackPath);
+            if (now.holds == TrackHolds::KeptVersion &&
+                SameContent(kept.newest(), now.state.content)) {
+                mayDrop.unite(kept.keptDigests());
+                record.tracks.remove(trackName);
+                return {};
+            }
+        }
+        record.tracks.insert(trackName, kept);
+        return {};
+    });
+}
+
+Result OriginalsStore::notePoolPick(const QString& gameFolder, const QString& trackName,
+                                    const QString& sha256) {
+    return change(gameFolder, trackName, [&](GameRecord& record, QSet<QString>&) -> Result {
+        if (!record.tracks.contains(trackName))
+            return {Failure::NoPool, trackName, {}};
+        KeptTrack kept = record.tracks.value(trackName);
+        kept.pool.notePick(sha256, QDateTime::currentDateTimeUtc());
+        record.tracks.insert(trackName, kept);
         return {};
     });
 }
@@ -680,7 +763,7 @@ std::optional<TrackHolds> OriginalsStore::settleTrack(KeptTrack& kept, const QSt
             Q_UNUSED(keptWritten);
         }
         kept.pendingSha256.clear();
-        if (!kept.hasReplacement() && now.holds == TrackHolds::KeptVersion &&
+        if (!kept.hasReplacement() && kept.pool.isEmpty() && now.holds == TrackHolds::KeptVersion &&
             kept.originals.size() == 1 && SameContent(kept.newest(), now.state.content)) {
             // The first replacement never reached the track, which was read
             // and holds the one kept version: nothing is replaced there.

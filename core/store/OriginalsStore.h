@@ -129,6 +129,28 @@ public:
     // lock that will not be had refuses the work before anything is written.
     Result checkLock() const;
 
+    // A song on its way into a track's pool: brought in (bringInSong, and
+    // flushed), and how it is to be written when picked (its digest and
+    // size are the song's).
+    struct PoolAddition {
+        IncomingSong* song = nullptr;
+        PoolSong settings = {};
+    };
+    // Adds the songs to the track's pool, kept by their digests; where the
+    // track has no entry yet, what it holds is kept first as its original
+    // (as a replacement would), so a pool's track is always one the store
+    // can give back. A song the pool holds already takes the new settings.
+    // PoolFull, with nothing added, when they do not all fit.
+    Result addToPool(const QString& gameFolder, const QString& trackName, const QString& trackPath,
+                     QList<PoolAddition>& additions, const std::function<bool()>& keepGoing);
+    // Takes the song of that digest out of the track's pool (NotInPool when
+    // it holds none); its bytes go once nothing else names them. The entry
+    // goes with the last song where the track holds its own music again.
+    Result removeFromPool(const QString& gameFolder, const QString& trackName,
+                          const QString& trackPath, const QString& sha256);
+    // Notes that the pool's song of that digest was written over the track.
+    Result notePoolPick(const QString& gameFolder, const QString& trackName, const QString& sha256);
+
     // Drops the entry and its kept files (those no other entry names), when
     // the user no longer wants them.
     Result forget(const QString& gameFolder, const QString& trackName);
