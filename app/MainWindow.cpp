@@ -5,6 +5,7 @@
 
 #include "app/SongEditDialog.h"
 #include "app/TrackListModel.h"
+#include "app/TrackPoolDialog.h"
 #include "app/UsageGuideDialog.h"
 #include "core/store/OriginalsStore.h"
 #include "platform/PreferenceStore.h"
@@ -18,6 +19,7 @@
 #include "workflow/ProgramGlobals.h"
 #include "workflow/SongEditing.h"
 #include "workflow/SongFitNotes.h"
+#include "workflow/TrackPoolHandling.h"
 #include "workflow/TrackReapplying.h"
 #include "workflow/TrackReplacement.h"
 #include "workflow/TrackRestoring.h"
@@ -127,6 +129,9 @@ MainWindow::MainWindow(ProgramGlobals& globals, const Services& services, Origin
     m_trackMenu->addSeparator();
     m_forgetTrack = m_trackMenu->addAction(Texts::kForgetAction);
     m_forgetTrack->setObjectName(QStringLiteral("forgetTrackAction"));
+    m_trackMenu->addSeparator();
+    m_trackPool = m_trackMenu->addAction(Texts::kTrackPoolAction);
+    m_trackPool->setObjectName(QStringLiteral("trackPoolAction"));
     m_trackMenu->addSeparator();
     m_savePack = m_trackMenu->addAction(Texts::kSavePackAction);
     m_savePack->setObjectName(QStringLiteral("savePackAction"));
@@ -254,6 +259,7 @@ void MainWindow::bindEvents() {
             [&context] { ReapplyOverwrittenTracks(context); });
     connect(m_savePack, &QAction::triggered, this, [&context] { SaveMusicPack(context); });
     connect(m_applyPack, &QAction::triggered, this, [&context] { ApplyMusicPack(context); });
+    connect(m_trackPool, &QAction::triggered, this, &MainWindow::editTrackPool);
     connect(m_editSong, &QAction::triggered, this, &MainWindow::editChosenSong);
     connect(m_mp3Menu, &QMenu::aboutToShow, this,
             [this] { m_editSong->setEnabled(currentMp3Row() >= 0 && !m_state.busy); });
@@ -300,6 +306,27 @@ void MainWindow::editChosenSong() {
     dialog->open();
 }
 
+void MainWindow::editTrackPool() {
+    if (!CanEditTrackPool(m_context))
+        return;
+    if (m_trackPoolDialog)
+        m_trackPoolDialog->close();
+    const QString track = chosenTrack();
+    const WorkflowContext& context = m_context;
+    auto* dialog = new TrackPoolDialog(
+        {.list = [&context, track] { return ListTrackPool(context, track); },
+         .addChosen = [&context, track] { AddToTrackPool(context, track, false); },
+         .addFile = [&context, track] { AddToTrackPool(context, track, true); },
+         .remove = [&context,
+                    track](const QString& sha256) { RemoveFromTrackPool(context, track, sha256); },
+         .shuffle = [&context, track] { ShuffleTrackNow(context, track); }},
+        ShuffleLaunchOption(m_context), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_trackPoolDialog = dialog;
+    // Beside the window, not over it: its songs are chosen in the MP3 list.
+    dialog->show();
+}
+
 QMenu* MainWindow::trackMenu() {
     m_restoreTrack->setEnabled(CanRestoreChosenTrack(m_context));
     m_restoreAll->setEnabled(CanRestoreAnyTrack(m_context));
@@ -307,6 +334,7 @@ QMenu* MainWindow::trackMenu() {
     m_reapply->setEnabled(CanReapplyOverwrittenTracks(m_context));
     m_savePack->setEnabled(CanSaveMusicPack(m_context));
     m_applyPack->setEnabled(CanApplyMusicPack(m_context));
+    m_trackPool->setEnabled(CanEditTrackPool(m_context));
     return m_trackMenu;
 }
 
@@ -371,6 +399,10 @@ QString MainWindow::chosenTrack() const {
 }
 
 void MainWindow::clearTracks() {
+    // The tracks are listed anew, of another game folder or of this one
+    // read again: the pool dialog was of a track of the folder before.
+    if (m_trackPoolDialog)
+        m_trackPoolDialog->close();
     m_ui->组合框1->clear();
 }
 
@@ -390,16 +422,26 @@ void MainWindow::markTracks(const QStringList& replaced, const QStringList& over
     QComboBox* tracks = m_ui->组合框1;
     const QIcon replacedMark = listMark("replaced");
     const QIcon overwrittenMark = listMark("warning");
+    const QIcon poolMark = listMark("pool");
+    const QMap<QString, int>& pools = m_state.pools;
     const QSet<QString> replacedNames(replaced.begin(), replaced.end());
     const QSet<QString> overwrittenNames(overwritten.begin(), overwritten.end());
     QHash<QString, QString> marked;
     // Nothing marked before or now: the items are not walked.
-    const bool anyMark = !replaced.isEmpty() || !overwritten.isEmpty() || !m_markTips.isEmpty();
+    const bool anyMark =
+        !replaced.isEmpty() || !overwritten.isEmpty() || !pools.isEmpty() || !m_markTips.isEmpty();
     for (int i = 0; anyMark && i < tracks->count(); ++i) {
         const QString name = tracks->itemText(i);
         const bool wasMarked = m_markTips.contains(name);
         QVariant icon;
-        if (replacedNames.contains(name)) {
+        // A track that an update wrote over is the one to see first; a
+        // pool's track is marked as one whether or not it holds a pick now.
+        if (pools.contains(name) && !overwrittenNames.contains(name)) {
+            icon = poolMark;
+            marked.insert(name, Texts::poolTip(pools.value(name)) +
+                                    (replacedNames.contains(name) ? u'\n' + Texts::kReplacedTrackTip
+                                                                  : QString()));
+        } else if (replacedNames.contains(name)) {
             icon = replacedMark;
             marked.insert(name, Texts::kReplacedTrackTip);
         } else if (overwrittenNames.contains(name)) {

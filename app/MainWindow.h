@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/SongEditDialog.h"
+#include "app/TrackPoolDialog.h"
 #include "core/SongFitting.h"
 #include "workflow/BackgroundReading.h"
 #include "workflow/WindowControls.h"
@@ -70,6 +71,8 @@ public:
     QMenu* mp3Menu() const { return m_mp3Menu; }
     // The edit dialog "剪辑与循环…" opened, while it is open (for tests).
     SongEditDialog* songEditDialog() const { return m_songEditDialog; }
+    // The dialog "随机曲库…" opened, while it is open (for tests).
+    TrackPoolDialog* trackPoolDialog() const { return m_trackPoolDialog; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -83,6 +86,8 @@ private:
     // "剪辑与循环…": the current row's song in its edit dialog, beside the
     // window; the edit is kept when the dialog is confirmed.
     void editChosenSong();
+    // "随机曲库…": the chosen track's pool in its dialog, beside the window.
+    void editTrackPool();
     void showTrackMenu(const QPoint& position);
     // The focused list's own menu, by the keyboard: where its current row is.
     bool openMenuOfFocusedList();
@@ -110,6 +115,8 @@ private:
     QAction* m_matchLoudness = nullptr;
     QAction* m_editSong = nullptr;
     QPointer<SongEditDialog> m_songEditDialog;
+    QPointer<TrackPoolDialog> m_trackPoolDialog;
+    QAction* m_trackPool = nullptr;
     // The tracks' marks' tooltips, by track name.
     QHash<QString, QString> m_markTips;
     QTimer m_loudnessRefresh;

@@ -59,8 +59,9 @@ convert tessaroon.png -define icon:auto-resize=256,64,48,32,24,16 ../packaging/w
 
 # The marks of the lists, 16 x 16 and twice that for high DPI, drawn for the
 # white the lists always have (a desktop theme's icons are drawn for its own
-# background, and a dark theme's vanish on white): a warning triangle, and
-# the circular arrow of a replaced track.
+# background, and a dark theme's vanish on white): a warning triangle, the
+# circular arrow of a replaced track, and the crossed arrows of a track with
+# a pool of songs.
 for scale in 1 2; do
   suffix=$([ "$scale" = 2 ] && echo '@2x' || true)
   s=$((16 * scale))
@@ -70,4 +71,6 @@ for scale in 1 2; do
     -annotate +0+$((2 * scale)) '!' "warning$suffix.png"
   convert -size ${s}x${s} xc:none -font "$font" -fill '#1f5fbf' -pointsize $((15 * scale)) \
     -gravity center -annotate +0+0 '↻' "replaced$suffix.png"
+  convert -size ${s}x${s} xc:none -font "$font" -fill '#1e8a3c' -pointsize $((13 * scale)) \
+    -gravity center -annotate +0+0 '⇄' "pool$suffix.png"
 done

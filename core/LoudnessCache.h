@@ -47,6 +47,9 @@ public:
     static QString folderBeside(const QString& originalsRoot);
 
     std::optional<Loudness> find(const QString& path) const;
+    // The loudness remembered for the bytes whose digest is `sha256`, when
+    // some file of those bytes was measured; measures nothing.
+    std::optional<Loudness> findByDigest(const QString& sha256) const { return recall(sha256); }
     // The SHA-256 `path` had when it was last hashed here, while it is still
     // that file; empty when it was not hashed, or changed since. Hashes
     // nothing.

@@ -64,6 +64,8 @@ SettledGame GameSession::settle() {
         if (const TrackMark mark = MarkOf(track.holds, track.hasReplacement);
             mark != TrackMark::None)
             settled.marks.insert(track.trackName, mark);
+        if (track.poolSongs > 0)
+            settled.pools.insert(track.trackName, track.poolSongs);
     }
     return settled;
 }

@@ -40,6 +40,7 @@ struct SettledGame {
     Result result;        // why the record could not be settled (the marks are then partial)
     bool adopted = false; // the record of this game before it was moved was taken over
     QMap<QString, TrackMark> marks; // the kept tracks that are marked, by name
+    QMap<QString, int> pools;       // the tracks with a pool, and its songs
 
     QStringList marked(TrackMark mark) const;
 };

@@ -355,10 +355,13 @@ QString storeSize(qint64 bytes) {
         .arg(std::max(0.1, double(bytes) / (1024.0 * 1024.0)), 0, 'f', 1);
 }
 
-QString confirmForget(const QString& trackName) {
-    return QStringLiteral("要丢弃“%1”保存的原始音乐吗？丢弃以后就不能再还原这首音乐了，"
-                          "游戏里现在的文件不会改动。")
-        .arg(trackName);
+QString confirmForget(const QString& trackName, int poolSongs) {
+    QString text = QStringLiteral("要丢弃“%1”保存的原始音乐吗？丢弃以后就不能再还原这首音乐了，"
+                                  "游戏里现在的文件不会改动。")
+                       .arg(trackName);
+    if (poolSongs > 0)
+        text += QStringLiteral("它的随机曲库（%1 首歌）也会一起丢弃。").arg(poolSongs);
+    return text;
 }
 
 QString confirmOverwriteChanged(const QString& trackName) {
@@ -641,7 +644,7 @@ QString notInPool(const QString& given) {
            QStringLiteral("用 --list 看曲库里的歌和它们的编号。");
 }
 
-QString poolSongLine(int number, const PoolSong& song, const std::optional<double>& seconds) {
+QString poolSongSettings(const PoolSong& song) {
     QStringList settings;
     if (!song.edit.isNone())
         settings << songEditText(song.edit);
@@ -649,10 +652,49 @@ QString poolSongLine(int number, const PoolSong& song, const std::optional<doubl
         settings << QStringLiteral("音量和原来一样");
     if (song.fitFormat)
         settings << QStringLiteral("转换成游戏的格式");
+    return settings.isEmpty() ? QStringLiteral("按原样") : settings.join(QStringLiteral("，"));
+}
+
+QString poolSongLine(int number, const PoolSong& song, const std::optional<double>& seconds) {
     return QStringLiteral("%1\t%2\t%3\t%4")
         .arg(number)
         .arg(escapedName(song.name), seconds ? SongTimeText(*seconds, 0) : QStringLiteral("?"),
-             settings.isEmpty() ? QStringLiteral("按原样") : settings.join(QStringLiteral("，")));
+             poolSongSettings(song));
+}
+
+QString poolDialogHeading(const QString& track, const QString& trackLength) {
+    QString text = QStringLiteral("%1 的随机曲库：每次换歌时从这些歌里挑一首，不会和上次一样。")
+                       .arg(escapedName(track));
+    if (!trackLength.isEmpty())
+        text += QStringLiteral("原曲长 %1。").arg(trackLength);
+    return text;
+}
+
+QString poolTip(int songs) {
+    return QStringLiteral("随机曲库：%1 首歌").arg(songs);
+}
+
+QString poolAddedSong(const QString& track, const QString& song) {
+    return QStringLiteral("已把 %1 加入 %2 的随机曲库。")
+        .arg(escapedName(song), escapedName(track));
+}
+
+QString shuffleLaunchOption(const QString& program, const QString& gameFolder) {
+#ifdef Q_OS_WIN
+    const auto quoted = [](const QString& text) {
+        return u'"' + QDir::toNativeSeparators(text) + u'"';
+    };
+    return quoted(program) + QStringLiteral(" --game ") + quoted(gameFolder) +
+           QStringLiteral(" --shuffle");
+#else
+    // In single quotes the shell takes every character as it is, but the
+    // single quote itself.
+    const auto quoted = [](QString text) {
+        return u'\'' + text.replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+    };
+    return quoted(program) + QStringLiteral(" --game ") + quoted(gameFolder) +
+           QStringLiteral(" --shuffle; %command%");
+#endif
 }
 
 QString poolPickLine(const PoolPick& pick, const QString& songName) {

@@ -87,7 +87,7 @@ inline const QString kMatchLoudnessAction = QStringLiteral("替换时匹配原�
 QString commandLineDescription();
 inline const QString kForgotten = QStringLiteral("已丢弃保存的原始音乐。");
 inline const QString kForgetAction = QStringLiteral("丢弃保存的原始音乐");
-QString confirmForget(const QString& trackName);
+QString confirmForget(const QString& trackName, int poolSongs = 0);
 QString restoringLabel(const QString& name);
 // The question before a restore writes over bytes nobody kept.
 QString confirmOverwriteChanged(const QString& trackName);
@@ -364,6 +364,46 @@ QString poolLine(const QString& track, int songs, const QString& lastSong);
 QString shuffledLine(const QString& track, const QString& song);
 // The tracks a shuffle could not change, each with why.
 QString shuffleFailures(const std::vector<TrackResult>& failed);
+
+// The same, as the window's pool dialog words them.
+inline const QString kTrackPoolAction = QStringLiteral("随机曲库…");
+inline const QString kTrackPoolTitle = QStringLiteral("随机曲库");
+// "battle.mp3 的随机曲库：每次换歌时从这些歌里挑一首（不会和上次一样）。原曲长 2:40。"
+QString poolDialogHeading(const QString& track, const QString& trackLength);
+inline const QString kPoolEmpty =
+    QStringLiteral("曲库里还没有歌。在MP3列表里选中一首歌，点“加入选中的歌”；也可以从文件加入。");
+inline const QString kPoolSongColumn = QStringLiteral("歌曲");
+inline const QString kPoolLengthColumn = QStringLiteral("时长");
+inline const QString kPoolLoudnessColumn = QStringLiteral("响度");
+inline const QString kPoolSettingsColumn = QStringLiteral("设置");
+inline const QString kFarFromTrackTip =
+    QStringLiteral("和原曲的长度差得很多：太短会很快重复，太长可能放不完。");
+// A track's tip in the drop-down when it has a pool: "随机曲库：5 首歌".
+QString poolTip(int songs);
+inline const QString kPoolLastPickedTip =
+    QStringLiteral("现在游戏里放的是这首（最近一次换上的）。");
+inline const QString kAddChosenSong = QStringLiteral("加入选中的歌");
+inline const QString kAddSongFile = QStringLiteral("从文件加入…");
+inline const QString kAddSongFileTitle = QStringLiteral("选择要加入随机曲库的音乐");
+inline const QString kSongFilter =
+    QStringLiteral("音乐 (*.mp3 *.flac *.ogg *.opus *.wav *.aif *.aiff *.m4a);;所有文件 (*)");
+inline const QString kRemoveSong = QStringLiteral("移除");
+inline const QString kShuffleNow = QStringLiteral("立即换一首");
+inline const QString kLaunchOptionLabel = QStringLiteral(
+    "每次启动游戏前换一首：把下面这行复制到游戏的启动选项（Steam：属性 → 启动选项）。");
+inline const QString kCopyLaunchOption = QStringLiteral("复制");
+inline const QString kCloseDialog = QStringLiteral("关闭");
+inline const QString kNoRowForPool =
+    QStringLiteral("请先在MP3列表里选中要加入随机曲库的歌，或者从文件加入。");
+// "已把 x.mp3 加入 battle.mp3 的随机曲库。"
+QString poolAddedSong(const QString& track, const QString& song);
+// A pool song's edit and options in words ("淡入 2 秒，音量和原来一样"), or
+// "按原样".
+QString poolSongSettings(const PoolSong& song);
+// The launch option that shuffles before the game starts: the program and
+// the game folder quoted for the shell Steam runs it with, then %command%
+// (on Windows, the command alone, to run before the game).
+QString shuffleLaunchOption(const QString& program, const QString& gameFolder);
 
 // The application menu's entry of an unpacked Tessaroon.
 inline const QString kInstallDesktopEntryOption = QStringLiteral(

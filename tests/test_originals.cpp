@@ -13,16 +13,20 @@
 #include "workflow/TrackRestoring.h"
 
 #include "app/Mp3ListView.h"
+#include "app/TrackPoolDialog.h"
 #include "core/Loudness.h"
 #include "support/EncodedSignal.h"
 
 #include <QAction>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QStorageInfo>
 #include <QThread>
+#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
@@ -132,6 +136,7 @@ private slots:
     void killedWhileKeepingLeavesNoHalfOriginal();
     void linkedTrackIsRestoredAsTheLink();
     void menuEntriesAndMarksFollowReplacements();
+    void aTrackPoolIsFilledAndShuffledFromTheTrackMenu();
     void aReplacementMarksItsOwnTrackAnew();
     void theAcceptedGameIsLookedUpOnce();
     void defaultStoreIsInTheDataFolder();
@@ -599,6 +604,72 @@ void OriginalsTest::linkedTrackIsRestoredAsTheLink() {
     QVERIFY(QFileInfo(scene.track()).isSymLink());
     QCOMPARE(QFile::symLinkTarget(scene.track()), QFileInfo(library).canonicalFilePath());
     QCOMPARE(readFile(library), QByteArray("the user's favourite"));
+}
+
+// The track menu's pool: songs added from the MP3 list, listed with their
+// settings; 立即换一首 writes another of them each time, never the one
+// before; the drop-down marks the track; a song removed leaves the list;
+// the launch option names this game; another folder closes the dialog.
+void OriginalsTest::aTrackPoolIsFilledAndShuffledFromTheTrackMenu() {
+    Scene scene;
+    scene.makeGame();
+    scene.open();
+    const QStringList songs{scene.song('a'), scene.song('b'), scene.song('c')};
+    scene.test.window.appendMp3Rows(songs);
+    QAction* poolAction =
+        scene.test.window.trackMenu()->findChild<QAction*>(QStringLiteral("trackPoolAction"));
+    QVERIFY(poolAction && poolAction->isEnabled());
+    poolAction->trigger();
+    TrackPoolDialog* dialog = scene.test.window.trackPoolDialog();
+    QVERIFY(dialog && dialog->isVisible());
+    const auto button = [dialog](const char* name) {
+        return dialog->findChild<QPushButton*>(QString::fromLatin1(name));
+    };
+    auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("poolSongs"));
+    QVERIFY(!button("shuffleNow")->isEnabled());
+    for (int row = 0; row < songs.size(); ++row) {
+        scene.test.mp3List()->clearSelection();
+        scene.test.chooseRow(row);
+        button("addChosenSong")->click();
+        QVERIFY2(scene.lastMessage() == Texts::poolAddedSong(QStringLiteral("battle.mp3"),
+                                                             QFileInfo(songs[row]).fileName()),
+                 scene.allMessages());
+    }
+    QCOMPARE(list->topLevelItemCount(), 3);
+    QCOMPARE(list->topLevelItem(1)->text(0), QStringLiteral("b.mp3"));
+    QCOMPARE(list->topLevelItem(1)->text(3), QStringLiteral("按原样"));
+
+    QByteArray picks;
+    for (int turn = 0; turn < 6; ++turn) {
+        button("shuffleNow")->click();
+        const QByteArray held = readFile(scene.track());
+        char seed = 0;
+        for (const char each : QByteArray("abc"))
+            if (held == mp3Bytes(20000, each))
+                seed = each;
+        QVERIFY2(seed != 0, scene.allMessages());
+        QVERIFY(picks.isEmpty() || picks.back() != seed);
+        picks += seed;
+    }
+    const int battle = scene.test.tracks()->findText(QStringLiteral("battle.mp3"));
+    QVERIFY(!scene.test.tracks()->itemIcon(battle).isNull());
+    QVERIFY(scene.test.tracks()
+                ->itemData(battle, Qt::ToolTipRole)
+                .toString()
+                .contains(Texts::poolTip(3)));
+
+    list->setCurrentItem(list->topLevelItem(0));
+    button("removeSong")->click();
+    QCOMPARE(list->topLevelItemCount(), 2);
+    QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("b.mp3"));
+    const QString launch = dialog->findChild<QLineEdit*>(QStringLiteral("launchOption"))->text();
+    QVERIFY2(launch.contains(QStringLiteral("--shuffle")) &&
+                 launch.contains(QDir::cleanPath(scene.game())),
+             qPrintable(launch));
+
+    scene.makeGame("other");
+    scene.open("other");
+    QTRY_VERIFY(!scene.test.window.trackPoolDialog());
 }
 
 void OriginalsTest::menuEntriesAndMarksFollowReplacements() {

@@ -85,7 +85,8 @@ void ForgetChosenTrack(const WorkflowContext& context) {
         return;
     const QString name = context.controls.chosenTrack();
     UserInterfaceService& ui = context.services.ui;
-    if (!ui.confirm(Texts::confirmForget(name), Texts::kNoticeTitle))
+    if (!ui.confirm(Texts::confirmForget(name, context.state.pools.value(name)),
+                    Texts::kNoticeTitle))
         return;
     if (const Result forgotten = CurrentGame(context).forget(name); !forgotten.ok())
         ui.messageBox(Texts::reason(forgotten), MessageKind::Error, Texts::kRefusalTitle);

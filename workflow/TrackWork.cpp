@@ -71,11 +71,13 @@ void ShowReplacedTracks(const WorkflowContext& context) {
     const QString& gameFolder = context.globals.GameFolder;
     if (gameFolder.isEmpty()) {
         context.state.marks.clear();
+        context.state.pools.clear();
         context.controls.markTracks({}, {});
         return;
     }
     const SettledGame settled = CurrentGame(context).settle();
     context.state.marks = settled.marks;
+    context.state.pools = settled.pools;
     const QStringList overwritten = settled.marked(TrackMark::Overwritten);
     context.controls.markTracks(settled.marked(TrackMark::Replaced), overwritten);
 

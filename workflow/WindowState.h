@@ -31,6 +31,8 @@ struct WindowState {
     QStringList toldOverwritten;
     // The marks the drop-down shows, by track name.
     QMap<QString, TrackMark> marks;
+    // The tracks with a pool of songs, and how many songs each has.
+    QMap<QString, int> pools;
     // The loudness of the tracks and songs measured so far.
     LoudnessCache loudness;
     // How each listed song is to be cut, faded, looped and filled, by its

@@ -667,7 +667,7 @@ Result OriginalsStore::settle(const QString& gameFolder, const QString& musicFol
     if (!lock.held()) {
         for (const KeptTrack& kept : record.tracks)
             tracks.append({kept.trackName, ReconcileTrack(kept, musicFolder + kept.trackName).holds,
-                           kept.hasReplacement()});
+                           kept.hasReplacement(), int(kept.pool.songs.size())});
         return {};
     }
     QSet<QString> mayDrop;
@@ -690,7 +690,7 @@ Result OriginalsStore::settle(const QString& gameFolder, const QString& musicFol
             it = record.tracks.erase(it);
             continue;
         }
-        tracks.append({kept.trackName, *holds, kept.hasReplacement()});
+        tracks.append({kept.trackName, *holds, kept.hasReplacement(), int(kept.pool.songs.size())});
         ++it;
     }
     if (!RecordCodec::sameEncoding(record, before)) {

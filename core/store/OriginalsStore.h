@@ -160,6 +160,7 @@ public:
         QString trackName;
         TrackHolds holds = TrackHolds::Missing;
         bool hasReplacement = true; // false once restored, with older versions kept
+        int poolSongs = 0;          // the songs of its pool
 
         bool overwritten() const { return ReplacementOverwritten(hasReplacement, holds); }
     };
