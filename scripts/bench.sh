@@ -171,6 +171,11 @@ echo "== Applying a music pack of 20 songs of 8 MiB, against twenty single repla
 "$build/bench/pack_bench" "$(pwd)/bench-pack" "$tone" 5
 
 echo
+echo "== One shuffle of 30 tracks with pools of two songs of 2 MiB, against the same 30"
+echo "   replacements one by one (target: at most 1.10)"
+"$build/bench/shuffle_bench" "$(pwd)/bench-shuffle" "$tone" 7
+
+echo
 echo "== Listing 20,000 files, every seventh an MP3, against readdir (targets: at most 1.50 each)"
 "$build/bench/listing_bench" "$(pwd)/bench-listing" 2>/dev/null
 
