@@ -359,6 +359,24 @@ int applyPack(GameSession& game, const QString& file, const QString& loudnessFol
     return applied.allReplaced() ? kSuccess : kRefused;
 }
 
+// What the pack says of itself, a line each, then whether every song in it
+// is whole; nothing is applied. Exit code 1 for a damaged song.
+int packInfo(const QString& file) {
+    PackManifest manifest;
+    std::vector<TrackResult> damaged;
+    const Result outcome = runWithProgress(Texts::kCheckingPackLabel, [&](JobProgress& job) {
+        return MusicPacks::check(QFileInfo(file).absoluteFilePath(), manifest, job, damaged);
+    });
+    if (!outcome.ok())
+        return refuse(Texts::reason(outcome), outcome);
+    for (const QString& line : Texts::packInfo(manifest))
+        printLine(stdout, line);
+    const QStringList checked = Texts::packCheckLines(int(manifest.songs.size()), damaged);
+    for (const QString& line : checked)
+        printLine(damaged.empty() ? stdout : stderr, line);
+    return damaged.empty() ? kSuccess : kRefused;
+}
+
 #ifndef Q_OS_WIN // Windows has an installer for its menu
 // The menu entry points at this program where it is, as the system found it
 // (an unpacked folder's link resolved).
@@ -800,6 +818,12 @@ QList<OptionRow> commandLineRows() {
                                     call.loudnessFolder(),
                                     call.isSet(QStringLiteral("even-if-different")));
                }),
+        action(
+            valued(QStringLiteral("pack-info"), QStringLiteral("FILE.zip"), Texts::kPackInfoOption),
+            [](const Invocation& call) {
+                return packInfo(call.value(QStringLiteral("pack-info")));
+            },
+            Needs::Nothing),
         goesWith(flag(QStringLiteral("even-if-different"), Texts::kEvenIfDifferentOption),
                  {QStringLiteral("apply-pack")}, Texts::kEvenIfDifferentWithoutApplyPack),
         goesWith(flag(QStringLiteral("match-loudness"), Texts::kMatchLoudnessOption),

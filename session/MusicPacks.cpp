@@ -208,25 +208,27 @@ Result save(GameSession& game, const QString& path, const PackHeading& heading, 
     return written;
 }
 
-Result open(const GameSession& game, const QString& path, PackPlan& plan) {
-    plan = {};
-    plan.path = path;
-    ZipReader zip;
+namespace {
+Result unusablePack(const QString& path, Reason reason, const QString& detail,
+                    const QString& subject = {}) {
+    Result result(Failure::PackUnusable, detail, path);
+    result.reason = reason;
+    result.subject = subject;
+    return result;
+}
+
+// Opens the pack and reads its manifest, checked before anything else in
+// the pack is looked at.
+Result readManifest(ZipReader& zip, const QString& path, PackManifest& manifest) {
     if (Result opened = zip.open(path); !opened.ok())
         return opened;
-    auto unusable = [&path](Reason reason, const QString& detail, const QString& subject = {}) {
-        Result result(Failure::PackUnusable, detail, path);
-        result.reason = reason;
-        result.subject = subject;
-        return result;
-    };
     if (zip.entryCount() > MusicPack::kMaxEntries)
-        return unusable(Reason::PackTooManyFiles,
-                        QStringLiteral("more than %1 files").arg(MusicPack::kMaxEntries));
+        return unusablePack(path, Reason::PackTooManyFiles,
+                            QStringLiteral("more than %1 files").arg(MusicPack::kMaxEntries));
     const std::optional<ZipReader::Entry> entry = zip.find(MusicPack::kManifestName);
     if (!entry)
-        return unusable(Reason::PackNoManifest,
-                        QStringLiteral("no %1").arg(MusicPack::kManifestName));
+        return unusablePack(path, Reason::PackNoManifest,
+                            QStringLiteral("no %1").arg(MusicPack::kManifestName));
     QByteArray bytes;
     const Result read = zip.read(
         *entry, MusicPack::kMaxManifestBytes,
@@ -236,10 +238,66 @@ Result open(const GameSession& game, const QString& path, PackPlan& plan) {
         },
         [] { return Result(); });
     if (!read.ok())
-        return unusable(Reason::PackManifestUnreadable,
-                        MusicPack::kManifestName + QStringLiteral(": ") + read.detail);
-    if (Result decoded = MusicPack::decode(bytes, plan.manifest); !decoded.ok())
-        return unusable(decoded.reason, decoded.detail, decoded.subject);
+        return unusablePack(path, Reason::PackManifestUnreadable,
+                            MusicPack::kManifestName + QStringLiteral(": ") + read.detail);
+    if (Result decoded = MusicPack::decode(bytes, manifest); !decoded.ok())
+        return unusablePack(path, decoded.reason, decoded.detail, decoded.subject);
+    return {};
+}
+
+Result songMissing(const QString& path, const PackSong& song) {
+    return unusablePack(path, Reason::PackSongMissing,
+                        QStringLiteral("%1 names \"%2\", which the pack does not hold")
+                            .arg(MusicPack::kManifestName, song.file),
+                        song.file);
+}
+} // namespace
+
+Result check(const QString& path, PackManifest& manifest, JobProgress& job,
+             std::vector<TrackResult>& damaged) {
+    manifest = {};
+    damaged.clear();
+    ZipReader zip;
+    if (Result read = readManifest(zip, path, manifest); !read.ok())
+        return read;
+    qint64 total = 0;
+    for (const PackSong& song : manifest.songs)
+        total += song.size;
+    qint64 before = 0;
+    const CopyProgressRoutine bar = job.copyRoutine();
+    for (const PackSong& song : manifest.songs) {
+        const std::optional<ZipReader::Entry> held = zip.find(song.file);
+        if (!held)
+            return songMissing(path, song);
+        Sha256 digest;
+        qint64 read = 0;
+        Result checked = held->readable && held->size == song.size
+                             ? zip.read(
+                                   *held, song.size,
+                                   [&](QByteArrayView block) {
+                                       digest.add(block);
+                                       read += block.size();
+                                       return bar(total, before + read) == Progress::Continue;
+                                   },
+                                   [] { return Result(Failure::Cancelled); })
+                             : Result(Failure::PackSongDamaged, QStringLiteral("size"), path);
+        if (checked.cancelled())
+            return checked;
+        if (checked.ok() && digest.hex() != song.sha256)
+            checked = Result(Failure::PackSongDamaged, QStringLiteral("digest"), path);
+        if (!checked.ok())
+            damaged.push_back({song.track, checked});
+        before += song.size;
+    }
+    return {};
+}
+
+Result open(const GameSession& game, const QString& path, PackPlan& plan) {
+    plan = {};
+    plan.path = path;
+    ZipReader zip;
+    if (Result read = readManifest(zip, path, plan.manifest); !read.ok())
+        return read;
 
     const FileListing listing = game.trackNames(ListingOrder::AsRead);
     if (!listing.result.ok())
@@ -251,10 +309,7 @@ Result open(const GameSession& game, const QString& path, PackPlan& plan) {
     for (const PackSong& song : plan.manifest.songs) {
         const std::optional<ZipReader::Entry> held = zip.find(song.file);
         if (!held)
-            return unusable(Reason::PackSongMissing,
-                            QStringLiteral("%1 names \"%2\", which the pack does not hold")
-                                .arg(MusicPack::kManifestName, song.file),
-                            song.file);
+            return songMissing(path, song);
         QStringList alike;
         const std::optional<QString> found = names.find(song.track, &alike);
         if (!found || alike.size() > 1) {

@@ -79,6 +79,13 @@ namespace MusicPacks {
 Result save(GameSession& game, const QString& path, const PackHeading& heading, JobProgress& job,
             PackSaved& saved);
 
+// Reads the pack at `path` without a game, and checks every song against
+// its digest, as applying would: `damaged` names the songs that are not the
+// bytes the manifest says, each with why. The result is the pack's own
+// failure (unreadable, unusable) or Cancelled.
+Result check(const QString& path, PackManifest& manifest, JobProgress& job,
+             std::vector<TrackResult>& damaged);
+
 // Reads and checks the pack at `path` and matches its tracks to the game's.
 Result open(const GameSession& game, const QString& path, PackPlan& plan);
 

@@ -570,6 +570,56 @@ QString packSkipReason(const Result& result) {
 }
 } // namespace
 
+QStringList packInfo(const PackManifest& manifest) {
+    QStringList lines;
+    const auto megabytes = [](qint64 bytes) {
+        return QStringLiteral("%1 MB").arg(std::max(0.1, double(bytes) / (1024.0 * 1024.0)), 0, 'f',
+                                           1);
+    };
+    lines << QStringLiteral("音乐包：%1").arg(escapedName(manifest.title));
+    for (const auto& [label, value] : {std::pair{QStringLiteral("作者"), manifest.author},
+                                       std::pair{QStringLiteral("版本"), manifest.version}})
+        if (!value.isEmpty())
+            lines << QStringLiteral("%1：%2").arg(label, escapedName(value));
+    for (const QString& line : manifest.description.split(u'\n', Qt::SkipEmptyParts))
+        lines << QStringLiteral("说明：%1").arg(escapedName(line));
+    qint64 bytes = 0;
+    for (const PackSong& song : manifest.songs)
+        bytes += song.size;
+    lines << QStringLiteral("%1 首音乐，共 %2").arg(manifest.songs.size()).arg(megabytes(bytes));
+    for (const PackSong& song : manifest.songs) {
+        QStringList about;
+        if (!song.title.isEmpty() || !song.artist.isEmpty())
+            about << QStringList{escapedName(song.title), escapedName(song.artist)}.join(
+                QStringLiteral(" – "));
+        if (!song.source.isEmpty())
+            about << QStringLiteral("来源 %1").arg(escapedName(song.source));
+        if (!song.licence.isEmpty())
+            about << QStringLiteral("许可 %1").arg(escapedName(song.licence));
+        if (!song.edit.isNone())
+            about << songEditText(song.edit);
+        if (song.originalSha256.isEmpty())
+            about << QStringLiteral("没有记下为游戏的哪一版做的");
+        QString line =
+            QStringLiteral("%1 ← %2（%3）")
+                .arg(escapedName(song.track), escapedName(song.file), megabytes(song.size));
+        if (!about.isEmpty())
+            line += QStringLiteral("：") + about.join(QStringLiteral("；"));
+        lines << line;
+    }
+    return lines;
+}
+
+QStringList packCheckLines(int songs, const std::vector<TrackResult>& damaged) {
+    if (damaged.empty())
+        return {QStringLiteral("检查完毕：%1 首音乐都完好。").arg(songs)};
+    QStringList lines{
+        QStringLiteral("检查完毕：%1 首音乐里有 %2 首已损坏：").arg(songs).arg(damaged.size())};
+    for (const TrackResult& track : damaged)
+        lines << trackLine(escapedName(track.track), reason(track.result));
+    return lines;
+}
+
 QString packQuestion(const PackPlan& plan) {
     QStringList lines;
     const QString title =

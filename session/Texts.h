@@ -308,6 +308,15 @@ inline const QString kEvenIfDifferentOption =
                    "不加时跳过这些音乐，并说明原因）。");
 inline const QString kEvenIfDifferentWithoutApplyPack =
     QStringLiteral("--even-if-different 要和 --apply-pack 一起用。");
+inline const QString kPackInfoOption = QStringLiteral(
+    "显示音乐包里写的内容（名字、作者、版本、每首歌和它的出处），并逐一检查里面的歌是否完好，"
+    "不替换任何东西；有损坏的返回 1。");
+inline const QString kCheckingPackLabel = QStringLiteral("正在检查音乐包");
+// The manifest of a pack in lines a person reads: its heading, then a line
+// per song: "battle.mp3 ← songs/battle.mp3（3.1 MB）：标题 – 艺术家；来源 …".
+QStringList packInfo(const PackManifest& manifest);
+// What checking the pack's songs found: all whole, or which are damaged.
+QStringList packCheckLines(int songs, const std::vector<TrackResult>& damaged);
 inline const QString kApplyDifferentToo = QStringLiteral("全部应用");
 inline const QString kSkipDifferent = QStringLiteral("跳过这些音乐");
 // "音乐包已保存：FILE（3 首音乐）。", and the replaced tracks left out, with why.

@@ -139,6 +139,7 @@ private slots:
     void hostilePackChangesNothing_data();
     void hostilePackChangesNothing();
     void damagedSongIsSkippedAndTheRestApplied();
+    void packInfoSaysWhatAPackHoldsAndChecksIt();
     void stoppingAfterATrackLeavesEveryTrackWhole();
     void unusableTemporaryFolderWritesNothing();
     void manifestRoundTripsAndRefusesBadNames();
@@ -508,6 +509,56 @@ void MusicPacksTest::damagedSongIsSkippedAndTheRestApplied() {
     QCOMPARE(readFile(fixture.track(QStringLiteral("dawn.mp3"), QStringLiteral("game"))), a);
     QCOMPARE(readFile(fixture.track(QStringLiteral("calm.mp3"), QStringLiteral("game"))),
              gameTracks()[1].second);
+}
+
+// --pack-info needs no game: it prints the manifest a line each and reads
+// every song against its digest, naming a damaged one (exit code 1); a pack
+// that breaks the rules is refused as applying refuses it. Nothing is written.
+void MusicPacksTest::packInfoSaysWhatAPackHoldsAndChecksIt() {
+    GameFixture fixture;
+    const QByteArray a = mp3Bytes(21000, 'x');
+    const QByteArray b = mp3Bytes(22000, 'y');
+    PackSong credited = songFor(QStringLiteral("battle.mp3"), QStringLiteral("a.mp3"), a);
+    credited.title = QStringLiteral("夜曲");
+    credited.artist = QStringLiteral("某人");
+    credited.licence = QStringLiteral("CC BY 4.0");
+    PackManifest manifest;
+    manifest.title = QStringLiteral("测试包");
+    manifest.author = QStringLiteral("作者甲");
+    manifest.version = QStringLiteral("1.2");
+    manifest.songs = {credited, songFor(QStringLiteral("calm.mp3"), QStringLiteral("b.mp3"), b)};
+    const QString whole = fixture.path(QStringLiteral("whole.zip"));
+    writePack(whole, MusicPack::encode(manifest),
+              {{QStringLiteral("a.mp3"), a}, {QStringLiteral("b.mp3"), b}});
+    const QString data = fixture.path(QStringLiteral("data"));
+    const Run shown = run({QStringLiteral("--pack-info"), whole}, data);
+    QCOMPARE(shown.code, 0);
+    const QStringList expected = Texts::packInfo(manifest) + Texts::packCheckLines(2, {});
+    QCOMPARE(shown.out, expected.join(u'\n') + u'\n');
+    QVERIFY(shown.out.contains(QStringLiteral("battle.mp3 ← a.mp3")));
+    QVERIFY(shown.out.contains(QStringLiteral("夜曲 – 某人；许可 CC BY 4.0")));
+
+    // The second song's entry holds other bytes of the same size.
+    QByteArray other = b;
+    other[other.size() - 1] = char(other.back() ^ 1);
+    const QString damaged = fixture.path(QStringLiteral("damaged.zip"));
+    writePack(damaged, MusicPack::encode(manifest),
+              {{QStringLiteral("a.mp3"), a}, {QStringLiteral("b.mp3"), other}});
+    const Run checked = run({QStringLiteral("--pack-info"), damaged}, data);
+    QCOMPARE(checked.code, 1);
+    QVERIFY2(checked.err.contains(QStringLiteral("calm.mp3：") +
+                                  Texts::reason(Result(Failure::PackSongDamaged))),
+             qPrintable(checked.err));
+    QVERIFY(!checked.err.contains(QStringLiteral("battle.mp3")));
+
+    const QString hostile = fixture.path(QStringLiteral("hostile.zip"));
+    writePack(hostile,
+              manifestOf({songFor(QStringLiteral("../x.mp3"), QStringLiteral("a.mp3"), a)}),
+              {{QStringLiteral("a.mp3"), a}});
+    const Run refused = run({QStringLiteral("--pack-info"), hostile}, data);
+    QCOMPARE(refused.code, 1);
+    QVERIFY2(refused.err.startsWith(QStringLiteral("这个音乐包不能用")), qPrintable(refused.err));
+    QCOMPARE(filesUnder(data), QStringList());
 }
 
 // Stopped after the first track (the window's 取消), and stopped in the middle
