@@ -320,11 +320,14 @@ int reapplyTracks(GameSession& game) {
         Texts::replaceFailure, [&](JobProgress& job) { return game.reapply(job, count); });
 }
 
-int savePack(GameSession& game, const QString& file, const PackHeading& heading) {
+int savePack(GameSession& game, const QString& file, const PackHeading& heading,
+             const QString& loudnessFolder) {
     const QString path = QFileInfo(file).absoluteFilePath();
     PackSaved saved;
+    LoudnessCache loudness;
+    loudness.rememberIn(loudnessFolder);
     const Result outcome = runWithProgress(Texts::kSavingPackLabel, [&](JobProgress& job) {
-        return MusicPacks::save(game, path, heading, job, saved);
+        return MusicPacks::save(game, path, heading, job, saved, &loudness);
     });
     if (!outcome.ok())
         return refuse(Texts::reason(outcome), outcome);
@@ -802,7 +805,8 @@ QList<OptionRow> commandLineRows() {
                                               ? call.value(QStringLiteral("title"))
                                               : QFileInfo(file).completeBaseName(),
                                  .author = call.value(QStringLiteral("author")),
-                                 .version = call.value(QStringLiteral("pack-version"))});
+                                 .version = call.value(QStringLiteral("pack-version"))},
+                                call.loudnessFolder());
             }),
         goesWith(valued(QStringLiteral("title"), QStringLiteral("TEXT"), Texts::kTitleOption),
                  {QStringLiteral("save-pack")}, Texts::kTitleWithoutSavePack),

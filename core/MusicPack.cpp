@@ -110,10 +110,15 @@ QByteArray encode(const PackManifest& manifest) {
         for (const auto& [key, value] : creditsOf(song))
             if (!value->isEmpty())
                 entry.insert(key, *value);
-        if (!song.originalSha256.isEmpty())
-            entry.insert(QStringLiteral("original"),
-                         QJsonObject{{QStringLiteral("sha256"), song.originalSha256},
-                                     {QStringLiteral("size"), double(song.originalSize)}});
+        if (!song.originalSha256.isEmpty()) {
+            QJsonObject original{{QStringLiteral("sha256"), song.originalSha256},
+                                 {QStringLiteral("size"), double(song.originalSize)}};
+            if (song.originalLengthMs > 0)
+                original.insert(QStringLiteral("lengthMs"), double(song.originalLengthMs));
+            if (song.originalLufs)
+                original.insert(QStringLiteral("lufs"), std::round(*song.originalLufs * 10) / 10);
+            entry.insert(QStringLiteral("original"), original);
+        }
         if (!song.edit.isNone())
             entry.insert(QStringLiteral("edit"),
                          QJsonDocument::fromJson(EncodeSongEdit(song.edit)).object());
@@ -187,11 +192,22 @@ Result decodeSong(const QJsonValue& value, PackSong& song) {
         !original.isUndefined()) {
         const QJsonObject made = original.toObject();
         song.originalSha256 = made.value(QStringLiteral("sha256")).toString();
+        const QJsonValue length = made.value(QStringLiteral("lengthMs"));
+        const QJsonValue lufs = made.value(QStringLiteral("lufs"));
+        // Loudness a track can have: EBU R128 measures down to -70 LUFS, and
+        // nothing digital is louder than a few LUFS above full scale.
+        const bool lufsKnown = lufs.isDouble() && lufs.toDouble() >= -100 && lufs.toDouble() <= 10;
+        if (lufsKnown)
+            song.originalLufs = lufs.toDouble();
         if (!original.isObject() || !IsDigest(song.originalSha256) ||
-            !wholeNumber(made.value(QStringLiteral("size")), 1, kMaxSongBytes, song.originalSize))
+            !wholeNumber(made.value(QStringLiteral("size")), 1, kMaxSongBytes, song.originalSize) ||
+            (!length.isUndefined() &&
+             !wholeNumber(length, 1, kMaxTrackLengthMs, song.originalLengthMs)) ||
+            (!lufs.isUndefined() && !lufsKnown))
             return unusable(Reason::PackOriginalNotKnown,
                             QStringLiteral("song \"%1\" names its game track without a "
-                                           "SHA-256 and a size")
+                                           "SHA-256 and a size, or with a length or loudness "
+                                           "no track has")
                                 .arg(song.file),
                             song.file);
     }

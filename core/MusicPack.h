@@ -7,7 +7,9 @@
 
 #include "core/SongEdit.h"
 #include <QByteArray>
+
 #include <QList>
+#include <optional>
 
 #include <QString>
 
@@ -37,6 +39,10 @@ struct PackSong {
     // the pack was saved: empty for a pack that does not say (format 1).
     QString originalSha256;
     qint64 originalSize = 0;
+    // How long that track plays, and how loud it is (EBU R128), where known
+    // when the pack was saved: 0 and none when not.
+    qint64 originalLengthMs = 0;
+    std::optional<double> originalLufs = std::nullopt;
 };
 
 // What a pack holds besides its songs: its manifest, pack.json.
@@ -67,6 +73,8 @@ constexpr int kMaxTitleLength = 200;
 // The pack's author and version, and each song's credits.
 constexpr int kMaxCreditLength = 200;
 constexpr int kMaxDescriptionLength = 4000;
+// A game track's length as a pack may say it: at most a day.
+constexpr qint64 kMaxTrackLengthMs = qint64(24) * 3600 * 1000;
 
 QByteArray encode(const PackManifest& manifest);
 // PackUnusable, with what is wrong, for anything but a manifest of a known

@@ -8,6 +8,7 @@
 #include "core/SongFitting.h"
 #include "core/store/OriginalsStore.h"
 #include "core/store/TrackReconciler.h"
+#include "platform/AudioFileInspector.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -148,6 +149,10 @@ QString GameSession::keptFilePath(const QString& sha256) const {
 
 Result GameSession::forget(const QString& trackName) {
     return m_services.originals.forget(m_folder, trackName);
+}
+
+AudioFileFacts GameSession::songFacts(const QString& path) const {
+    return m_services.inspector.inspect(path);
 }
 
 Result GameSession::trackLength(const QString& trackName, double& seconds) const {

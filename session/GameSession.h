@@ -16,6 +16,7 @@
 #include <optional>
 
 class AudioFileInspector;
+struct AudioFileFacts;
 class FileCopyService;
 class JobProgress;
 class OriginalsStore;
@@ -104,6 +105,8 @@ public:
     Result reapply(JobProgress& job, int& count);
     Result forget(const QString& trackName);
 
+    // What the file at `path` holds as audio: its length and tags.
+    AudioFileFacts songFacts(const QString& path) const;
     // How long the game's own version of the track plays, in seconds.
     Result trackLength(const QString& trackName, double& seconds) const;
     // Brings each file into the store and adds it to the track's pool with

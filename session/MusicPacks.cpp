@@ -7,8 +7,11 @@
 #include "core/FileDigest.h"
 #include "core/Game.h"
 #include "core/Loudness.h"
+#include "core/LoudnessCache.h"
 #include "core/store/GameRecord.h"
+#include "platform/AudioFileInspector.h"
 #include "platform/Sha256.h"
+#include "platform/SongDecoder.h"
 #include "platform/TemporaryFiles.h"
 #include "platform/ZipArchive.h"
 #include "session/GameSession.h"
@@ -121,7 +124,7 @@ bool seenMadeForAnother(const GameSession& game, const PackSong& song, const Kep
 } // namespace
 
 Result save(GameSession& game, const QString& path, const PackHeading& heading, JobProgress& job,
-            PackSaved& saved) {
+            PackSaved& saved, const LoudnessCache* loudness) {
     saved = {};
     QList<KeptTrack> kept;
     if (Result read = game.keptTracks(kept); !read.ok())
@@ -182,11 +185,25 @@ Result save(GameSession& game, const QString& path, const PackHeading& heading, 
         song.sha256 = track.lastWrittenSha256;
         song.size = QFileInfo(source).size();
         song.edit = track.writtenEdit;
-        // What the song was made for: the game's own track as last kept.
+        // Who made it, as the song's own tags say.
+        const AudioFileFacts facts = game.songFacts(source);
+        song.title = line(facts.title, MusicPack::kMaxCreditLength);
+        song.artist = line(facts.artist, MusicPack::kMaxCreditLength);
+        // What the song was made for: the game's own track as last kept,
+        // with its length and, where it was measured, its loudness.
         if (!track.originals.isEmpty() && !track.newest().isLink() &&
             IsDigest(track.newest().sha256)) {
             song.originalSha256 = track.newest().sha256;
             song.originalSize = track.newest().size;
+            SongFormat original;
+            if (SongDecoder::probe(game.keptFilePath(song.originalSha256), original).ok())
+                song.originalLengthMs =
+                    std::clamp<qint64>(original.durationMs, 0, MusicPack::kMaxTrackLengthMs);
+            if (loudness)
+                if (const std::optional<Loudness> level =
+                        loudness->findByDigest(song.originalSha256);
+                    level && !level->silent())
+                    song.originalLufs = level->lufs;
         }
         if (Result added = zip.addFile(song.file, source); !added.ok())
             return added;

@@ -75,9 +75,11 @@ namespace MusicPacks {
 // Every replaced track of the game, from the store's kept replacement (or
 // the track itself while it still holds it), into the zip file at `path`:
 // NothingToPack when no replacement's bytes can go in. The game's own music
-// never goes in, even where a replacement is another of its tracks.
+// never goes in, even where a replacement is another of its tracks. Each
+// song's credits come from its tags; each game track's loudness from
+// `loudness`, where some file of its bytes was measured.
 Result save(GameSession& game, const QString& path, const PackHeading& heading, JobProgress& job,
-            PackSaved& saved);
+            PackSaved& saved, const LoudnessCache* loudness = nullptr);
 
 // Reads the pack at `path` without a game, and checks every song against
 // its digest, as applying would: `damaged` names the songs that are not the

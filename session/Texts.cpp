@@ -89,7 +89,7 @@ QString packProblem(const Result& result) {
                                        .arg(subject)
                                        .arg(MusicPack::kMaxCreditLength);
     case Reason::PackOriginalNotKnown:
-        return QStringLiteral("%1没有写全它是为哪个版本的游戏音乐做的").arg(subject);
+        return QStringLiteral("%1没有写全，或写错了它是为哪个版本的游戏音乐做的").arg(subject);
     case Reason::PackTrackTwice:
         return QStringLiteral("要替换的音乐%1出现了两次").arg(subject);
     case Reason::PackSongTwoContents:
@@ -598,8 +598,16 @@ QStringList packInfo(const PackManifest& manifest) {
             about << QStringLiteral("许可 %1").arg(escapedName(song.licence));
         if (!song.edit.isNone())
             about << songEditText(song.edit);
-        if (song.originalSha256.isEmpty())
+        if (song.originalSha256.isEmpty()) {
             about << QStringLiteral("没有记下为游戏的哪一版做的");
+        } else if (song.originalLengthMs > 0 || song.originalLufs) {
+            QStringList original;
+            if (song.originalLengthMs > 0)
+                original << SongTimeText(double(song.originalLengthMs) / 1000, 0);
+            if (song.originalLufs)
+                original << QStringLiteral("%1 LUFS").arg(*song.originalLufs, 0, 'f', 1);
+            about << QStringLiteral("原曲 %1").arg(original.join(QStringLiteral("，")));
+        }
         QString line =
             QStringLiteral("%1 ← %2（%3）")
                 .arg(escapedName(song.track), escapedName(song.file), megabytes(song.size));

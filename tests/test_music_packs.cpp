@@ -211,6 +211,7 @@ void MusicPacksTest::aPackKnowsTheGameTracksItWasMadeFor() {
     QCOMPARE(manifest.songs.size(), 1);
     QCOMPARE(manifest.songs[0].originalSha256, Sha256OfBytes(gameTracks()[0].second));
     QCOMPARE(manifest.songs[0].originalSize, gameTracks()[0].second.size());
+    QVERIFY(manifest.songs[0].originalLengthMs > 0);
 
     std::vector<std::pair<QString, QByteArray>> tracks = gameTracks();
     tracks[0].second = battle;
@@ -436,6 +437,16 @@ void MusicPacksTest::hostilePackChangesNothing_data() {
         s.originalSha256 = QStringLiteral("00");
         s.originalSize = 5;
     })}) << QStringLiteral("names its game track without a SHA-256");
+    QTest::newRow("its game track longer than a day") << packOf({with([](PackSong& s) {
+        s.originalSha256 = Sha256OfBytes("own");
+        s.originalSize = 5;
+        s.originalLengthMs = MusicPack::kMaxTrackLengthMs + 1;
+    })}) << QStringLiteral("with a length or loudness no track has");
+    QTest::newRow("its game track louder than any") << packOf({with([](PackSong& s) {
+        s.originalSha256 = Sha256OfBytes("own");
+        s.originalSize = 5;
+        s.originalLufs = 500;
+    })}) << QStringLiteral("with a length or loudness no track has");
     QTest::newRow("an author on two lines")
         << std::function<void(const QString&)>([good, song](const QString& path) {
                QByteArray manifest = manifestOf({good});

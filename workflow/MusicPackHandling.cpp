@@ -61,7 +61,7 @@ void SaveMusicPack(const WorkflowContext& context) {
     PackSaved saved;
     const Result outcome = RunTrackWork(context, [&](JobProgress& job) {
         return MusicPacks::save(game, path, {.title = QFileInfo(path).completeBaseName()}, job,
-                                saved);
+                                saved, &context.state.loudness);
     });
     if (outcome.ok())
         ui.messageBox(Texts::packSaved(path, saved), MessageKind::Notice, Texts::kNoticeTitle);
