@@ -176,7 +176,8 @@ void MusicPacksTest::aPackKnowsTheGameTracksItWasMadeFor() {
     GameFixture fixture;
     fixture.makeGame(QStringLiteral("first"), gameTracks());
     const QString dataA = fixture.path(QStringLiteral("dataA"));
-    const QByteArray songBytes = mp3Bytes(40000, 'p');
+    // A song with tags: the pack credits it by them.
+    const QByteArray songBytes = readFile(QStringLiteral(TESSAROON_FIXTURES "/tagged.mp3"));
     const QString song = fixture.song(QStringLiteral("song.mp3"), songBytes);
     const auto replace = [&](const QString& game, const QString& with, const QString& data) {
         const Run replacing =
@@ -212,6 +213,8 @@ void MusicPacksTest::aPackKnowsTheGameTracksItWasMadeFor() {
     QCOMPARE(manifest.songs[0].originalSha256, Sha256OfBytes(gameTracks()[0].second));
     QCOMPARE(manifest.songs[0].originalSize, gameTracks()[0].second.size());
     QVERIFY(manifest.songs[0].originalLengthMs > 0);
+    QCOMPARE(manifest.songs[0].title, QStringLiteral("晨曦"));
+    QCOMPARE(manifest.songs[0].artist, QStringLiteral("Tessaroon 测试"));
 
     std::vector<std::pair<QString, QByteArray>> tracks = gameTracks();
     tracks[0].second = battle;
