@@ -6,7 +6,10 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -65,6 +68,37 @@ int QtUserInterfaceService::ask(const QString& text, const QString& title,
     fitTitle(box);
     box.exec();
     return int(buttons.indexOf(box.clickedButton()));
+}
+
+std::optional<QStringList> QtUserInterfaceService::askTexts(const QString& text,
+                                                            const QString& title,
+                                                            const QStringList& labels,
+                                                            const QStringList& values) {
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(title);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* said = new QLabel(text, &dialog);
+    said->setWordWrap(true);
+    layout->addWidget(said);
+    auto* form = new QFormLayout;
+    QList<QLineEdit*> lines;
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        auto* line = new QLineEdit(values.value(i), &dialog);
+        line->setMinimumWidth(dialog.fontMetrics().averageCharWidth() * 40);
+        form->addRow(labels[i], line);
+        lines << line;
+    }
+    layout->addLayout(form);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    QStringList answers;
+    for (const QLineEdit* line : lines)
+        answers << line->text();
+    return answers;
 }
 
 QString QtUserInterfaceService::chooseFileToOpen(const QString& title, const QString& filter) {

@@ -15,6 +15,9 @@ public:
     void messageBox(const QString& text, MessageKind kind, const QString& title) override;
     bool confirm(const QString& text, const QString& title) override;
     int ask(const QString& text, const QString& title, const QStringList& answers) override;
+    std::optional<QStringList> askTexts(const QString& text, const QString& title,
+                                        const QStringList& labels,
+                                        const QStringList& values) override;
     QString chooseFileToOpen(const QString& title, const QString& filter) override;
     QString chooseFileToSave(const QString& title, const QString& suggested,
                              const QString& filter) override;

@@ -32,6 +32,10 @@ public:
         std::fprintf(stderr, "unexpected message: %s\n", qPrintable(text));
         ++messages;
     }
+    std::optional<QStringList> askTexts(const QString&, const QString&, const QStringList&,
+                                        const QStringList&) override {
+        return std::nullopt;
+    }
     QString chooseFileToOpen(const QString&, const QString&) override { return {}; }
     QString chooseFileToSave(const QString&, const QString&, const QString&) override { return {}; }
     void showWorkNote(const QString&, const QString&) override {}

@@ -17,4 +17,9 @@ public:
     // off until the user turns it on.
     virtual bool matchLoudness() const = 0;
     virtual void rememberMatchLoudness(bool on) = 0;
+    // Who the user said made the last pack saved, and its version, to ask
+    // with next time.
+    virtual QString packAuthor() const = 0;
+    virtual QString packVersion() const = 0;
+    virtual void rememberPackCredits(const QString& author, const QString& version) = 0;
 };

@@ -10,6 +10,8 @@
 namespace {
 const QString kLastGameFolder = QStringLiteral("lastGameFolder");
 const QString kMatchLoudness = QStringLiteral("matchLoudness");
+const QString kPackAuthor = QStringLiteral("packAuthor");
+const QString kPackVersion = QStringLiteral("packVersion");
 
 std::unique_ptr<QSettings> open(const QString& file) {
     if (file.isEmpty())
@@ -42,4 +44,19 @@ bool QtPreferenceStore::matchLoudness() const {
 void QtPreferenceStore::rememberMatchLoudness(bool on) {
     if (!m_settings->contains(kMatchLoudness) || m_settings->value(kMatchLoudness).toBool() != on)
         m_settings->setValue(kMatchLoudness, on);
+}
+
+QString QtPreferenceStore::packAuthor() const {
+    return m_settings->value(kPackAuthor).toString();
+}
+
+QString QtPreferenceStore::packVersion() const {
+    return m_settings->value(kPackVersion).toString();
+}
+
+void QtPreferenceStore::rememberPackCredits(const QString& author, const QString& version) {
+    for (const auto& [key, value] :
+         {std::pair{kPackAuthor, author}, std::pair{kPackVersion, version}})
+        if (m_settings->value(key).toString() != value)
+            m_settings->setValue(key, value);
 }

@@ -21,6 +21,9 @@ public:
     void rememberGameFolder(const QString& folder) override;
     bool matchLoudness() const override;
     void rememberMatchLoudness(bool on) override;
+    QString packAuthor() const override;
+    QString packVersion() const override;
+    void rememberPackCredits(const QString& author, const QString& version) override;
 
 private:
     // Open for the program's life: a change is written when the event loop

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <QStringList>
+#include <optional>
+
 // The two kinds of message box, by the flags the system's message box takes.
 enum class MessageKind {
     Notice = 0, // OK button, no icon
@@ -31,6 +34,13 @@ public:
     // Modal, a question with a button for each of `answers`, the first the
     // default; the index of the one chosen, or -1 when the box was closed.
     virtual int ask(const QString& text, const QString& title, const QStringList& answers) = 0;
+
+    // Modal, a line to fill in for each of `labels`, starting as `values`
+    // (as many), with OK and Cancel: the lines as the user left them, or
+    // nothing when the user cancels.
+    virtual std::optional<QStringList> askTexts(const QString& text, const QString& title,
+                                                const QStringList& labels,
+                                                const QStringList& values) = 0;
 
     // The file the user chose to read, or the empty text when the user
     // cancels; `filter` as Qt's file dialogs take it ("音乐包 (*.zip)").

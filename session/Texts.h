@@ -317,6 +317,11 @@ inline const QString kCheckingPackLabel = QStringLiteral("正在检查音乐包"
 QStringList packInfo(const PackManifest& manifest);
 // What checking the pack's songs found: all whole, or which are damaged.
 QStringList packCheckLines(int songs, const std::vector<TrackResult>& damaged);
+inline const QString kPackHeadingQuestion =
+    QStringLiteral("音乐包里会写上它的名字、作者和版本，应用的人会看到。作者和版本可以不填。");
+inline const QString kPackTitleLabel = QStringLiteral("名字：");
+inline const QString kPackAuthorLabel = QStringLiteral("作者：");
+inline const QString kPackVersionLabel = QStringLiteral("版本：");
 inline const QString kApplyDifferentToo = QStringLiteral("全部应用");
 inline const QString kSkipDifferent = QStringLiteral("跳过这些音乐");
 // "音乐包已保存：FILE（3 首音乐）。", and the replaced tracks left out, with why.

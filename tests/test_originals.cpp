@@ -408,8 +408,16 @@ void OriginalsTest::musicPackIsSavedAndAppliedFromTheTrackMenu() {
     const QString pack = scene.path(QStringLiteral("packs/夜曲"));
     QVERIFY(QDir().mkpath(scene.path(QStringLiteral("packs"))));
     scene.test.ui.fileAnswers << pack;
+    // Asked what the pack says of itself: its name from the file's, the
+    // rest as the user writes it, remembered for the next pack.
+    scene.test.ui.textsAnswer =
+        QStringList{QStringLiteral("夜曲"), QStringLiteral(" 作者甲 "), QStringLiteral("1.0")};
     QVERIFY(action("savePackAction"));
     action("savePackAction")->trigger();
+    QCOMPARE(scene.test.ui.textsShown.back(),
+             (QStringList{QStringLiteral("夜曲"), QString(), QString()}));
+    QCOMPARE(scene.test.preferences.author, QStringLiteral("作者甲"));
+    QCOMPARE(scene.test.preferences.version, QStringLiteral("1.0"));
     QVERIFY2(scene.lastMessage() ==
                  Texts::packSaved(pack + QStringLiteral(".zip"), PackSaved{2, {}}),
              scene.allMessages());
@@ -433,8 +441,10 @@ void OriginalsTest::musicPackIsSavedAndAppliedFromTheTrackMenu() {
     action("applyPackAction")->trigger();
     scene.test.ui.onEvents = {};
     scene.gate.open = true;
-    QCOMPARE(scene.test.ui.confirmations.back(),
-             QStringLiteral("将用音乐包“夜曲”替换这个游戏的 2 首音乐。\n") + Texts::kPackUndoLater);
+    QCOMPARE(
+        scene.test.ui.confirmations.back(),
+        QStringLiteral("将用音乐包“夜曲”替换这个游戏的 2 首音乐。\n作者：作者甲，版本：1.0\n") +
+            Texts::kPackUndoLater);
     QVERIFY2(scene.lastMessage() == QStringLiteral("已替换 1 首音乐。\n跳过了 1 首：\n") +
                                         QStringLiteral("calm.mp3：停下了，这首音乐没有改动。\n") +
                                         Texts::kPackUndo,

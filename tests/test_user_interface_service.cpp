@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -44,6 +45,7 @@ private slots:
     void messageBoxStyles_data();
     void messageBoxStyles();
     void cancelledFolderDialogGivesEmptyText();
+    void linesAreAskedAndGivenBackAsLeft();
     void processPendingEventsRunsWaitingEvents();
 
 private:
@@ -90,6 +92,27 @@ void UserInterfaceServiceTest::cancelledFolderDialogGivesEmptyText() {
     QCOMPARE(ui.browseForFolder(QStringLiteral("请选择存放MP3的文件夹"), m_dir.path()), QString());
     QCOMPARE(title, QStringLiteral("请选择存放MP3的文件夹"));
     QCOMPARE(openedIn, QDir(m_dir.path()).absolutePath());
+}
+
+// A line per label, starting as given; OK gives them back as the user left
+// them, Cancel gives nothing.
+void UserInterfaceServiceTest::linesAreAskedAndGivenBackAsLeft() {
+    QtUserInterfaceService ui;
+    const QStringList labels{QStringLiteral("名字："), QStringLiteral("作者：")};
+    QStringList shown;
+    whenShown<QDialog>([&](QDialog* dialog) {
+        const QList<QLineEdit*> lines = dialog->findChildren<QLineEdit*>();
+        for (const QLineEdit* line : lines)
+            shown << line->text();
+        lines.value(1)->setText(QStringLiteral("作者乙"));
+        dialog->accept();
+    });
+    QCOMPARE(ui.askTexts(QStringLiteral("?"), QStringLiteral("保存为音乐包"), labels,
+                         {QStringLiteral("夜曲"), QString()}),
+             std::optional(QStringList{QStringLiteral("夜曲"), QStringLiteral("作者乙")}));
+    QCOMPARE(shown, (QStringList{QStringLiteral("夜曲"), QString()}));
+    whenShown<QDialog>([](QDialog* dialog) { dialog->reject(); });
+    QVERIFY(!ui.askTexts(QStringLiteral("?"), QStringLiteral("保存为音乐包"), labels, {}));
 }
 
 void UserInterfaceServiceTest::processPendingEventsRunsWaitingEvents() {

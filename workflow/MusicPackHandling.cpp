@@ -5,6 +5,7 @@
 
 #include "core/BackgroundJob.h"
 #include "platform/AudioService.h"
+#include "platform/PreferenceStore.h"
 #include "platform/UserInterfaceService.h"
 #include "session/MusicPacks.h"
 #include "session/Texts.h"
@@ -58,10 +59,24 @@ void SaveMusicPack(const WorkflowContext& context) {
     // A name typed without an ending still makes a zip file others recognise.
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".zip");
+    // What the pack says of itself: its title (the file's name unless told),
+    // and who made it and its version, as the last pack saved said.
+    PreferenceStore& preferences = context.services.preferences;
+    const std::optional<QStringList> credits = ui.askTexts(
+        Texts::kPackHeadingQuestion, Texts::kSavePackTitle,
+        {Texts::kPackTitleLabel, Texts::kPackAuthorLabel, Texts::kPackVersionLabel},
+        {QFileInfo(path).completeBaseName(), preferences.packAuthor(), preferences.packVersion()});
+    if (!credits)
+        return;
+    const PackHeading heading{.title = credits->value(0).trimmed().isEmpty()
+                                           ? QFileInfo(path).completeBaseName()
+                                           : credits->value(0).trimmed(),
+                              .author = credits->value(1).trimmed(),
+                              .version = credits->value(2).trimmed()};
+    preferences.rememberPackCredits(heading.author, heading.version);
     PackSaved saved;
     const Result outcome = RunTrackWork(context, [&](JobProgress& job) {
-        return MusicPacks::save(game, path, {.title = QFileInfo(path).completeBaseName()}, job,
-                                saved, &context.state.loudness);
+        return MusicPacks::save(game, path, heading, job, saved, &context.state.loudness);
     });
     if (outcome.ok())
         ui.messageBox(Texts::packSaved(path, saved), MessageKind::Notice, Texts::kNoticeTitle);

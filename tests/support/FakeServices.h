@@ -73,6 +73,18 @@ public:
         questions.push_back({text, title, answers});
         return askAnswer;
     }
+    // What the line dialogs answer (none: the lines as they were shown;
+    // cancelling: `textsCancelled`), and the lines they were shown with.
+    std::optional<QStringList> textsAnswer;
+    bool textsCancelled = false;
+    std::vector<QStringList> textsShown;
+    std::optional<QStringList> askTexts(const QString&, const QString&, const QStringList&,
+                                        const QStringList& values) override {
+        textsShown.push_back(values);
+        if (textsCancelled)
+            return std::nullopt;
+        return textsAnswer ? textsAnswer : values;
+    }
     // What file dialogs answer (taken from the front; none cancels), and
     // the titles they were shown with.
     QStringList fileAnswers;
@@ -115,6 +127,14 @@ public:
     bool matching = false;
     bool matchLoudness() const override { return matching; }
     void rememberMatchLoudness(bool on) override { matching = on; }
+    QString author;
+    QString version;
+    QString packAuthor() const override { return author; }
+    QString packVersion() const override { return version; }
+    void rememberPackCredits(const QString& who, const QString& which) override {
+        author = who;
+        version = which;
+    }
 };
 
 // The real file service, with a record of the folders listed; `listingFails`
