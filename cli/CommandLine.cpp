@@ -374,7 +374,8 @@ int packInfo(const QString& file) {
         return refuse(Texts::reason(outcome), outcome);
     for (const QString& line : Texts::packInfo(manifest))
         printLine(stdout, line);
-    const QStringList checked = Texts::packCheckLines(int(manifest.songs.size()), damaged);
+    const QStringList checked =
+        Texts::packCheckLines(int(manifest.songs.size() + manifest.pools.size()), damaged);
     for (const QString& line : checked)
         printLine(damaged.empty() ? stdout : stderr, line);
     return damaged.empty() ? kSuccess : kRefused;

@@ -98,35 +98,46 @@ bool IsPlainEntryName(const QString& name) {
     return true;
 }
 
+namespace {
+QJsonObject encodeSong(const PackSong& song) {
+    QJsonObject entry{{QStringLiteral("track"), song.track},
+                      {QStringLiteral("file"), song.file},
+                      {QStringLiteral("sha256"), song.sha256},
+                      {QStringLiteral("size"), double(song.size)},
+                      {QStringLiteral("matchLoudness"), song.matchLoudness},
+                      {QStringLiteral("fitFormat"), song.fitFormat}};
+    for (const auto& [key, value] : creditsOf(song))
+        if (!value->isEmpty())
+            entry.insert(key, *value);
+    if (!song.originalSha256.isEmpty()) {
+        QJsonObject original{{QStringLiteral("sha256"), song.originalSha256},
+                             {QStringLiteral("size"), double(song.originalSize)}};
+        if (song.originalLengthMs > 0)
+            original.insert(QStringLiteral("lengthMs"), double(song.originalLengthMs));
+        if (song.originalLufs)
+            original.insert(QStringLiteral("lufs"), std::round(*song.originalLufs * 10) / 10);
+        entry.insert(QStringLiteral("original"), original);
+    }
+    if (!song.edit.isNone())
+        entry.insert(QStringLiteral("edit"),
+                     QJsonDocument::fromJson(EncodeSongEdit(song.edit)).object());
+    return entry;
+}
+} // namespace
+
 QByteArray encode(const PackManifest& manifest) {
     QJsonArray songs;
-    for (const PackSong& song : manifest.songs) {
-        QJsonObject entry{{QStringLiteral("track"), song.track},
-                          {QStringLiteral("file"), song.file},
-                          {QStringLiteral("sha256"), song.sha256},
-                          {QStringLiteral("size"), double(song.size)},
-                          {QStringLiteral("matchLoudness"), song.matchLoudness},
-                          {QStringLiteral("fitFormat"), song.fitFormat}};
-        for (const auto& [key, value] : creditsOf(song))
-            if (!value->isEmpty())
-                entry.insert(key, *value);
-        if (!song.originalSha256.isEmpty()) {
-            QJsonObject original{{QStringLiteral("sha256"), song.originalSha256},
-                                 {QStringLiteral("size"), double(song.originalSize)}};
-            if (song.originalLengthMs > 0)
-                original.insert(QStringLiteral("lengthMs"), double(song.originalLengthMs));
-            if (song.originalLufs)
-                original.insert(QStringLiteral("lufs"), std::round(*song.originalLufs * 10) / 10);
-            entry.insert(QStringLiteral("original"), original);
-        }
-        if (!song.edit.isNone())
-            entry.insert(QStringLiteral("edit"),
-                         QJsonDocument::fromJson(EncodeSongEdit(song.edit)).object());
-        songs.append(entry);
-    }
+    for (const PackSong& song : manifest.songs)
+        songs.append(encodeSong(song));
     QJsonObject root{{QStringLiteral("format"), kVersion},
                      {QStringLiteral("title"), manifest.title},
                      {QStringLiteral("songs"), songs}};
+    if (!manifest.pools.isEmpty()) {
+        QJsonArray pools;
+        for (const PackSong& song : manifest.pools)
+            pools.append(encodeSong(song));
+        root.insert(QStringLiteral("pools"), pools);
+    }
     for (const auto& [key, value] :
          {std::pair{QStringLiteral("author"), &manifest.author},
           std::pair{QStringLiteral("version"), &manifest.version},
@@ -240,6 +251,51 @@ Result decodeHeading(const QJsonObject& root, PackManifest& manifest) {
 }
 } // namespace
 
+namespace {
+// The songs a pack holds, each file once: one song for several tracks, or
+// several pools, is one set of bytes.
+struct PackFiles {
+    QHash<QString, PackSong> byName;
+    qint64 total = 0;
+
+    Result holdOnce(const PackSong& song) {
+        if (const auto same = byName.constFind(song.file); same != byName.cend()) {
+            if (same->sha256 != song.sha256 || same->size != song.size)
+                return unusable(
+                    Reason::PackSongTwoContents,
+                    QStringLiteral("song \"%1\" is named with two contents").arg(song.file),
+                    song.file);
+            return {};
+        }
+        byName.insert(song.file, song);
+        total += song.size;
+        if (total > kMaxPackBytes)
+            return unusable(Reason::PackTooManyBytes,
+                            QStringLiteral("more than %1 bytes of songs").arg(kMaxPackBytes));
+        return {};
+    }
+};
+
+// The songs of the tracks' pools, at most as many a track as a pool holds.
+Result decodePools(const QJsonArray& pools, PackFiles& files, PackManifest& manifest) {
+    QHash<QString, qsizetype> poolSizes;
+    for (const QJsonValue& value : pools) {
+        PackSong song;
+        if (Result decoded = decodeSong(value, song); !decoded.ok())
+            return decoded;
+        if (++poolSizes[song.track.toCaseFolded()] > TrackPool::kMostSongs)
+            return unusable(Reason::PackTooManySongs,
+                            QStringLiteral("more than %1 songs in the pool of \"%2\"")
+                                .arg(TrackPool::kMostSongs)
+                                .arg(song.track));
+        if (Result held = files.holdOnce(song); !held.ok())
+            return held;
+        manifest.pools << song;
+    }
+    return {};
+}
+} // namespace
+
 Result decode(const QByteArray& bytes, PackManifest& manifest) {
     manifest = {};
     if (bytes.size() > kMaxManifestBytes)
@@ -262,9 +318,17 @@ Result decode(const QByteArray& bytes, PackManifest& manifest) {
     if (songs.toArray().size() > kMaxSongs)
         return unusable(Reason::PackTooManySongs,
                         QStringLiteral("more than %1 songs").arg(kMaxSongs));
+    const QJsonValue pools = root.value(QStringLiteral("pools"));
+    if (!pools.isUndefined() && !pools.isArray())
+        return unusable(Reason::PackNoSongs,
+                        QStringLiteral("the pools of %1 are no list").arg(kManifestName));
+    if (songs.toArray().size() + pools.toArray().size() > kMaxSongs)
+        return unusable(Reason::PackTooManySongs,
+                        QStringLiteral("more than %1 songs").arg(kMaxSongs));
     QSet<QString> tracks;
-    QHash<QString, PackSong> files;
-    qint64 total = 0;
+    PackFiles files;
+    if (Result decoded = decodePools(pools.toArray(), files, manifest); !decoded.ok())
+        return decoded;
     for (const QJsonValue& value : songs.toArray()) {
         PackSong song;
         if (Result decoded = decodeSong(value, song); !decoded.ok())
@@ -277,20 +341,8 @@ Result decode(const QByteArray& bytes, PackManifest& manifest) {
                             QStringLiteral("track \"%1\" is named twice").arg(song.track),
                             song.track);
         tracks.insert(folded);
-        // One song for several tracks is one set of bytes.
-        if (const auto same = files.constFind(song.file); same != files.cend()) {
-            if (same->sha256 != song.sha256 || same->size != song.size)
-                return unusable(
-                    Reason::PackSongTwoContents,
-                    QStringLiteral("song \"%1\" is named with two contents").arg(song.file),
-                    song.file);
-        } else {
-            files.insert(song.file, song);
-            total += song.size;
-            if (total > kMaxPackBytes)
-                return unusable(Reason::PackTooManyBytes,
-                                QStringLiteral("more than %1 bytes of songs").arg(kMaxPackBytes));
-        }
+        if (Result held = files.holdOnce(song); !held.ok())
+            return held;
         manifest.songs << song;
     }
     return {};

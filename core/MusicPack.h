@@ -52,6 +52,9 @@ struct PackManifest {
     QString version;     // a line: the pack's own, as its maker numbers it
     QString description; // lines
     QList<PackSong> songs;
+    // The songs of the tracks' pools, each naming its track, several a
+    // track; written as they are (an edit here is applied at each pick).
+    QList<PackSong> pools;
 };
 
 // A pack is a zip file: pack.json and the songs it names. Packs come from
@@ -60,8 +63,8 @@ struct PackManifest {
 namespace MusicPack {
 inline const QString kManifestName = QStringLiteral("pack.json");
 // The format this program writes; a newer one is refused (a newer Tessaroon wrote it).
-// 2: who made the pack and its songs, and the game's own track each was
-// made for. A pack of format 1 is still read.
+// 2: who made the pack and its songs, the game's own track each was made
+// for, and the tracks' pools. A pack of format 1 is still read.
 constexpr int kVersion = 2;
 constexpr qint64 kMaxManifestBytes = 1024 * 1024;
 constexpr int kMaxSongs = 4096;

@@ -27,6 +27,13 @@
 
 #include <vector>
 
+int PackPlan::poolSongs() const {
+    int songs = 0;
+    for (const PoolStep& pool : pools)
+        songs += int(pool.songs.size());
+    return songs;
+}
+
 QStringList PackPlan::madeForAnother() const {
     QStringList tracks;
     for (const Step& step : steps)
@@ -123,6 +130,90 @@ bool seenMadeForAnother(const GameSession& game, const PackSong& song, const Kep
 }
 } // namespace
 
+namespace {
+// A line, as the manifest's check wants it.
+QString line(QString text, qsizetype most) {
+    for (QChar& c : text)
+        if (c.category() == QChar::Other_Control)
+            c = u' ';
+    return text.left(most);
+}
+
+// The manifest's entry of a replaced track's song, whose bytes are at
+// `source`: credited by its tags, and naming the game's own track as last
+// kept, with its length and, where it was measured, its loudness.
+PackSong packSongOf(const GameSession& game, const KeptTrack& track, const QString& source,
+                    const LoudnessCache* loudness) {
+    PackSong song;
+    song.track = track.trackName;
+    song.file = kSongFolder + track.trackName;
+    song.sha256 = track.lastWrittenSha256;
+    song.size = QFileInfo(source).size();
+    song.edit = track.writtenEdit;
+    const AudioFileFacts facts = game.songFacts(source);
+    song.title = line(facts.title, MusicPack::kMaxCreditLength);
+    song.artist = line(facts.artist, MusicPack::kMaxCreditLength);
+    if (track.originals.isEmpty() || track.newest().isLink() || !IsDigest(track.newest().sha256))
+        return song;
+    song.originalSha256 = track.newest().sha256;
+    song.originalSize = track.newest().size;
+    SongFormat original;
+    if (SongDecoder::probe(game.keptFilePath(song.originalSha256), original).ok())
+        song.originalLengthMs =
+            std::clamp<qint64>(original.durationMs, 0, MusicPack::kMaxTrackLengthMs);
+    const std::optional<Loudness> level =
+        loudness ? loudness->findByDigest(song.originalSha256) : std::nullopt;
+    if (level && !level->silent())
+        song.originalLufs = level->lufs;
+    return song;
+}
+
+// A pool song's name as a plain part of an entry's name in the pack.
+QString plainPart(const QString& name) {
+    QString plain = name.left(200);
+    for (QChar& c : plain)
+        if (c == u'/' || c == u'\\' || c == u':' || c.category() == QChar::Other_Control)
+            c = u'_';
+    return plain == u"." || plain == u".." || plain.isEmpty() ? QStringLiteral("song") : plain;
+}
+
+// Every pool's songs, from the store's kept bytes (checked against their
+// digests), each once in the pack, in a folder named by its digest.
+Result addPools(const GameSession& game, const QList<KeptTrack>& kept,
+                const std::function<bool()>& keepGoing, ZipWriter& zip, PackManifest& manifest,
+                PackSaved& saved) {
+    QSet<QString> added;
+    for (const KeptTrack& track : kept) {
+        for (const PoolSong& song : track.pool.songs) {
+            const QString source = game.keptFilePath(song.sha256);
+            if (Result whole = CheckKeptFile(source, {song.sha256, song.size, {}}, keepGoing);
+                !whole.ok()) {
+                if (whole.cancelled())
+                    return whole;
+                saved.left.push_back({track.trackName, whole});
+                continue;
+            }
+            PackSong entry;
+            entry.track = track.trackName;
+            entry.file =
+                QStringLiteral("pools/%1/%2").arg(song.sha256.left(16), plainPart(song.name));
+            entry.sha256 = song.sha256;
+            entry.size = song.size;
+            entry.matchLoudness = song.matchLoudness;
+            entry.fitFormat = song.fitFormat;
+            entry.edit = song.edit;
+            if (!added.contains(entry.file)) {
+                if (Result put = zip.addFile(entry.file, source); !put.ok())
+                    return put;
+                added.insert(entry.file);
+            }
+            manifest.pools << entry;
+        }
+    }
+    return {};
+}
+} // namespace
+
 Result save(GameSession& game, const QString& path, const PackHeading& heading, JobProgress& job,
             PackSaved& saved, const LoudnessCache* loudness) {
     saved = {};
@@ -138,7 +229,9 @@ Result save(GameSession& game, const QString& path, const PackHeading& heading, 
         sizes.insert(QFileInfo(game.keptFilePath(track.lastWrittenSha256)).size());
         sizes.insert(QFileInfo(game.trackPath(track.trackName)).size());
     }
-    if (replaced.isEmpty())
+    const bool anyPool = std::any_of(kept.cbegin(), kept.cend(),
+                                     [](const KeptTrack& track) { return !track.pool.isEmpty(); });
+    if (replaced.isEmpty() && !anyPool)
         return Result(Failure::NothingToPack);
 
     const auto keepGoing = job.keepGoing();
@@ -148,13 +241,6 @@ Result save(GameSession& game, const QString& path, const PackHeading& heading, 
     if (Result looked = gameOwnDigests(game, kept, sizes, keepGoing, own); !looked.ok())
         return looked;
     PackManifest manifest;
-    // Lines, as the manifest's check wants them.
-    const auto line = [](QString text, qsizetype most) {
-        for (QChar& c : text)
-            if (c.category() == QChar::Other_Control)
-                c = u' ';
-        return text.left(most);
-    };
     manifest.title = line(heading.title, MusicPack::kMaxTitleLength);
     manifest.author = line(heading.author, MusicPack::kMaxCreditLength);
     manifest.version = line(heading.version, MusicPack::kMaxCreditLength);
@@ -179,37 +265,14 @@ Result save(GameSession& game, const QString& path, const PackHeading& heading, 
             saved.left.push_back({track.trackName, why});
             continue;
         }
-        PackSong song;
-        song.track = track.trackName;
-        song.file = kSongFolder + track.trackName;
-        song.sha256 = track.lastWrittenSha256;
-        song.size = QFileInfo(source).size();
-        song.edit = track.writtenEdit;
-        // Who made it, as the song's own tags say.
-        const AudioFileFacts facts = game.songFacts(source);
-        song.title = line(facts.title, MusicPack::kMaxCreditLength);
-        song.artist = line(facts.artist, MusicPack::kMaxCreditLength);
-        // What the song was made for: the game's own track as last kept,
-        // with its length and, where it was measured, its loudness.
-        if (!track.originals.isEmpty() && !track.newest().isLink() &&
-            IsDigest(track.newest().sha256)) {
-            song.originalSha256 = track.newest().sha256;
-            song.originalSize = track.newest().size;
-            SongFormat original;
-            if (SongDecoder::probe(game.keptFilePath(song.originalSha256), original).ok())
-                song.originalLengthMs =
-                    std::clamp<qint64>(original.durationMs, 0, MusicPack::kMaxTrackLengthMs);
-            if (loudness)
-                if (const std::optional<Loudness> level =
-                        loudness->findByDigest(song.originalSha256);
-                    level && !level->silent())
-                    song.originalLufs = level->lufs;
-        }
+        const PackSong song = packSongOf(game, track, source, loudness);
         if (Result added = zip.addFile(song.file, source); !added.ok())
             return added;
         manifest.songs << song;
     }
-    if (manifest.songs.isEmpty()) {
+    if (Result pooled = addPools(game, kept, keepGoing, zip, manifest, saved); !pooled.ok())
+        return pooled;
+    if (manifest.songs.isEmpty() && manifest.pools.isEmpty()) {
         Result nothing(Failure::NothingToPack);
         nothing.tracks = saved.left;
         return nothing;
@@ -220,8 +283,10 @@ Result save(GameSession& game, const QString& path, const PackHeading& heading, 
     job.beginPart(parts - 1, parts);
     const Result written = zip.commit(
         [&bar](double done) { return bar(1000, std::int64_t(done * 1000)) == Progress::Continue; });
-    if (written.ok())
+    if (written.ok()) {
         saved.songs = int(manifest.songs.size());
+        saved.poolSongs = int(manifest.pools.size());
+    }
     return written;
 }
 
@@ -277,12 +342,13 @@ Result check(const QString& path, PackManifest& manifest, JobProgress& job,
     ZipReader zip;
     if (Result read = readManifest(zip, path, manifest); !read.ok())
         return read;
+    const QList<PackSong> every = manifest.songs + manifest.pools;
     qint64 total = 0;
-    for (const PackSong& song : manifest.songs)
+    for (const PackSong& song : every)
         total += song.size;
     qint64 before = 0;
     const CopyProgressRoutine bar = job.copyRoutine();
-    for (const PackSong& song : manifest.songs) {
+    for (const PackSong& song : every) {
         const std::optional<ZipReader::Entry> held = zip.find(song.file);
         if (!held)
             return songMissing(path, song);
@@ -335,6 +401,23 @@ Result open(const GameSession& game, const QString& path, PackPlan& plan) {
         }
         plan.steps.append({song, *found, !held->readable || held->size != song.size,
                            seenMadeForAnother(game, song, keptByName.value(*found))});
+    }
+    for (const PackSong& song : plan.manifest.pools) {
+        if (!zip.find(song.file))
+            return songMissing(path, song);
+        QStringList alike;
+        const std::optional<QString> found = names.find(song.track, &alike);
+        if (!found || alike.size() > 1) {
+            if (!plan.notInGame.contains(song.track))
+                plan.notInGame << song.track;
+            continue;
+        }
+        auto pool =
+            std::find_if(plan.pools.begin(), plan.pools.end(),
+                         [&found](const PackPlan::PoolStep& p) { return p.gameTrack == *found; });
+        if (pool == plan.pools.end())
+            pool = plan.pools.insert(plan.pools.end(), {*found, {}});
+        pool->songs << song;
     }
     return {};
 }
@@ -415,15 +498,95 @@ Result replaceStep(GameSession& game, const PackPlan& plan, int index, const Kep
 }
 } // namespace
 
+namespace {
+// A pool's songs unpacked into `folder`, each checked against its digest as
+// it is written, then added to the track's pool as the pack says.
+Result applyPool(GameSession& game, const PackPlan& plan, const PackPlan::PoolStep& pool,
+                 ZipReader& zip, const QString& folder, JobProgress& job) {
+    QList<GameSession::PoolFile> files;
+    for (qsizetype i = 0; i < pool.songs.size(); ++i) {
+        const PackSong& song = pool.songs[i];
+        const std::optional<ZipReader::Entry> held = zip.find(song.file);
+        const QString unpacked =
+            folder + QStringLiteral("/pool-%1-%2").arg(i).arg(QFileInfo(song.file).fileName());
+        QFile out(unpacked);
+        if (!out.open(QIODevice::WriteOnly))
+            return {Failure::TemporaryUnwritable, out.errorString(), folder};
+        Sha256 digest;
+        const auto stopped = [&job] {
+            return job.stopRequested() ? Result(Failure::Cancelled) : Result();
+        };
+        Result read = held && held->readable && held->size == song.size
+                          ? zip.read(
+                                *held, song.size,
+                                [&](QByteArrayView block) {
+                                    digest.add(block);
+                                    return out.write(block.data(), block.size()) == block.size() &&
+                                           !job.stopRequested();
+                                },
+                                stopped)
+                          : Result(Failure::PackSongDamaged, QStringLiteral("size"), plan.path);
+        out.close();
+        if (read.ok() && out.error() != QFileDevice::NoError)
+            read = {Failure::TemporaryUnwritable, out.errorString(), folder};
+        if (read.ok() && digest.hex() != song.sha256)
+            read = {Failure::PackSongDamaged, QStringLiteral("SHA-256"), plan.path};
+        if (!read.ok())
+            return read;
+        files.append({unpacked,
+                      {.sha256 = {},
+                       .name = QFileInfo(song.file).fileName(),
+                       .edit = song.edit,
+                       .matchLoudness = song.matchLoudness,
+                       .fitFormat = song.fitFormat}});
+    }
+    const Result added = game.addToPool(pool.gameTrack, files, job);
+    for (const GameSession::PoolFile& file : files)
+        QFile::remove(file.path);
+    return added;
+}
+} // namespace
+
+namespace {
+// The plan's pools, after its songs, one track after another.
+Result applyPools(GameSession& game, const PackPlan& plan, const QString& folder, JobProgress& job,
+                  const std::function<bool()>& stopAfterTrack, PackApplied& applied) {
+    if (plan.pools.isEmpty())
+        return {};
+    ZipReader zip;
+    if (Result opened = zip.open(plan.path); !opened.ok())
+        return opened;
+    const int parts = int(plan.steps.size() + plan.pools.size());
+    for (int i = 0; i < plan.pools.size(); ++i) {
+        const PackPlan::PoolStep& pool = plan.pools[i];
+        applied.stopped =
+            applied.stopped || job.stopRequested() || (stopAfterTrack && stopAfterTrack());
+        if (applied.stopped) {
+            applied.skipped.push_back({pool.gameTrack, Result(Failure::Cancelled)});
+            continue;
+        }
+        job.beginPart(int(plan.steps.size()) + i, parts);
+        const Result added = applyPool(game, plan, pool, zip, folder, job);
+        if (added.ok()) {
+            applied.pooled << pool.gameTrack;
+        } else {
+            applied.skipped.push_back({pool.gameTrack, added});
+            applied.stopped = added.cancelled();
+        }
+    }
+    return {};
+}
+} // namespace
+
 Result apply(GameSession& game, const PackPlan& plan, JobProgress& job, LoudnessCache* loudness,
              const std::function<bool()>& stopAfterTrack, PackApplied& applied) {
     applied = {};
     for (const QString& track : plan.notInGame)
         applied.skipped.push_back({track, Result(Failure::NotInGame)});
-    if (plan.steps.isEmpty())
+    if (plan.steps.isEmpty() && plan.pools.isEmpty())
         return {};
     const QHash<QString, Result> damaged = damagedBySize(plan);
-    const int parts = int(plan.steps.size());
+    const int parts = int(plan.steps.size() + plan.pools.size());
     QTemporaryDir folder(TemporaryFiles::folderTemplate(QStringLiteral("pack")));
     if (!folder.isValid())
         return {Failure::TemporaryUnwritable, folder.errorString(), QDir::tempPath()};
@@ -460,7 +623,7 @@ Result apply(GameSession& game, const PackPlan& plan, JobProgress& job, Loudness
                 applied.stopped = replaced.cancelled();
             }
         }
-        return Result{};
+        return applyPools(game, plan, folder.path(), job, stopAfterTrack, applied);
     });
 }
 

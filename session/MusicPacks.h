@@ -30,6 +30,7 @@ struct PackHeading {
 struct PackSaved {
     int songs = 0;
     std::vector<TrackResult> left;
+    int poolSongs = 0; // the songs of the tracks' pools that went in
 };
 
 // A pack read and checked, and what applying it to the game would do.
@@ -47,6 +48,13 @@ struct PackPlan {
         bool madeForAnother = false;
     };
     QList<Step> steps;
+    // The pools the pack brings, each for a track this game has.
+    struct PoolStep {
+        QString gameTrack;
+        QList<PackSong> songs;
+    };
+    QList<PoolStep> pools;
+    int poolSongs() const;
     // The pack's tracks this game does not have.
     QStringList notInGame;
     // Whether songs made for another version of a track replace it too;
@@ -61,6 +69,7 @@ struct PackPlan {
 // because the user stopped).
 struct PackApplied {
     QStringList replaced;
+    QStringList pooled; // the tracks whose pool took the pack's songs
     std::vector<TrackResult> skipped;
     bool stopped = false;
     bool allReplaced() const { return skipped.empty(); }

@@ -535,7 +535,12 @@ QStringList replaceDetails(const ReplaceReport& report) {
 
 QString packSaved(const QString& path, const PackSaved& saved) {
     QString text =
-        QStringLiteral("音乐包已保存：%1（%2 首音乐）。").arg(native(path)).arg(saved.songs);
+        saved.poolSongs > 0
+            ? QStringLiteral("音乐包已保存：%1（%2 首音乐，随机曲库里的 %3 首歌）。")
+                  .arg(native(path))
+                  .arg(saved.songs)
+                  .arg(saved.poolSongs)
+            : QStringLiteral("音乐包已保存：%1（%2 首音乐）。").arg(native(path)).arg(saved.songs);
     if (!saved.left.empty()) {
         Result left(Failure::Several);
         left.tracks = saved.left;
@@ -570,6 +575,41 @@ QString packSkipReason(const Result& result) {
 }
 } // namespace
 
+namespace {
+QString megabytes(qint64 bytes) {
+    return QStringLiteral("%1 MB").arg(std::max(0.1, double(bytes) / (1024.0 * 1024.0)), 0, 'f', 1);
+}
+
+// One song of a pack in words: its track, where it is, and what it says of itself.
+QString packSongLine(const PackSong& song) {
+    QStringList about;
+    if (!song.title.isEmpty() || !song.artist.isEmpty())
+        about << QStringList{escapedName(song.title), escapedName(song.artist)}.join(
+            QStringLiteral(" – "));
+    if (!song.source.isEmpty())
+        about << QStringLiteral("来源 %1").arg(escapedName(song.source));
+    if (!song.licence.isEmpty())
+        about << QStringLiteral("许可 %1").arg(escapedName(song.licence));
+    if (!song.edit.isNone())
+        about << songEditText(song.edit);
+    if (song.originalSha256.isEmpty()) {
+        about << QStringLiteral("没有记下为游戏的哪一版做的");
+    } else if (song.originalLengthMs > 0 || song.originalLufs) {
+        QStringList original;
+        if (song.originalLengthMs > 0)
+            original << SongTimeText(double(song.originalLengthMs) / 1000, 0);
+        if (song.originalLufs)
+            original << QStringLiteral("%1 LUFS").arg(*song.originalLufs, 0, 'f', 1);
+        about << QStringLiteral("原曲 %1").arg(original.join(QStringLiteral("，")));
+    }
+    QString line = QStringLiteral("%1 ← %2（%3）")
+                       .arg(escapedName(song.track), escapedName(song.file), megabytes(song.size));
+    if (!about.isEmpty())
+        line += QStringLiteral("：") + about.join(QStringLiteral("；"));
+    return line;
+}
+} // namespace
+
 QStringList packInfo(const PackManifest& manifest) {
     QStringList lines;
     const auto megabytes = [](qint64 bytes) {
@@ -586,33 +626,17 @@ QStringList packInfo(const PackManifest& manifest) {
     qint64 bytes = 0;
     for (const PackSong& song : manifest.songs)
         bytes += song.size;
+    for (const PackSong& song : manifest.pools)
+        bytes += song.size;
     lines << QStringLiteral("%1 首音乐，共 %2").arg(manifest.songs.size()).arg(megabytes(bytes));
-    for (const PackSong& song : manifest.songs) {
-        QStringList about;
-        if (!song.title.isEmpty() || !song.artist.isEmpty())
-            about << QStringList{escapedName(song.title), escapedName(song.artist)}.join(
-                QStringLiteral(" – "));
-        if (!song.source.isEmpty())
-            about << QStringLiteral("来源 %1").arg(escapedName(song.source));
-        if (!song.licence.isEmpty())
-            about << QStringLiteral("许可 %1").arg(escapedName(song.licence));
-        if (!song.edit.isNone())
-            about << songEditText(song.edit);
-        if (song.originalSha256.isEmpty()) {
-            about << QStringLiteral("没有记下为游戏的哪一版做的");
-        } else if (song.originalLengthMs > 0 || song.originalLufs) {
-            QStringList original;
-            if (song.originalLengthMs > 0)
-                original << SongTimeText(double(song.originalLengthMs) / 1000, 0);
-            if (song.originalLufs)
-                original << QStringLiteral("%1 LUFS").arg(*song.originalLufs, 0, 'f', 1);
-            about << QStringLiteral("原曲 %1").arg(original.join(QStringLiteral("，")));
-        }
+    for (const PackSong& song : manifest.songs)
+        lines << packSongLine(song);
+    for (const PackSong& song : manifest.pools) {
         QString line =
-            QStringLiteral("%1 ← %2（%3）")
+            QStringLiteral("%1 的随机曲库 ← %2（%3）")
                 .arg(escapedName(song.track), escapedName(song.file), megabytes(song.size));
-        if (!about.isEmpty())
-            line += QStringLiteral("：") + about.join(QStringLiteral("；"));
+        if (!song.edit.isNone())
+            line += QStringLiteral("：") + songEditText(song.edit);
         lines << line;
     }
     return lines;
@@ -642,6 +666,10 @@ QString packQuestion(const PackPlan& plan) {
         about << QStringLiteral("版本：%1").arg(escapedName(plan.manifest.version));
     if (!about.isEmpty())
         lines << about.join(QStringLiteral("，"));
+    if (!plan.pools.isEmpty())
+        lines << QStringLiteral("还会把 %1 首歌加入 %2 首音乐的随机曲库。")
+                     .arg(plan.poolSongs())
+                     .arg(plan.pools.size());
     if (const QStringList different = plan.madeForAnother(); !different.isEmpty())
         lines << QStringLiteral("有 %1 首音乐和音乐包制作时的版本不同：%2")
                      .arg(different.size())
@@ -657,6 +685,10 @@ QString packQuestion(const PackPlan& plan) {
 QString packSummary(const PackApplied& applied, int mostLines) {
     QStringList lines;
     lines << QStringLiteral("已替换 %1 首音乐。").arg(applied.replaced.size());
+    if (!applied.pooled.isEmpty())
+        lines << QStringLiteral("已为 %1 首音乐加入随机曲库：%2")
+                     .arg(applied.pooled.size())
+                     .arg(someNames(applied.pooled, 10));
     if (!applied.skipped.empty()) {
         lines << QStringLiteral("跳过了 %1 首：").arg(applied.skipped.size());
         int shown = 0;

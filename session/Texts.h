@@ -315,7 +315,8 @@ inline const QString kCheckingPackLabel = QStringLiteral("正在检查音乐包"
 // The manifest of a pack in lines a person reads: its heading, then a line
 // per song: "battle.mp3 ← songs/battle.mp3（3.1 MB）：标题 – 艺术家；来源 …".
 QStringList packInfo(const PackManifest& manifest);
-// What checking the pack's songs found: all whole, or which are damaged.
+// What checking the pack's songs (its pools' too) found: all whole, or
+// which are damaged.
 QStringList packCheckLines(int songs, const std::vector<TrackResult>& damaged);
 inline const QString kPackHeadingQuestion =
     QStringLiteral("音乐包里会写上它的名字、作者和版本，应用的人会看到。作者和版本可以不填。");

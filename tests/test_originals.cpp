@@ -674,7 +674,7 @@ void OriginalsTest::aTrackPoolIsFilledAndShuffledFromTheTrackMenu() {
     QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("b.mp3"));
     const QString launch = dialog->findChild<QLineEdit*>(QStringLiteral("launchOption"))->text();
     QVERIFY2(launch.contains(QStringLiteral("--shuffle")) &&
-                 launch.contains(QDir::cleanPath(scene.game())),
+                 launch.contains(QDir::toNativeSeparators(QDir::cleanPath(scene.game()))),
              qPrintable(launch));
 
     scene.makeGame("other");

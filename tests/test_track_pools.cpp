@@ -8,8 +8,10 @@
 // update; a record of a pool read as the input it is.
 
 #include "core/FileDigest.h"
+#include "core/MusicPack.h"
 #include "core/store/GameRecord.h"
 #include "core/store/TrackPool.h"
+#include "platform/ZipArchive.h"
 #include "session/Texts.h"
 #include "session/TrackPools.h"
 #include "support/GameFixture.h"
@@ -55,9 +57,14 @@ private slots:
     void aRecordsPoolIsCheckedBeforeItIsTrusted_data();
     void aRecordsPoolIsCheckedBeforeItIsTrusted();
     void twoSpellingsPoolsBecomeOne();
+    void aPackCarriesThePoolsToAnotherInstall();
+    void aPacksPoolIsCheckedBeforeItIsAdded_data();
+    void aPacksPoolIsCheckedBeforeItIsAdded();
 
 private:
-    Run run(const QStringList& args) const {
+    // Runs the program on this test's game, or on none.
+    enum class On { Game, Nothing };
+    Run run(const QStringList& args, On on = On::Game) const {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -68,7 +75,8 @@ private:
                    m_fixture->path(QStringLiteral("data/tessaroon")));
 #endif
         process.setProcessEnvironment(env);
-        process.start(kProgram, QStringList{QStringLiteral("--game"), m_game} + args);
+        process.start(kProgram,
+                      on == On::Game ? QStringList{QStringLiteral("--game"), m_game} + args : args);
         if (!process.waitForFinished(60000))
             return {};
         const auto text = [](const QByteArray& bytes) {
@@ -476,6 +484,91 @@ void TrackPoolsTest::twoSpellingsPoolsBecomeOne() {
     QCOMPARE(merged.pool.lastPicked(), Sha256OfBytes("b"));
     QCOMPARE(merged.pool.picks.first().sha256, Sha256OfBytes("c"));
     QVERIFY(letGo.isEmpty());
+}
+
+// A pack saved where the pools are brings them to another install: the
+// same songs with their settings, shuffled there like any pool; --pack-info
+// checks their bytes too.
+void TrackPoolsTest::aPackCarriesThePoolsToAnotherInstall() {
+    addSongs(QStringLiteral("battle.mp3"), "ab", {QStringLiteral("--convert")});
+    addSongs(QStringLiteral("calm.mp3"), "c");
+    const QString pack = m_fixture->path(QStringLiteral("pools.zip"));
+    const Run saved = run({QStringLiteral("--save-pack"), pack});
+    QVERIFY2(saved.code == 0, qPrintable(saved.err));
+    QVERIFY(saved.out.contains(QStringLiteral("随机曲库里的 3 首歌")));
+    const Run info = run({QStringLiteral("--pack-info"), pack}, On::Nothing);
+    QVERIFY2(info.out.contains(Texts::packCheckLines(3, {}).first()), qPrintable(info.out));
+
+    const QByteArray before = readFile(m_fixture->track(QStringLiteral("battle.mp3")));
+    const QString other = m_fixture->makeGame(QStringLiteral("other"),
+                                              {{QStringLiteral("battle.mp3"), before},
+                                               {QStringLiteral("calm.mp3"), mp3Bytes(41000, 'C')}});
+    m_game = other;
+    const Run applied = run({QStringLiteral("--apply-pack"), pack});
+    QVERIFY2(applied.code == 0, qPrintable(applied.err));
+    QVERIFY2(applied.err.contains(QStringLiteral("已为 2 首音乐加入随机曲库")),
+             qPrintable(applied.err));
+    const Run listed = run({QStringLiteral("--pool"), QStringLiteral("battle.mp3")});
+    QStringList lines = listed.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].startsWith(QStringLiteral("1\ta.mp3\t")) &&
+                 lines[0].endsWith(QStringLiteral("转换成游戏的格式")),
+             qPrintable(lines[0]));
+    QCOMPARE(readFile(m_fixture->track(QStringLiteral("battle.mp3"), QStringLiteral("other"))),
+             before);
+    const Run shuffled = run({QStringLiteral("--shuffle")});
+    QVERIFY2(shuffled.code == 0, qPrintable(shuffled.err));
+    QCOMPARE(readFile(m_fixture->track(QStringLiteral("calm.mp3"), QStringLiteral("other"))),
+             songBytes('c'));
+}
+
+// A pool in a pack is input like the rest: a song not the bytes its digest
+// names leaves its track's pool unmade, with why; one that is no music is
+// refused as adding it by hand is; too many songs for a pool refuse the pack.
+void TrackPoolsTest::aPacksPoolIsCheckedBeforeItIsAdded_data() {
+    QTest::addColumn<QByteArray>("bytes"); // the pool song's bytes in the pack
+    QTest::addColumn<bool>("digestOfOther");
+    QTest::addColumn<int>("songs");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("other bytes than its digest")
+        << songBytes('a') << true << 1 << Texts::reason(Result(Failure::PackSongDamaged));
+    QTest::newRow("no music") << QByteArray("no music at all") << false << 1
+                              << QStringLiteral("不是有效的MP3音乐");
+    QTest::newRow("more songs than a pool holds")
+        << songBytes('a') << false << int(TrackPool::kMostSongs + 1) << QStringLiteral("不能用");
+}
+
+void TrackPoolsTest::aPacksPoolIsCheckedBeforeItIsAdded() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, digestOfOther);
+    QFETCH(int, songs);
+    QFETCH(QString, said);
+    PackManifest manifest;
+    manifest.title = QStringLiteral("pools");
+    std::vector<std::pair<QString, QByteArray>> entries;
+    for (int i = 0; i < songs; ++i) {
+        PackSong song;
+        song.track = QStringLiteral("battle.mp3");
+        song.file = QStringLiteral("pools/%1/a.mp3").arg(i);
+        song.sha256 = Sha256OfBytes(digestOfOther ? songBytes('b') : bytes);
+        song.size = bytes.size();
+        manifest.pools << song;
+        if (i < 2)
+            entries.push_back({song.file, bytes});
+    }
+    const QString pack = m_fixture->path(QStringLiteral("hostile.zip"));
+    ZipWriter zip;
+    QVERIFY(zip.create(pack).ok());
+    QVERIFY(zip.addBytes(MusicPack::kManifestName, MusicPack::encode(manifest)).ok());
+    for (const auto& [name, content] : entries)
+        QVERIFY(zip.addBytes(name, content).ok());
+    QVERIFY(zip.commit({}).ok());
+    const QByteArray before = readFile(m_fixture->track(QStringLiteral("battle.mp3")));
+    const Run applied = run({QStringLiteral("--apply-pack"), pack});
+    QCOMPARE(applied.code, 1);
+    QVERIFY2(applied.err.contains(said), qPrintable(applied.err));
+    QCOMPARE(readFile(m_fixture->track(QStringLiteral("battle.mp3"))), before);
+    QCOMPARE(run({QStringLiteral("--pools")}).out, QString());
 }
 
 QTEST_GUILESS_MAIN(TrackPoolsTest)

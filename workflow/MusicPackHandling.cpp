@@ -102,7 +102,7 @@ void ApplyMusicPack(const WorkflowContext& context) {
         ui.messageBox(Texts::reason(opened), MessageKind::Error, Texts::kErrorTitle);
         return;
     }
-    if (plan.steps.isEmpty()) {
+    if (plan.steps.isEmpty() && plan.pools.isEmpty()) {
         ui.messageBox(Texts::kNoPackSongsForGame, MessageKind::Notice, Texts::kNoticeTitle);
         return;
     }
