@@ -4,13 +4,16 @@
 #include "app/QtUserInterfaceService.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -53,8 +56,36 @@ bool QtUserInterfaceService::confirm(const QString& text, const QString& title) 
 
 int QtUserInterfaceService::ask(const QString& text, const QString& title,
                                 const QStringList& answers) {
+    return askWithPicture(text, title, answers, {});
+}
+
+QPixmap QtUserInterfaceService::pictureOf(const QByteArray& bytes, int side) {
+    if (bytes.isEmpty())
+        return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // The header's size first: a picture that says it is larger than a
+    // cover may be is never decoded, and none takes more than it could.
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > 2048 || size.height() > 2048)
+        return {};
+    reader.setAllocationLimit(kPictureMemoryMiB);
+    const QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    QPixmap pixmap =
+        QPixmap::fromImage(image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    return pixmap;
+}
+
+int QtUserInterfaceService::askWithPicture(const QString& text, const QString& title,
+                                           const QStringList& answers, const QByteArray& picture) {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton,
                     QApplication::activeWindow());
+    if (const QPixmap shown = pictureOf(picture, 128); !shown.isNull())
+        box.setIconPixmap(shown);
     QList<QAbstractButton*> buttons;
     for (qsizetype i = 0; i < answers.size(); ++i) {
         // The last answer is the one that changes nothing: Escape and the

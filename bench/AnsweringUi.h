@@ -26,6 +26,10 @@ public:
     }
     bool confirm(const QString&, const QString&) override { return false; }
     int ask(const QString&, const QString&, const QStringList&) override { return -1; }
+    int askWithPicture(const QString&, const QString&, const QStringList&,
+                       const QByteArray&) override {
+        return -1;
+    }
     void messageBox(const QString& text, MessageKind, const QString&) override {
         if (!m_expected.isEmpty() && text.startsWith(m_expected))
             return;

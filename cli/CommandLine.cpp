@@ -367,13 +367,16 @@ int applyPack(GameSession& game, const QString& file, const QString& loudnessFol
 int packInfo(const QString& file) {
     PackManifest manifest;
     std::vector<TrackResult> damaged;
+    std::optional<PictureSize> cover;
     const Result outcome = runWithProgress(Texts::kCheckingPackLabel, [&](JobProgress& job) {
-        return MusicPacks::check(QFileInfo(file).absoluteFilePath(), manifest, job, damaged);
+        return MusicPacks::check(QFileInfo(file).absoluteFilePath(), manifest, job, damaged, cover);
     });
     if (!outcome.ok())
         return refuse(Texts::reason(outcome), outcome);
     for (const QString& line : Texts::packInfo(manifest))
         printLine(stdout, line);
+    if (cover)
+        printLine(stdout, Texts::coverLine(manifest.cover, *cover));
     const QStringList checked =
         Texts::packCheckLines(int(manifest.songs.size() + manifest.pools.size()), damaged);
     for (const QString& line : checked)
@@ -801,18 +804,25 @@ QList<OptionRow> commandLineRows() {
             valued(QStringLiteral("save-pack"), QStringLiteral("FILE.zip"), Texts::kSavePackOption),
             [](const Invocation& call) {
                 const QString file = call.value(QStringLiteral("save-pack"));
-                return savePack(*call.game, file,
-                                {.title = call.isSet(QStringLiteral("title"))
-                                              ? call.value(QStringLiteral("title"))
-                                              : QFileInfo(file).completeBaseName(),
-                                 .author = call.value(QStringLiteral("author")),
-                                 .version = call.value(QStringLiteral("pack-version"))},
-                                call.loudnessFolder());
+                return savePack(
+                    *call.game, file,
+                    {.title = call.isSet(QStringLiteral("title"))
+                                  ? call.value(QStringLiteral("title"))
+                                  : QFileInfo(file).completeBaseName(),
+                     .author = call.value(QStringLiteral("author")),
+                     .version = call.value(QStringLiteral("pack-version")),
+                     .cover =
+                         call.isSet(QStringLiteral("cover"))
+                             ? QFileInfo(call.value(QStringLiteral("cover"))).absoluteFilePath()
+                             : QString()},
+                    call.loudnessFolder());
             }),
         goesWith(valued(QStringLiteral("title"), QStringLiteral("TEXT"), Texts::kTitleOption),
                  {QStringLiteral("save-pack")}, Texts::kTitleWithoutSavePack),
         goesWith(valued(QStringLiteral("author"), QStringLiteral("TEXT"), Texts::kAuthorOption),
                  {QStringLiteral("save-pack")}, Texts::kAuthorWithoutSavePack),
+        goesWith(valued(QStringLiteral("cover"), QStringLiteral("FILE"), Texts::kCoverOption),
+                 {QStringLiteral("save-pack")}, Texts::kCoverWithoutSavePack),
         goesWith(valued(QStringLiteral("pack-version"), QStringLiteral("TEXT"),
                         Texts::kPackVersionOption),
                  {QStringLiteral("save-pack")}, Texts::kPackVersionWithoutSavePack),

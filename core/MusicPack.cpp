@@ -132,6 +132,10 @@ QByteArray encode(const PackManifest& manifest) {
     QJsonObject root{{QStringLiteral("format"), kVersion},
                      {QStringLiteral("title"), manifest.title},
                      {QStringLiteral("songs"), songs}};
+    if (!manifest.cover.isEmpty())
+        root.insert(QStringLiteral("cover"),
+                    QJsonObject{{QStringLiteral("file"), manifest.cover},
+                                {QStringLiteral("size"), double(manifest.coverSize)}});
     if (!manifest.pools.isEmpty()) {
         QJsonArray pools;
         for (const PackSong& song : manifest.pools)
@@ -247,6 +251,16 @@ Result decodeHeading(const QJsonObject& root, PackManifest& manifest) {
                         QStringLiteral("the author, version or description is not text of at "
                                        "most %1 characters")
                             .arg(kMaxDescriptionLength));
+    if (const QJsonValue cover = root.value(QStringLiteral("cover")); !cover.isUndefined()) {
+        manifest.cover = cover.toObject().value(QStringLiteral("file")).toString();
+        if (!cover.isObject() || !IsPlainEntryName(manifest.cover) ||
+            manifest.cover == kManifestName ||
+            !wholeNumber(cover.toObject().value(QStringLiteral("size")), 1, kMaxCoverBytes,
+                         manifest.coverSize))
+            return unusable(
+                Reason::PackCoverNotAFile,
+                QStringLiteral("the cover is not a file of at most %1 bytes").arg(kMaxCoverBytes));
+    }
     return {};
 }
 } // namespace

@@ -55,6 +55,9 @@ struct PackManifest {
     // The songs of the tracks' pools, each naming its track, several a
     // track; written as they are (an edit here is applied at each pick).
     QList<PackSong> pools;
+    // The pack's cover picture: a PNG or JPEG inside the pack, or none.
+    QString cover;
+    qint64 coverSize = 0;
 };
 
 // A pack is a zip file: pack.json and the songs it names. Packs come from
@@ -76,6 +79,9 @@ constexpr int kMaxTitleLength = 200;
 // The pack's author and version, and each song's credits.
 constexpr int kMaxCreditLength = 200;
 constexpr int kMaxDescriptionLength = 4000;
+// A cover picture: at most this many bytes, and pixels a side.
+constexpr qint64 kMaxCoverBytes = 1024 * 1024;
+constexpr int kMaxCoverSide = 2048;
 // A game track's length as a pack may say it: at most a day.
 constexpr qint64 kMaxTrackLengthMs = qint64(24) * 3600 * 1000;
 

@@ -64,6 +64,8 @@ enum class Failure {
     PoolFull,  // the pool holds as many songs as a pool may
     NotInPool, // the pool holds no such song
     NoPool,    // the track has no pool
+    // A pack's cover picture.
+    CoverUnusable, // no PNG or JPEG within the bounds a cover has
     // The application menu's entry.
     DesktopEntryUnwritable, // its file or its icon cannot be written or removed
 };
@@ -96,7 +98,8 @@ enum class Reason {
     PackTrackTwice,        // subject: the track's name
     PackSongTwoContents,   // subject: the song's name in the pack
     PackTooManyBytes,
-    PackSongMissing, // subject: the song's name in the pack
+    PackSongMissing,   // subject: the song's name in the pack
+    PackCoverNotAFile, // the cover is named without a plain name and a size within bounds
 };
 
 struct TrackResult;

@@ -35,6 +35,12 @@ public:
     // default; the index of the one chosen, or -1 when the box was closed.
     virtual int ask(const QString& text, const QString& title, const QStringList& answers) = 0;
 
+    // The same with a picture beside the text: `picture` the bytes of a PNG
+    // or JPEG from anywhere (a pack's cover), decoded with bounds on the
+    // memory it may take; one that cannot be decoded is left out.
+    virtual int askWithPicture(const QString& text, const QString& title,
+                               const QStringList& answers, const QByteArray& picture) = 0;
+
     // Modal, a line to fill in for each of `labels`, starting as `values`
     // (as many), with OK and Cancel: the lines as the user left them, or
     // nothing when the user cancels.

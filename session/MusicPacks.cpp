@@ -168,6 +168,18 @@ PackSong packSongOf(const GameSession& game, const KeptTrack& track, const QStri
     return song;
 }
 
+// The cover picture the maker gave, checked as a pack's cover is; nothing
+// read for none.
+Result readCoverFile(const QString& path, QByteArray& bytes, PictureSize& size) {
+    if (path.isEmpty())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {Failure::CoverUnusable, file.errorString(), path};
+    bytes = file.read(MusicPack::kMaxCoverBytes + 1);
+    return checkCover(bytes, path, &size);
+}
+
 // A pool song's name as a plain part of an entry's name in the pack.
 QString plainPart(const QString& name) {
     QString plain = name.left(200);
@@ -240,6 +252,10 @@ Result save(GameSession& game, const QString& path, const PackHeading& heading, 
     QSet<QString> own;
     if (Result looked = gameOwnDigests(game, kept, sizes, keepGoing, own); !looked.ok())
         return looked;
+    QByteArray cover;
+    PictureSize coverSize;
+    if (Result read = readCoverFile(heading.cover, cover, coverSize); !read.ok())
+        return read;
     PackManifest manifest;
     manifest.title = line(heading.title, MusicPack::kMaxTitleLength);
     manifest.author = line(heading.author, MusicPack::kMaxCreditLength);
@@ -276,6 +292,13 @@ Result save(GameSession& game, const QString& path, const PackHeading& heading, 
         Result nothing(Failure::NothingToPack);
         nothing.tracks = saved.left;
         return nothing;
+    }
+    if (!cover.isEmpty()) {
+        manifest.cover = coverSize.format == QStringLiteral("PNG") ? QStringLiteral("cover.png")
+                                                                   : QStringLiteral("cover.jpg");
+        manifest.coverSize = cover.size();
+        if (Result added = zip.addBytes(manifest.cover, cover); !added.ok())
+            return added;
     }
     if (Result added = zip.addBytes(MusicPack::kManifestName, MusicPack::encode(manifest));
         !added.ok())
@@ -327,6 +350,20 @@ Result readManifest(ZipReader& zip, const QString& path, PackManifest& manifest)
     return {};
 }
 
+// The cover's bytes, read no further than a cover may be long.
+Result readCover(ZipReader& zip, const PackManifest& manifest, QByteArray& bytes) {
+    const std::optional<ZipReader::Entry> entry = zip.find(manifest.cover);
+    if (!entry || !entry->readable || entry->size != manifest.coverSize)
+        return {Failure::CoverUnusable, QStringLiteral("no such entry"), {}};
+    return zip.read(
+        *entry, MusicPack::kMaxCoverBytes,
+        [&bytes](QByteArrayView block) {
+            bytes.append(block);
+            return true;
+        },
+        [] { return Result(); });
+}
+
 Result songMissing(const QString& path, const PackSong& song) {
     return unusablePack(path, Reason::PackSongMissing,
                         QStringLiteral("%1 names \"%2\", which the pack does not hold")
@@ -335,13 +372,38 @@ Result songMissing(const QString& path, const PackSong& song) {
 }
 } // namespace
 
+Result checkCover(QByteArrayView bytes, const QString& path, PictureSize* size) {
+    const std::optional<PictureSize> picture = ReadPictureSize(bytes);
+    if (bytes.size() > MusicPack::kMaxCoverBytes || !picture ||
+        picture->width > MusicPack::kMaxCoverSide || picture->height > MusicPack::kMaxCoverSide)
+        return {Failure::CoverUnusable,
+                picture ? QStringLiteral("%1 x %2").arg(picture->width).arg(picture->height)
+                        : QStringLiteral("no PNG or JPEG header"),
+                path};
+    if (size)
+        *size = *picture;
+    return {};
+}
+
 Result check(const QString& path, PackManifest& manifest, JobProgress& job,
-             std::vector<TrackResult>& damaged) {
+             std::vector<TrackResult>& damaged, std::optional<PictureSize>& cover) {
     manifest = {};
     damaged.clear();
+    cover.reset();
     ZipReader zip;
     if (Result read = readManifest(zip, path, manifest); !read.ok())
         return read;
+    if (!manifest.cover.isEmpty()) {
+        QByteArray bytes;
+        PictureSize size;
+        Result read = readCover(zip, manifest, bytes);
+        if (read.ok())
+            read = checkCover(bytes, {}, &size);
+        if (read.ok())
+            cover = size;
+        else
+            damaged.push_back({manifest.cover, read});
+    }
     const QList<PackSong> every = manifest.songs + manifest.pools;
     qint64 total = 0;
     for (const PackSong& song : every)
@@ -381,6 +443,15 @@ Result open(const GameSession& game, const QString& path, PackPlan& plan) {
     ZipReader zip;
     if (Result read = readManifest(zip, path, plan.manifest); !read.ok())
         return read;
+    // A cover that is not one is left out, and said to be: the songs are
+    // checked on their own.
+    if (!plan.manifest.cover.isEmpty()) {
+        const bool usable =
+            readCover(zip, plan.manifest, plan.cover).ok() && checkCover(plan.cover, path).ok();
+        if (!usable)
+            plan.cover.clear();
+        plan.coverRefused = !usable;
+    }
 
     const FileListing listing = game.trackNames(ListingOrder::AsRead);
     if (!listing.result.ok())

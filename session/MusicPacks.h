@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/MusicPack.h"
+#include "core/PictureSize.h"
 #include "platform/Failure.h"
 
 #include <QList>
@@ -23,6 +24,7 @@ struct PackHeading {
     QString title = {};
     QString author = {};
     QString version = {};
+    QString cover = {}; // a PNG or JPEG file to go in as the pack's cover, or none
 };
 
 // What saving a pack did: how many songs went in, and the replaced tracks
@@ -62,6 +64,11 @@ struct PackPlan {
     bool evenIfDifferent = false;
     // The game's tracks seen to be other than the pack was made for.
     QStringList madeForAnother() const;
+    // The cover's bytes, checked by their header to be a PNG or JPEG within
+    // bounds (decoding them is the window's); empty when there is none, or
+    // `coverRefused` when the pack's could not be used.
+    QByteArray cover;
+    bool coverRefused = false;
 };
 
 // What applying a pack did: the tracks replaced, and the others with why
@@ -81,6 +88,11 @@ struct PackApplied {
 // checked against its digest before any track is written.
 namespace MusicPacks {
 
+// Whether `bytes` are a cover a pack may have: a PNG or JPEG of at most
+// MusicPack::kMaxCoverBytes and kMaxCoverSide pixels a side, by its header.
+// CoverUnusable naming `path` when not; `size` receives what the header says.
+Result checkCover(QByteArrayView bytes, const QString& path, PictureSize* size = nullptr);
+
 // Every replaced track of the game, from the store's kept replacement (or
 // the track itself while it still holds it), into the zip file at `path`:
 // NothingToPack when no replacement's bytes can go in. The game's own music
@@ -95,7 +107,7 @@ Result save(GameSession& game, const QString& path, const PackHeading& heading, 
 // bytes the manifest says, each with why. The result is the pack's own
 // failure (unreadable, unusable) or Cancelled.
 Result check(const QString& path, PackManifest& manifest, JobProgress& job,
-             std::vector<TrackResult>& damaged);
+             std::vector<TrackResult>& damaged, std::optional<PictureSize>& cover);
 
 // Reads and checks the pack at `path` and matches its tracks to the game's.
 Result open(const GameSession& game, const QString& path, PackPlan& plan);

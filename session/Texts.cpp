@@ -99,6 +99,8 @@ QString packProblem(const Result& result) {
     case Reason::PackSongMissing:
         return QStringLiteral("%1 写了%2，但音乐包里没有这个文件")
             .arg(MusicPack::kManifestName, subject);
+    case Reason::PackCoverNotAFile:
+        return QStringLiteral("封面图片没有写清楚是包里的哪个文件，或者超过了 1 MB");
     case Reason::None:
         break;
     }
@@ -226,6 +228,10 @@ QString reason(const Result& result) {
         return QStringLiteral("随机曲库里没有“%1”。").arg(escapedName(result.detail));
     case Failure::NoPool:
         return QStringLiteral("这首音乐没有随机曲库。");
+    case Failure::CoverUnusable:
+        return QStringLiteral(
+                   "封面图片%1不能用：要是不超过 1 MB、最大 2048×2048 像素的 PNG 或 JPEG 图片。")
+            .arg(result.path.isEmpty() ? QString() : native(result.path));
     }
     return {};
 }
@@ -642,6 +648,13 @@ QStringList packInfo(const PackManifest& manifest) {
     return lines;
 }
 
+QString coverLine(const QString& file, const PictureSize& size) {
+    return QStringLiteral("封面：%1（%2，%3×%4）")
+        .arg(escapedName(file), size.format)
+        .arg(size.width)
+        .arg(size.height);
+}
+
 QStringList packCheckLines(int songs, const std::vector<TrackResult>& damaged) {
     if (damaged.empty())
         return {QStringLiteral("检查完毕：%1 首音乐都完好。").arg(songs)};
@@ -678,6 +691,8 @@ QString packQuestion(const PackPlan& plan) {
         lines << QStringLiteral("音乐包里有 %1 首音乐这个游戏没有：%2")
                      .arg(plan.notInGame.size())
                      .arg(someNames(plan.notInGame, 10));
+    if (plan.coverRefused)
+        lines << kCoverRefused;
     lines << kPackUndoLater;
     return lines.join(u'\n');
 }

@@ -318,11 +318,19 @@ QStringList packInfo(const PackManifest& manifest);
 // What checking the pack's songs (its pools' too) found: all whole, or
 // which are damaged.
 QStringList packCheckLines(int songs, const std::vector<TrackResult>& damaged);
+inline const QString kCoverOption = QStringLiteral(
+    "音乐包的封面图片：不超过 1 MB、最大 2048×2048 像素的 PNG 或 JPEG（与 --save-pack 一起用）。");
+inline const QString kCoverWithoutSavePack = QStringLiteral("--cover 要和 --save-pack 一起用。");
+// "封面：cover.png（PNG，512×512）".
+QString coverLine(const QString& file, const PictureSize& size);
+inline const QString kCoverRefused = QStringLiteral(
+    "音乐包的封面图片不能用（要是不超过 1 MB、最大 2048×2048 像素的 PNG 或 JPEG），不显示。");
 inline const QString kPackHeadingQuestion =
     QStringLiteral("音乐包里会写上它的名字、作者和版本，应用的人会看到。作者和版本可以不填。");
 inline const QString kPackTitleLabel = QStringLiteral("名字：");
 inline const QString kPackAuthorLabel = QStringLiteral("作者：");
 inline const QString kPackVersionLabel = QStringLiteral("版本：");
+inline const QString kApplyPackAnswer = QStringLiteral("应用");
 inline const QString kApplyDifferentToo = QStringLiteral("全部应用");
 inline const QString kSkipDifferent = QStringLiteral("跳过这些音乐");
 // "音乐包已保存：FILE（3 首音乐）。", and the replaced tracks left out, with why.

@@ -9,6 +9,7 @@
 #include "core/BackgroundJob.h"
 #include "core/FileDigest.h"
 #include "core/MusicPack.h"
+#include "core/PictureSize.h"
 #include "core/store/OriginalsStore.h"
 #include "platform/QtFileService.h"
 #include "platform/SafeFileCopier.h"
@@ -140,6 +141,9 @@ private slots:
     void hostilePackChangesNothing();
     void damagedSongIsSkippedAndTheRestApplied();
     void packInfoSaysWhatAPackHoldsAndChecksIt();
+    void aPicturesSizeIsReadFromItsHeaderAlone_data();
+    void aPicturesSizeIsReadFromItsHeaderAlone();
+    void aPackHasACoverWithinBounds();
     void stoppingAfterATrackLeavesEveryTrackWhole();
     void unusableTemporaryFolderWritesNothing();
     void manifestRoundTripsAndRefusesBadNames();
@@ -573,6 +577,124 @@ void MusicPacksTest::packInfoSaysWhatAPackHoldsAndChecksIt() {
     QCOMPARE(refused.code, 1);
     QVERIFY2(refused.err.startsWith(QStringLiteral("这个音乐包不能用")), qPrintable(refused.err));
     QCOMPARE(filesUnder(data), QStringList());
+}
+
+namespace {
+// A PNG's signature and IHDR chunk saying `width` by `height` (its CRC is
+// not what a decoder would want: only the header is read).
+QByteArray pngHeader(quint32 width, quint32 height) {
+    QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
+    const auto big = [&bytes](quint32 value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.append(char((value >> shift) & 0xff));
+    };
+    big(13);
+    bytes.append("IHDR");
+    big(width);
+    big(height);
+    bytes.append("\x08\x06\x00\x00\x00", 5);
+    big(0);
+    return bytes;
+}
+} // namespace
+
+// A cover is checked by its header, in the program without the window too:
+// the size a PNG or JPEG says, found without decoding it; nothing for a
+// header cut short or anything else.
+void MusicPacksTest::aPicturesSizeIsReadFromItsHeaderAlone_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("format"); // empty: no picture
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("cover"); // within a cover's bounds
+    const QByteArray jpeg = jpegBytes();
+    QTest::newRow("a JPEG") << jpeg << QStringLiteral("JPEG") << 32 << 32 << true;
+    QTest::newRow("a PNG") << pngHeader(640, 480) << QStringLiteral("PNG") << 640 << 480 << true;
+    QTest::newRow("a PNG as large as a cover may be")
+        << pngHeader(2048, 2048) << QStringLiteral("PNG") << 2048 << 2048 << true;
+    QTest::newRow("a PNG bomb") << pngHeader(100000, 100000) << QStringLiteral("PNG") << 100000
+                                << 100000 << false;
+    QTest::newRow("a PNG cut short")
+        << pngHeader(640, 480).left(20) << QString() << 0 << 0 << false;
+    QTest::newRow("a JPEG cut before its frame") << jpeg.left(24) << QString() << 0 << 0 << false;
+    QTest::newRow("no picture") << mp3Bytes() << QString() << 0 << 0 << false;
+    QTest::newRow("nothing") << QByteArray() << QString() << 0 << 0 << false;
+}
+
+void MusicPacksTest::aPicturesSizeIsReadFromItsHeaderAlone() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, format);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, cover);
+    const std::optional<PictureSize> size = ReadPictureSize(bytes);
+    QCOMPARE(size.has_value(), !format.isEmpty());
+    if (size) {
+        QCOMPARE(size->format, format);
+        QCOMPARE(size->width, width);
+        QCOMPARE(size->height, height);
+    }
+    QCOMPARE(MusicPacks::checkCover(bytes, {}).ok(), cover);
+}
+
+// A cover given when saving goes in the pack and is named by --pack-info; a
+// file that is no picture within bounds is refused before any pack is
+// written; a pack whose cover says it is 100,000 pixels wide is said to be
+// unusable there, and left out of the question in the window.
+void MusicPacksTest::aPackHasACoverWithinBounds() {
+    GameFixture fixture;
+    fixture.makeGame(QStringLiteral("game"), gameTracks());
+    const QString data = fixture.path(QStringLiteral("data"));
+    const Run replaced = run({QStringLiteral("--game"), fixture.game(QStringLiteral("game")),
+                              QStringLiteral("--replace"), QStringLiteral("battle.mp3"),
+                              QStringLiteral("--with"), fixture.song('s')},
+                             data);
+    QCOMPARE(replaced.code, 0);
+    const QString cover = fixture.path(QStringLiteral("cover.jpg"));
+    QVERIFY(writeFile(cover, jpegBytes()));
+    const QString pack = fixture.path(QStringLiteral("covered.zip"));
+    const auto save = [&](const QString& file, const QString& picture) {
+        return run({QStringLiteral("--game"), fixture.game(QStringLiteral("game")),
+                    QStringLiteral("--save-pack"), file, QStringLiteral("--cover"), picture},
+                   data);
+    };
+    QCOMPARE(save(pack, cover).code, 0);
+    const Run info = run({QStringLiteral("--pack-info"), pack}, data);
+    QCOMPARE(info.code, 0);
+    QVERIFY2(info.out.contains(
+                 Texts::coverLine(QStringLiteral("cover.jpg"), {QStringLiteral("JPEG"), 32, 32})),
+             qPrintable(info.out));
+
+    const QString notPicture = fixture.song(QStringLiteral("notes.txt"), "not a picture");
+    const QString refusedPack = fixture.path(QStringLiteral("refused.zip"));
+    const Run refused = save(refusedPack, notPicture);
+    QCOMPARE(refused.code, 1);
+    QVERIFY(!QFileInfo::exists(refusedPack));
+
+    PackManifest manifest;
+    manifest.title = QStringLiteral("bomb");
+    manifest.songs = {
+        songFor(QStringLiteral("battle.mp3"), QStringLiteral("a.mp3"), mp3Bytes(21000, 'x'))};
+    const QByteArray bomb = pngHeader(100000, 100000);
+    manifest.cover = QStringLiteral("cover.png");
+    manifest.coverSize = bomb.size();
+    const QString bombed = fixture.path(QStringLiteral("bomb.zip"));
+    writePack(
+        bombed, MusicPack::encode(manifest),
+        {{QStringLiteral("a.mp3"), mp3Bytes(21000, 'x')}, {QStringLiteral("cover.png"), bomb}});
+    const Run checked = run({QStringLiteral("--pack-info"), bombed}, data);
+    QCOMPARE(checked.code, 1);
+    QVERIFY2(checked.err.contains(QStringLiteral("cover.png：") +
+                                  Texts::reason(Result(Failure::CoverUnusable))),
+             qPrintable(checked.err));
+    RealGame real(fixture.path(QStringLiteral("store")));
+    const GameSession game = real.open(fixture.game(QStringLiteral("game")));
+    PackPlan plan;
+    QVERIFY(MusicPacks::open(game, bombed, plan).ok());
+    QVERIFY(plan.coverRefused && plan.cover.isEmpty());
+    QVERIFY(Texts::packQuestion(plan).contains(Texts::kCoverRefused));
+    QVERIFY(MusicPacks::open(game, pack, plan).ok());
+    QCOMPARE(plan.cover, jpegBytes());
 }
 
 // Stopped after the first track (the window's 取消), and stopped in the middle

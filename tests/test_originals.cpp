@@ -11,6 +11,7 @@
 #include "support/TestWindow.h"
 #include "workflow/TrackReapplying.h"
 #include "workflow/TrackRestoring.h"
+#include "workflow/TrackWork.h"
 
 #include "app/Mp3ListView.h"
 #include "app/TrackPoolDialog.h"
@@ -132,6 +133,7 @@ private slots:
     void musicPackIsSavedAndAppliedFromTheTrackMenu();
     void aPackForAnotherVersionAsksWhatToDo_data();
     void aPackForAnotherVersionAsksWhatToDo();
+    void aPacksCoverIsShownWithTheQuestion();
     void killedWhileKeepingLeavesNoHalfOriginal_data();
     void killedWhileKeepingLeavesNoHalfOriginal();
     void linkedTrackIsRestoredAsTheLink();
@@ -541,6 +543,37 @@ void OriginalsTest::aPackForAnotherVersionAsksWhatToDo() {
                  scene.allMessages());
         QCOMPARE(scene.test.ui.messages.back().flags, int(MessageKind::Notice));
     }
+}
+
+// A pack with a cover asks with the picture beside the question (应用 or
+// 取消); one without asks as before.
+void OriginalsTest::aPacksCoverIsShownWithTheQuestion() {
+    Scene scene;
+    scene.makeGame();
+    scene.makeGame("other");
+    scene.open();
+    scene.replaceWith(scene.song('a'));
+    const QString pack = scene.path(QStringLiteral("covered.zip"));
+    const QString cover = scene.path(QStringLiteral("cover.jpg"));
+    QVERIFY(writeFile(cover, jpegBytes()));
+    PackSaved saved;
+    GameSession game = CurrentGame(scene.test.context());
+    QVERIFY(RunTrackWork(scene.test.context(), [&](JobProgress& job) {
+                return MusicPacks::save(
+                    game, pack, {.title = QStringLiteral("封面"), .cover = cover}, job, saved);
+            }).ok());
+    EndTrackWork(scene.test.context());
+    scene.open("other");
+    scene.test.ui.fileAnswers << pack;
+    scene.test.ui.askAnswer = 0;
+    QAction* apply =
+        scene.test.window.trackMenu()->findChild<QAction*>(QStringLiteral("applyPackAction"));
+    QVERIFY(apply && apply->isEnabled());
+    apply->trigger();
+    QCOMPARE(scene.test.ui.questionPictures, std::vector<QByteArray>{jpegBytes()});
+    QCOMPARE(scene.test.ui.questions.back().answers,
+             (QStringList{Texts::kApplyPackAnswer, Texts::kCancelAnswer}));
+    QCOMPARE(readFile(scene.track("other")), mp3Bytes(20000, 'a'));
 }
 
 void OriginalsTest::killedWhileKeepingLeavesNoHalfOriginal_data() {

@@ -46,6 +46,8 @@ private slots:
     void messageBoxStyles();
     void cancelledFolderDialogGivesEmptyText();
     void linesAreAskedAndGivenBackAsLeft();
+    void aPictureIsDecodedOnlyWithinBounds_data();
+    void aPictureIsDecodedOnlyWithinBounds();
     void processPendingEventsRunsWaitingEvents();
 
 private:
@@ -113,6 +115,50 @@ void UserInterfaceServiceTest::linesAreAskedAndGivenBackAsLeft() {
     QCOMPARE(shown, (QStringList{QStringLiteral("夜曲"), QString()}));
     whenShown<QDialog>([](QDialog* dialog) { dialog->reject(); });
     QVERIFY(!ui.askTexts(QStringLiteral("?"), QStringLiteral("保存为音乐包"), labels, {}));
+}
+
+// A pack's cover is decoded for the question only when its header says it
+// is within a cover's bounds, and then with a limit on the memory taken: a
+// PNG bomb and a JPEG cut short give no picture, and no crash.
+void UserInterfaceServiceTest::aPictureIsDecodedOnlyWithinBounds_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("shown");
+    const auto encoded = [](int width, int height, const char* format) {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, format);
+        return buffer.data();
+    };
+    QTest::newRow("a PNG") << encoded(300, 200, "PNG") << true;
+    QTest::newRow("a JPEG") << encoded(64, 64, "JPEG") << true;
+    // A real PNG of one row, its header then saying 60,000 rows of 60,000.
+    QByteArray bomb = encoded(1, 1, "PNG");
+    for (int at : {16, 20}) {
+        bomb[at] = 0;
+        bomb[at + 1] = 0;
+        bomb[at + 2] = char(0xea);
+        bomb[at + 3] = 0x60;
+    }
+    QTest::newRow("a PNG bomb") << bomb << false;
+    QTest::newRow("a PNG larger than a cover") << encoded(2049, 8, "PNG") << false;
+    QTest::newRow("a JPEG cut short") << encoded(64, 64, "JPEG").left(200) << false;
+    QTest::newRow("no picture") << QByteArray("no picture at all") << false;
+}
+
+void UserInterfaceServiceTest::aPictureIsDecodedOnlyWithinBounds() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, shown);
+    const QPixmap picture = QtUserInterfaceService::pictureOf(bytes, 128);
+    QCOMPARE(!picture.isNull(), shown);
+    if (shown)
+        QVERIFY(picture.width() <= 128 && picture.height() <= 128);
+    QtUserInterfaceService ui;
+    whenShown<QMessageBox>([](QMessageBox* box) { box->buttons().first()->click(); });
+    QCOMPARE(ui.askWithPicture(QStringLiteral("?"), QStringLiteral("应用音乐包"),
+                               {QStringLiteral("应用"), QStringLiteral("取消")}, bytes),
+             0);
 }
 
 void UserInterfaceServiceTest::processPendingEventsRunsWaitingEvents() {

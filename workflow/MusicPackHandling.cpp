@@ -36,6 +36,30 @@ bool nothingFailed(const PackApplied& applied) {
             return track.result.cancelled() || track.result.failure == Failure::MadeForAnother;
         });
 }
+
+// The question before a pack is applied, with its cover beside it where it
+// has one: nothing when the user cancels, else whether tracks seen to be
+// other than the pack was made for are written too (they are left unless
+// the user says otherwise; the others are read through as they go).
+std::optional<bool> askToApply(UserInterfaceService& ui, const PackPlan& plan) {
+    const QString question = Texts::packQuestion(plan);
+    const auto ask = [&](const QStringList& answers) {
+        return plan.cover.isEmpty()
+                   ? ui.ask(question, Texts::kApplyPackTitle, answers)
+                   : ui.askWithPicture(question, Texts::kApplyPackTitle, answers, plan.cover);
+    };
+    if (!plan.madeForAnother().isEmpty()) {
+        const int answer =
+            ask({Texts::kSkipDifferent, Texts::kApplyDifferentToo, Texts::kCancelAnswer});
+        if (answer != 0 && answer != 1)
+            return std::nullopt;
+        return answer == 1;
+    }
+    if (plan.cover.isEmpty())
+        return ui.confirm(question, Texts::kApplyPackTitle) ? std::optional(false) : std::nullopt;
+    return ask({Texts::kApplyPackAnswer, Texts::kCancelAnswer}) == 0 ? std::optional(false)
+                                                                     : std::nullopt;
+}
 } // namespace
 
 // Only a game with a replaced track has anything to put in a pack: asking
@@ -106,18 +130,10 @@ void ApplyMusicPack(const WorkflowContext& context) {
         ui.messageBox(Texts::kNoPackSongsForGame, MessageKind::Notice, Texts::kNoticeTitle);
         return;
     }
-    // Tracks seen to be other than the pack was made for are left unless
-    // the user says otherwise; the others are read through as they go.
-    if (!plan.madeForAnother().isEmpty()) {
-        const int answer =
-            ui.ask(Texts::packQuestion(plan), Texts::kApplyPackTitle,
-                   {Texts::kSkipDifferent, Texts::kApplyDifferentToo, Texts::kCancelAnswer});
-        if (answer != 0 && answer != 1)
-            return;
-        plan.evenIfDifferent = answer == 1;
-    } else if (!ui.confirm(Texts::packQuestion(plan), Texts::kApplyPackTitle)) {
+    const std::optional<bool> evenIfDifferent = askToApply(ui, plan);
+    if (!evenIfDifferent)
         return;
-    }
+    plan.evenIfDifferent = *evenIfDifferent;
     context.services.audio.stop(); // a track may be the one playing
 
     std::atomic<bool> stopAfterTrack{false};

@@ -1,9 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Tessaroon developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A music pack's manifest, any bytes, and a manifest it takes written again
-// is the same manifest; then the same bytes as a zip file, every entry read
-// within its bound.
+// is the same manifest; the same bytes as a cover's header; then as a zip
+// file, every entry read within its bound.
 #include "core/MusicPack.h"
+#include "core/PictureSize.h"
 #include "platform/ZipArchive.h"
 
 #include "FuzzInput.h"
@@ -21,10 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!MusicPack::decode(MusicPack::encode(manifest), again).ok() ||
             MusicPack::encode(again) != MusicPack::encode(manifest))
             std::abort();
-        for (const PackSong& song : manifest.songs)
+        for (const PackSong& song : manifest.songs + manifest.pools)
             if (!MusicPack::IsPlainEntryName(song.file))
                 std::abort();
+        if (!manifest.cover.isEmpty() && !MusicPack::IsPlainEntryName(manifest.cover))
+            std::abort();
     }
+    if (const std::optional<PictureSize> picture = ReadPictureSize(input))
+        if (picture->width <= 0 || picture->height <= 0)
+            std::abort();
     // The same bytes as a pack file, read as applying a pack reads it: the
     // manifest within its bound, then each song it names within its size.
     ZipReader zip;

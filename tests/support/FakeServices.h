@@ -73,6 +73,13 @@ public:
         questions.push_back({text, title, answers});
         return askAnswer;
     }
+    // The pictures questions were shown with.
+    std::vector<QByteArray> questionPictures;
+    int askWithPicture(const QString& text, const QString& title, const QStringList& answers,
+                       const QByteArray& picture) override {
+        questionPictures.push_back(picture);
+        return ask(text, title, answers);
+    }
     // What the line dialogs answer (none: the lines as they were shown;
     // cancelling: `textsCancelled`), and the lines they were shown with.
     std::optional<QStringList> textsAnswer;
