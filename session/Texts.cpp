@@ -700,6 +700,8 @@ QString packQuestion(const PackPlan& plan) {
 QString packSummary(const PackApplied& applied, int mostLines) {
     QStringList lines;
     lines << QStringLiteral("已替换 %1 首音乐。").arg(applied.replaced.size());
+    if (!applied.replaced.isEmpty())
+        lines << QStringLiteral("替换了：%1").arg(someNames(applied.replaced, 10));
     if (!applied.pooled.isEmpty())
         lines << QStringLiteral("已为 %1 首音乐加入随机曲库：%2")
                      .arg(applied.pooled.size())

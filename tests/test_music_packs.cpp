@@ -274,7 +274,8 @@ void MusicPacksTest::packGivesTheSameMusicOnAnotherInstall() {
                              dataB);
     QVERIFY2(applying.code == 0, qPrintable(applying.err));
     QCOMPARE(applying.out, QStringLiteral("已替换 3 首音乐。\n"));
-    QCOMPARE(applying.err, Texts::kPackUndo + u'\n');
+    QCOMPARE(applying.err,
+             QStringLiteral("替换了：battle.mp3、calm.mp3、dawn.mp3\n") + Texts::kPackUndo + u'\n');
     for (const auto& [name, bytes] : gameTracks()) {
         const QByteArray first = readFile(fixture.track(name, QStringLiteral("first")));
         const QByteArray second = readFile(fixture.track(name, QStringLiteral("second")));

@@ -447,9 +447,9 @@ void OriginalsTest::musicPackIsSavedAndAppliedFromTheTrackMenu() {
         scene.test.ui.confirmations.back(),
         QStringLiteral("将用音乐包“夜曲”替换这个游戏的 2 首音乐。\n作者：作者甲，版本：1.0\n") +
             Texts::kPackUndoLater);
-    QVERIFY2(scene.lastMessage() == QStringLiteral("已替换 1 首音乐。\n跳过了 1 首：\n") +
-                                        QStringLiteral("calm.mp3：停下了，这首音乐没有改动。\n") +
-                                        Texts::kPackUndo,
+    QVERIFY2(scene.lastMessage() ==
+                 QStringLiteral("已替换 1 首音乐。\n替换了：battle.mp3\n跳过了 1 首：\n") +
+                     QStringLiteral("calm.mp3：停下了，这首音乐没有改动。\n") + Texts::kPackUndo,
              scene.allMessages());
     QCOMPARE(scene.test.ui.messages.back().flags, int(MessageKind::Notice));
     QVERIFY(!scene.test.ui.workNoteOpen);
@@ -481,7 +481,9 @@ void OriginalsTest::musicPackIsSavedAndAppliedFromTheTrackMenu() {
     scene.test.ui.onEvents = {};
     scene.gate.closeBehind = false;
     scene.gate.open = true;
-    QVERIFY2(scene.lastMessage() == QStringLiteral("已替换 2 首音乐。\n") + Texts::kPackUndo,
+    QVERIFY2(scene.lastMessage() ==
+                 QStringLiteral("已替换 2 首音乐。\n替换了：battle.mp3、calm.mp3\n") +
+                     Texts::kPackUndo,
              scene.allMessages());
     seen.removeDuplicates();
     QCOMPARE(seen, QStringList({Texts::applyingPackSong(1, 2), Texts::applyingPackSong(2, 2)}));
