@@ -62,6 +62,26 @@ inline bool readBenchArguments(int argc, char** argv, const char* usage, QString
     return QDir().mkpath(root);
 }
 
+// The name of a bench game's track `i`: track00.mp3, track01.mp3, ...
+inline QString benchTrackName(int i) {
+    return QStringLiteral("track%1.mp3").arg(i, 2, 10, QLatin1Char('0'));
+}
+
+// A game at `folder` with `tracks` tracks, each `frames` and its number (so
+// that no two are the same bytes).
+inline QString makeBenchGame(const QString& folder, const QByteArray& frames, int tracks) {
+    QDir().mkpath(folder + QStringLiteral("/music"));
+    QFile exe(folder + QStringLiteral("/soul.exe"));
+    exe.open(QIODevice::WriteOnly);
+    exe.write("MZ");
+    for (int i = 0; i < tracks; ++i) {
+        QFile track(folder + QStringLiteral("/music/") + benchTrackName(i));
+        track.open(QIODevice::WriteOnly);
+        track.write(frames + QByteArray::number(i));
+    }
+    return folder;
+}
+
 inline double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];

@@ -29,20 +29,6 @@
 namespace {
 constexpr qint64 kMiB = 1024 * 1024;
 constexpr int kSongs = 20;
-
-QString makeGame(const QString& folder, const QByteArray& frames) {
-    QDir().mkpath(folder + QStringLiteral("/music"));
-    QFile exe(folder + QStringLiteral("/soul.exe"));
-    exe.open(QIODevice::WriteOnly);
-    exe.write("MZ");
-    for (int i = 0; i < kSongs; ++i) {
-        QFile track(folder + QStringLiteral("/music/track%1.mp3").arg(i, 2, 10, QLatin1Char('0')));
-        track.open(QIODevice::WriteOnly);
-        track.write(frames + QByteArray::number(i));
-    }
-    return folder;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -76,7 +62,7 @@ int main(int argc, char** argv) {
         if (!HashFile(song, digest).ok())
             return 1;
         PackSong entry;
-        entry.track = QStringLiteral("track%1.mp3").arg(i, 2, 10, QLatin1Char('0'));
+        entry.track = benchTrackName(i);
         entry.file = QStringLiteral("songs/%1.mp3").arg(i);
         entry.sha256 = digest.sha256;
         entry.size = digest.size;
@@ -94,7 +80,8 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         for (const bool asPack : {false, true}) {
             const QString here = root + QStringLiteral("/round%1%2").arg(round).arg(asPack);
-            const QString gameFolder = makeGame(here + QStringLiteral("/game"), frames);
+            const QString gameFolder =
+                makeBenchGame(here + QStringLiteral("/game"), frames, kSongs);
             BenchServices services(here + QStringLiteral("/store"));
             GameSession game(
                 {services.files, services.copier, services.inspector, services.originals});

@@ -28,23 +28,6 @@
 namespace {
 constexpr qint64 kMiB = 1024 * 1024;
 constexpr int kTracks = 30;
-
-QString trackName(int i) {
-    return QStringLiteral("track%1.mp3").arg(i, 2, 10, QLatin1Char('0'));
-}
-
-QString makeGame(const QString& folder, const QByteArray& frames) {
-    QDir().mkpath(folder + QStringLiteral("/music"));
-    QFile exe(folder + QStringLiteral("/soul.exe"));
-    exe.open(QIODevice::WriteOnly);
-    exe.write("MZ");
-    for (int i = 0; i < kTracks; ++i) {
-        QFile track(folder + QStringLiteral("/music/") + trackName(i));
-        track.open(QIODevice::WriteOnly);
-        track.write(frames + QByteArray::number(i));
-    }
-    return folder;
-}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -74,7 +57,8 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         for (const bool shuffling : {false, true}) {
             const QString here = root + QStringLiteral("/round%1%2").arg(round).arg(shuffling);
-            const QString gameFolder = makeGame(here + QStringLiteral("/game"), frames);
+            const QString gameFolder =
+                makeBenchGame(here + QStringLiteral("/game"), frames, kTracks);
             BenchServices services(here + QStringLiteral("/store"));
             GameSession game(
                 {services.files, services.copier, services.inspector, services.originals});
@@ -83,7 +67,7 @@ int main(int argc, char** argv) {
             bool ok = true;
             for (int i = 0; i < kTracks && ok; ++i)
                 ok = runJob([&](JobProgress& job) {
-                         return game.addToPool(trackName(i),
+                         return game.addToPool(benchTrackName(i),
                                                {{songs[2 * i], {}}, {songs[2 * i + 1], {}}}, job);
                      }).ok();
             // The shuffle picks the first of the two; the replacements write it.
@@ -100,7 +84,7 @@ int main(int argc, char** argv) {
             } else {
                 for (int i = 0; i < kTracks && ok; ++i)
                     ok = runJob([&](JobProgress& job) {
-                             return game.replace(trackName(i), songs[2 * i], job);
+                             return game.replace(benchTrackName(i), songs[2 * i], job);
                          }).ok();
             }
             const double ms = timer.nsecsElapsed() / 1e6;
