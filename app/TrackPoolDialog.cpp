@@ -3,6 +3,7 @@
 
 #include "app/TrackPoolDialog.h"
 
+#include "app/ScreenFit.h"
 #include "session/Texts.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -25,7 +27,6 @@ constexpr int kPicksShown = 5;
 TrackPoolDialog::TrackPoolDialog(Handlers handlers, const QString& launchOption, QWidget* parent)
     : QDialog(parent), m_handlers(std::move(handlers)) {
     setWindowTitle(Texts::kTrackPoolTitle);
-    resize(600, 440);
 
     m_heading = new QLabel(this);
     m_heading->setWordWrap(true);
@@ -76,6 +77,14 @@ TrackPoolDialog::TrackPoolDialog(Handlers handlers, const QString& launchOption,
     layout->addWidget(launchLabel);
     layout->addLayout(launch);
     layout->addWidget(buttons);
+
+    // Room for a song's name, its length, loudness and settings on a line,
+    // and a dozen songs; never more than the screen it opens on, with its
+    // frame (a Steam Deck's 1280x800 at 2x has 640x400 to give).
+    QSize wanted(fontMetrics().horizontalAdvance(u'0') * 90, fontMetrics().height() * 30);
+    if (const QScreen* shown = parent ? parent->screen() : screen())
+        wanted = wanted.boundedTo(shown->availableGeometry().size() - ScreenFit::kFrame);
+    resize(wanted.expandedTo(minimumSizeHint()));
 
     connect(addChosen, &QPushButton::clicked, this,
             [this] { runThenRefresh(m_handlers.addChosen); });
