@@ -26,8 +26,7 @@ std::optional<PictureSize> pngSize(QByteArrayView bytes) {
 
 // A frame header's marker: SOF0 to SOF15 but DHT (C4), JPG (C8) and DAC (CC).
 bool isFrameHeader(quint8 marker) {
-    return marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 &&
-           marker != 0xcc;
+    return marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
 }
 
 std::optional<PictureSize> jpegSize(QByteArrayView bytes) {
