@@ -65,12 +65,20 @@ bool farFromTrack(double songSeconds, double trackSeconds) {
     return trackSeconds > 0 && (songSeconds < trackSeconds / 2 || songSeconds > trackSeconds * 4);
 }
 
-std::optional<double> writtenSeconds(const QString& path, const PoolSong& settings,
-                                     double trackSeconds) {
+std::optional<double> songSeconds(const QString& path) {
     SongFormat format;
     if (!SongDecoder::probe(path, format).ok() || format.durationMs <= 0)
         return std::nullopt;
-    const double whole = double(format.durationMs) / 1000;
+    return double(format.durationMs) / 1000;
+}
+
+std::optional<double> writtenSeconds(const QString& path, const PoolSong& settings,
+                                     double trackSeconds) {
+    const std::optional<double> whole = songSeconds(path);
+    return whole ? std::optional(writtenSeconds(*whole, settings, trackSeconds)) : std::nullopt;
+}
+
+double writtenSeconds(double whole, const PoolSong& settings, double trackSeconds) {
     const SongEdit& edit = settings.edit;
     if (edit.fill)
         return std::max(trackSeconds, 1.0);

@@ -48,9 +48,13 @@ std::optional<QString> findSong(const TrackPool& pool, const QString& given);
 // Whether a song that plays `songSeconds` is far from the length of a track
 // that plays `trackSeconds`: under half of it, or over four times.
 bool farFromTrack(double songSeconds, double trackSeconds);
-// How long `settings` makes the song at `path` play over the track: what a
-// fill or a cut leaves, else its trimmed or looped length. Nothing when the
-// song's length cannot be read.
+// How long the song at `path` plays, as its header says; nothing when that
+// cannot be read.
+std::optional<double> songSeconds(const QString& path);
+// How long `settings` makes a song of `wholeSeconds` play over the track:
+// what a fill or a cut leaves, else its trimmed or looped length.
+double writtenSeconds(double wholeSeconds, const PoolSong& settings, double trackSeconds);
+// The same for the song at `path`; nothing when its length cannot be read.
 std::optional<double> writtenSeconds(const QString& path, const PoolSong& settings,
                                      double trackSeconds);
 

@@ -42,8 +42,13 @@ PoolListing ListTrackPool(const WorkflowContext& context, const QString& track) 
         PoolRow row;
         row.sha256 = song.sha256;
         row.name = song.name;
+        auto known = context.state.poolSongSeconds.find(song.sha256);
+        if (known == context.state.poolSongSeconds.end())
+            known = context.state.poolSongSeconds.insert(
+                song.sha256, TrackPools::songSeconds(game.keptFilePath(song.sha256)));
         const std::optional<double> seconds =
-            TrackPools::writtenSeconds(game.keptFilePath(song.sha256), song, trackSeconds);
+            *known ? std::optional(TrackPools::writtenSeconds(**known, song, trackSeconds))
+                   : std::nullopt;
         row.length = seconds ? SongTimeText(*seconds, 0) : QStringLiteral("?");
         row.farFromTrack = seconds && TrackPools::farFromTrack(*seconds, trackSeconds);
         if (const std::optional<Loudness> level = context.state.loudness.findByDigest(song.sha256))

@@ -33,6 +33,9 @@ struct WindowState {
     QMap<QString, TrackMark> marks;
     // The tracks with a pool of songs, and how many songs each has.
     QMap<QString, int> pools;
+    // How long each pool song plays, by its digest, read once: the pool's
+    // dialog lists them anew after every change.
+    QHash<QString, std::optional<double>> poolSongSeconds;
     // The loudness of the tracks and songs measured so far.
     LoudnessCache loudness;
     // How each listed song is to be cut, faded, looped and filled, by its
